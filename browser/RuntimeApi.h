@@ -101,7 +101,9 @@ typedef struct tbr_client {
 
 /* A secondary-process start: returns -1 when the command line is the program's own (the
    caller goes on with its start-up), else the exit code (0 or more) of the secondary
-   process's work, which has then been done. */
+   process's work, which has then been done. A secondary process is one whose first argument
+   after the program path starts with "--type=" (TBR_PROCESS_TYPE_SWITCH). */
+#define TBR_PROCESS_TYPE_SWITCH L"--type="
 int tbr_execute_process(const wchar_t* command_line);
 /* Once per process; 1 on success. */
 int tbr_initialize(const tbr_settings* settings);
