@@ -4,6 +4,7 @@
 #include <ole2.h>
 
 #include "toolkit/Exception.h"
+#include "toolkit/Forms.h"
 #include "toolkit/Thread.h"
 
 TApplication* Application = nullptr;
@@ -67,6 +68,7 @@ void TApplication::ProcessMessages() {
 }
 
 void TApplication::Run() {
+  if (FMainForm != nullptr) FMainForm->Show();
   while (!Terminated()) {
     if (!ProcessMessage()) WaitMessage();
   }

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "toolkit/Window.h"
@@ -20,14 +21,17 @@ public:
   // Initializes COM once more (single-threaded apartment); undone by the destructor.
   void Initialize();
 
-  // Makes the form the main window and shows it; closing it ends Run.
+  // Creates the form from its form resource (its OnCreate runs); the first form created is the
+  // main form, which Run shows and whose closing ends Run.
   template <typename T>
   void CreateForm(T*& reference) {
-    reference = new T();
+    std::unique_ptr<T> form(new T());
+    form->InitializeForm();
+    reference = form.release();
     SetMainForm(reference);
   }
 
-  // Dispatches messages until the quit message arrives.
+  // Shows the main form, then dispatches messages until the quit message arrives.
   void Run();
   // Runs the messages that are waiting, then returns.
   void ProcessMessages();
@@ -48,6 +52,7 @@ protected:
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+  friend class TForm;
   void SetMainForm(TForm* form);
   bool ProcessMessage();
 

@@ -7,15 +7,25 @@ TWindow::~TWindow() { DestroyWindowHandle(); }
 
 void TWindow::CreateWindowHandle(const TCreateParams& params) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW base{};
+  base.cbSize = sizeof(base);
+  if (params.BaseClassName != nullptr) {
+    if (!GetClassInfoExW(nullptr, params.BaseClassName, &base))
+      throw EOleSysError(HRESULT_FROM_WIN32(GetLastError()));
+    FDefaultProc = base.lpfnWndProc;
+  }
   WNDCLASSEXW existing{};
   existing.cbSize = sizeof(existing);
   if (!GetClassInfoExW(instance, params.ClassName, &existing)) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
-    windowClass.style = params.ClassStyle;
+    windowClass.style = params.ClassStyle | base.style;
+    windowClass.cbWndExtra = base.cbWndExtra;
     windowClass.lpfnWndProc = StaticWndProc;
     windowClass.hInstance = instance;
-    windowClass.hCursor = params.Cursor ? params.Cursor : LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hCursor = params.Cursor   ? params.Cursor
+                          : base.hCursor ? base.hCursor
+                                         : LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = params.Background;
     windowClass.hIcon = params.Icon;
     windowClass.lpszClassName = params.ClassName;
@@ -33,6 +43,7 @@ void TWindow::DestroyWindowHandle() {
 }
 
 LRESULT TWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (FDefaultProc != nullptr) return CallWindowProcW(FDefaultProc, FHandle, message, wParam, lParam);
   return DefWindowProcW(FHandle, message, wParam, lParam);
 }
 

@@ -26,6 +26,8 @@ protected:
     RECT Bounds{};
     HWND Parent = nullptr;
     const wchar_t* Caption = L"";
+    // A system class to build on (e.g. L"EDIT"): its procedure handles what ours does not.
+    const wchar_t* BaseClassName = nullptr;
   };
 
   // Registers the class on first use and creates the window.
@@ -39,4 +41,5 @@ protected:
 private:
   static LRESULT CALLBACK StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   HWND FHandle = nullptr;
+  WNDPROC FDefaultProc = nullptr;
 };
