@@ -129,6 +129,8 @@ TEST_F(TypeLibrary, InterfaceAttributesOnBothViews) {
   }
   EXPECT_EQ(vtable.cFuncs, 3);
   EXPECT_EQ(vtable.cbSizeVft, 40);
+  EXPECT_EQ(dispatch.cFuncs, 10);  // IUnknown's and IDispatch's methods, then the own 3
+  EXPECT_EQ(dispatch.cbSizeVft, 28);
 
   for (ITypeInfo* info : {Dispatch->Info.Get(), Interface->Info.Get()}) {
     BSTR name = nullptr, doc = nullptr, helpFile = nullptr;
@@ -217,6 +219,17 @@ TEST_F(TypeLibrary, MethodsInVtableOrderWithTheirDispIdsAndParameters) {
               S_OK);
     EXPECT_EQ(Take(doc), L"<null>");
     EXPECT_EQ(helpContext, 0u);
+
+    // The dispatch view lists IUnknown's and IDispatch's 7 methods first, then these as
+    // plain method calls whose HRESULT is no result value.
+    ASSERT_EQ(Dispatch->Info->GetFuncDesc(7 + index, &func), S_OK);
+    EXPECT_EQ(func->memid, expected.Id);
+    EXPECT_EQ(func->funckind, FUNC_DISPATCH);
+    EXPECT_EQ(func->invkind, INVOKE_FUNC);
+    EXPECT_EQ(func->wFuncFlags, 0);
+    EXPECT_EQ(func->elemdescFunc.tdesc.vt, VT_VOID);
+    EXPECT_EQ(func->cParams, expected.Parameter ? 1 : 0);
+    Dispatch->Info->ReleaseFuncDesc(func);
 
     // The dispatch view maps the names to the same DISPIDs.
     std::wstring name = expected.Name;
