@@ -66,6 +66,8 @@ void TWinControl::HandleNeeded() {
 
 void TWinControl::CreateHandle() {
   if (FParent != nullptr) FParent->HandleNeeded();
+  // Creating the parent's window creates its children's, this one's among them.
+  if (HandleAllocated()) return;
   TCreateParams params = CreateParams();
   if (FParent != nullptr) params.Parent = FParent->Handle();
   params.Caption = FText.c_str();
