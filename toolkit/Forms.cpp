@@ -10,12 +10,15 @@ TForm::TForm() : TWinControl(nullptr) {
 }
 
 TForm::~TForm() {
+  if (Application != nullptr && Application->FMainForm == this) Application->FMainForm = nullptr;
+}
+
+void TForm::BeforeDestruction() {
   try {
     OnDestroy(this);
   } catch (...) {
     HandleException();
   }
-  if (Application != nullptr && Application->FMainForm == this) Application->FMainForm = nullptr;
 }
 
 void TForm::SetClientSize(int width, int height) {

@@ -12,8 +12,8 @@ enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 class TForm : public TWinControl {
 public:
   TForm();
-  // Runs OnDestroy (an error goes to the error box and destruction goes on), then destroys
-  // the controls.
+  // Destroys the controls. Forms are freed with FreeForm, which runs OnDestroy first, while
+  // the whole form still exists.
   ~TForm() override;
 
   TWindowState WindowState = TWindowState::wsNormal;
@@ -29,6 +29,8 @@ public:
 
   // Reads the form resource and runs OnCreate; errors in OnCreate go to the error box.
   void InitializeForm();
+  // Runs OnDestroy; an error goes to the error box and destruction goes on.
+  void BeforeDestruction();
 
 protected:
   // The form's class name: names its window class and the RCDATA resource of its design.
@@ -44,3 +46,12 @@ protected:
 private:
   friend class TFormReader;
 };
+
+// Runs the form's OnDestroy, destroys it and clears the reference.
+template <typename T>
+void FreeForm(T*& form) {
+  if (form == nullptr) return;
+  form->BeforeDestruction();
+  delete form;
+  form = nullptr;
+}

@@ -97,8 +97,9 @@ TEST(TForm, BuildsTheDesignedLayoutFromItsResource) {
   EXPECT_EQ(form->Panel1->BoundsRect().top, client.bottom - 20);
   EXPECT_EQ(form->Panel1->Width(), client.right);
 
-  delete form;
+  FreeForm(form);
   EXPECT_EQ(gCalls.back(), L"destroy");
+  EXPECT_EQ(form, nullptr);
 }
 
 TEST(TForm, ClosingTheMainFormEndsTheMessageLoop) {
@@ -109,7 +110,7 @@ TEST(TForm, ClosingTheMainFormEndsTheMessageLoop) {
   Application->Run();
   EXPECT_TRUE(Application->Terminated());
   EXPECT_FALSE(IsWindowVisible(form->Handle()));
-  delete form;
+  FreeForm(form);
 }
 
 TEST(TForm, AnUnknownPropertyIsAnErrorNamingItsLine) {
