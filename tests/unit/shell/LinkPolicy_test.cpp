@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell/unMain.h"
+#include "toolkit/SysUtils.h"
+
+namespace {
+
+enum Outcome { InPlace, Outside, Refused };
+
+Outcome Classify(const std::wstring& base, const std::wstring& url) {
+  HelpBaseUrl = base;
+  HelpBaseUrlLower = LowerCase(base);
+  bool outside = true;  // must be reset by the classification
+  const bool inPlace = TfMain::CheckUrl(url, outside);
+  EXPECT_FALSE(inPlace && outside) << url;
+  return inPlace ? InPlace : outside ? Outside : Refused;
+}
+
+struct Case {
+  const wchar_t* Base;
+  const wchar_t* Url;
+  Outcome Expected;
+};
+
+}  // namespace
+
+TEST(CheckUrl, ClassifiesEveryKindOfAddress) {
+  const wchar_t* base = L"http://127.0.0.1:8080/Help/";
+  const Case cases[] = {
+      // The base itself and what lies below it, in any letter case.
+      {base, L"http://127.0.0.1:8080/Help/", InPlace},
+      {base, L"HTTP://127.0.0.1:8080/HELP/index.html?page.htm", InPlace},
+      {base, L"http://127.0.0.1:8080/help/sub/a.pdf", InPlace},  // a PDF below the base
+      {base, L"http://127.0.0.1:8080/help/x.htm#_hm_print", InPlace},
+      // The base test is a plain text prefix: without a slash a sibling folder counts.
+      {L"http://127.0.0.1:8080/Help", L"http://127.0.0.1:8080/HelpDesk/x.htm", InPlace},
+      {base, L"http://127.0.0.1:8080/HelpDesk/x.htm", Refused},
+      {base, L"http://127.0.0.1:8080/Hel", Refused},  // shorter than the base
+      // The print window below the base goes out, in path or query, in any case.
+      {base, L"http://127.0.0.1:8080/help/_hm_print_window.htm", Outside},
+      {base, L"http://127.0.0.1:8080/help/index.html?_HM_Print_Window.htm", Outside},
+      {base, L"http://other.host/_hm_print_window.htm", Refused},
+      // PDF documents elsewhere go out, any case of the ending; not with a query or fragment.
+      {base, L"http://docs.example.org/manual.pdf", Outside},
+      {base, L"https://docs.example.org/MANUAL.PdF", Outside},
+      {base, L"http://docs.example.org/manual.pdf?x=1", Refused},
+      {base, L"http://docs.example.org/manual.pdf#page=2", Refused},
+      // The maker's site goes out, PDF or not; a longer host name matches too (text prefix).
+      {base, L"http://www.tamsa.com", Outside},
+      {base, L"http://WWW.Tamsa.COM/products/index.html", Outside},
+      {base, L"http://www.tamsa.com/brochure.pdf", Outside},
+      {base, L"http://www.tamsa.community/x", Outside},
+      {base, L"https://www.tamsa.com/x", Refused},        // another scheme to the maker
+      {base, L"https://www.tamsa.com/x.pdf", Outside},    // ... unless a web PDF
+      {base, L"ftp://www.tamsa.com/x.pdf", Refused},
+      // Other sites and schemes are refused, file addresses included.
+      {base, L"http://example.org/", Refused},
+      {base, L"file:///C:/windows/win.ini", Refused},
+      {base, L"javascript:alert(1)", Refused},
+      {base, L"about:blank", Refused},
+      {base, L"", Refused},
+      // Only web addresses go out for their ending: the shell picks the program by the
+      // scheme, and these would start other programs or reach other computers.
+      {base, L"search-ms:query=x&crumb=location:\\\\evil\\share,x.pdf", Refused},
+      {base, L"ms-msdt:/id PCWDiagnostic /skip force /param x.pdf", Refused},
+      {base, L"mailto:a@b.c?attach=C:\\secret.pdf", Refused},
+      {base, L"file://evil.host/share/x.pdf", Refused},
+      {base, L"\\\\evil.host\\share\\x.pdf", Refused},
+      {base, L"FILE:///C:/docs/x.PDF", Refused},
+      // An empty base: everything in place except the print window.
+      {L"", L"http://anything.example/", InPlace},
+      {L"", L"file:///C:/x.pdf", InPlace},
+      {L"", L"http://www.tamsa.com/", InPlace},
+      {L"", L"http://x/_hm_print_window.htm", Outside},
+      // Accented capitals in the base stay as they are in the lowered copy, and the base test
+      // ignores their case through the locale's comparison.
+      {L"http://h/\u00c9T\u00c9/", L"http://h/\u00e9t\u00e9/page.htm", InPlace},
+      {L"http://h/\u00e9t\u00e9/", L"HTTP://H/\u00c9T\u00c9/page.htm", InPlace},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Classify(c.Base, c.Url), c.Expected) << "base " << c.Base << " url " << c.Url;
+}
