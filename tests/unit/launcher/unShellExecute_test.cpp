@@ -43,7 +43,7 @@ protected:
   }
 };
 
-// Records where OnTerminate ran.
+// Counts how often OnTerminate ran.
 struct Watcher : TObject {
   int Calls = 0;
   void Ended(TObject*) { ++Calls; }
@@ -69,7 +69,7 @@ std::wstring WaitingTargetParameters(const std::wstring& record, const Gate& gat
 // both start the launch target; removed again by the destructor.
 class DocumentType {
 public:
-  DocumentType(const std::wstring& record)
+  explicit DocumentType(const std::wstring& record)
       : FExtension(L"." + UniqueName(L"tamsa")), FClass(FExtension.substr(1) + L"file") {
     SetDefault(FExtension, FClass);
     for (const wchar_t* verb : {L"open", L"inspect"})
