@@ -1,0 +1,60 @@
+// Owners for the GDI resources the engine touches: each gives back what it holds when it
+// goes out of scope, so no path leaks a font or leaves a DC changed.
+#pragma once
+#include <windows.h>
+#include <utility>
+
+// A font, bitmap, pen or brush made by the program: DeleteObject frees any of them.
+template <class T>
+class TGdiObject {
+public:
+  TGdiObject() = default;
+  explicit TGdiObject(T object) : FObject(object) {}
+  TGdiObject(const TGdiObject&) = delete;
+  TGdiObject& operator=(const TGdiObject&) = delete;
+  TGdiObject(TGdiObject&& other) noexcept : FObject(std::exchange(other.FObject, nullptr)) {}
+  TGdiObject& operator=(TGdiObject&& other) noexcept {
+    reset(std::exchange(other.FObject, nullptr));
+    return *this;
+  }
+  ~TGdiObject() { reset(); }
+
+  T get() const { return FObject; }
+  void reset(T object = nullptr) {
+    T old = std::exchange(FObject, object);
+    if (old != nullptr) DeleteObject(old);
+  }
+
+private:
+  T FObject = nullptr;
+};
+
+// Selects an object into a DC for one scope and puts the previous one back.
+class TSelection {
+public:
+  TSelection(HDC dc, HGDIOBJ object) : FDC(dc), FOld(SelectObject(dc, object)) {}
+  TSelection(const TSelection&) = delete;
+  TSelection& operator=(const TSelection&) = delete;
+  ~TSelection() {
+    if (FOld != nullptr && FOld != HGDI_ERROR) SelectObject(FDC, FOld);
+  }
+
+private:
+  HDC FDC;
+  HGDIOBJ FOld;
+};
+
+// Saves a DC's whole state (clip region, colours, modes) for one scope.
+class TSavedDC {
+public:
+  explicit TSavedDC(HDC dc) : FDC(dc), FState(SaveDC(dc)) {}
+  TSavedDC(const TSavedDC&) = delete;
+  TSavedDC& operator=(const TSavedDC&) = delete;
+  ~TSavedDC() {
+    if (FState != 0) RestoreDC(FDC, FState);
+  }
+
+private:
+  HDC FDC;
+  int FState;
+};

@@ -1,0 +1,109 @@
+#include "runtime/html/HtmlDocument.h"
+
+#include "runtime/html/Dom.h"
+#include "runtime/html/Fonts.h"
+#include "runtime/html/Layout.h"
+#include "runtime/html/TextDecoding.h"
+
+struct THtmlDocument::TContent {
+  TDom Dom;
+  TFontSet Fonts;
+  TDisplayList List;
+  int FocusedLink = -1;
+};
+
+namespace {
+
+// The charset a page declares in <meta>, read from its start the way browsers pre-scan it:
+// the bytes as windows-1252 (ASCII names read the same in either), tokenized so that a
+// <meta> inside a comment or script does not count.
+TCharset DeclaredCharset(std::string_view bytes) {
+  constexpr size_t kScanned = 8192;  // more than the 1024 of the standard: help pages have long heads
+  std::wstring head = Decode(bytes.substr(0, kScanned), TCharset::Windows1252);
+  TTokenizer tokenizer(head);
+  TToken token;
+  while (tokenizer.Next(token)) {
+    if (token.Kind != TToken::TKind::StartTag || token.Name != L"meta") continue;
+    TNode meta;
+    meta.Attributes = std::move(token.Attributes);
+    TCharset charset = TCharset::Unknown;
+    if (const std::wstring* label = meta.Attribute(L"charset")) charset = CharsetFromLabel(*label);
+    const std::wstring* equiv = meta.Attribute(L"http-equiv");
+    const std::wstring* content = meta.Attribute(L"content");
+    if (charset == TCharset::Unknown && equiv != nullptr && content != nullptr && AsciiLower(TrimSpace(*equiv)) == L"content-type")
+      charset = ParseContentType(*content).Charset;
+    if (charset != TCharset::Unknown) return charset;
+  }
+  return TCharset::Unknown;
+}
+
+int ViewportHeight(HDC dc) {
+  RECT box{};
+  if (HWND window = WindowFromDC(dc); window != nullptr && GetClientRect(window, &box)) return box.bottom;
+  GetClipBox(dc, &box);
+  return box.bottom - box.top;
+}
+
+}  // namespace
+
+THtmlDocument::THtmlDocument() : FContent(std::make_unique<TContent>()) {}
+THtmlDocument::~THtmlDocument() = default;
+
+std::unique_ptr<THtmlDocument> THtmlDocument::Parse(std::string_view bytes, std::wstring_view contentType) {
+  std::unique_ptr<THtmlDocument> document(new THtmlDocument());
+  TContentType type = ParseContentType(contentType);
+  TCharset charset = type.Charset;
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") charset = TCharset::Utf8;  // a byte order mark outranks the header
+  if (type.Mime == L"text/plain") {
+    document->FContent->Dom = PlainTextDom(Decode(bytes, charset));
+    return document;
+  }
+  if (charset == TCharset::Unknown) charset = DeclaredCharset(bytes);
+  document->FContent->Dom = BuildDom(Decode(bytes, charset));
+  return document;
+}
+
+const std::wstring& THtmlDocument::Title() const { return FContent->Dom.Title; }
+const std::wstring& THtmlDocument::BaseHref() const { return FContent->Dom.BaseHref; }
+int THtmlDocument::RefreshSeconds() const { return FContent->Dom.RefreshSeconds; }
+const std::wstring& THtmlDocument::RefreshUrl() const { return FContent->Dom.RefreshUrl; }
+const std::vector<THtmlFrameSlot>& THtmlDocument::Frames() const { return FContent->Dom.Frames; }
+
+int THtmlDocument::Layout(HDC dc, int width) { return Layout(dc, width, ViewportHeight(dc)); }
+
+int THtmlDocument::Layout(HDC dc, int width, int viewportHeight) {
+  FContent->List = LayoutDom(FContent->Dom, FContent->Fonts, dc, width, viewportHeight);
+  return FContent->List.Height;
+}
+
+int THtmlDocument::Height() const { return FContent->List.Height; }
+
+void THtmlDocument::Paint(HDC dc, const RECT& clip, int scrollY) const {
+  PaintDisplayList(FContent->List, FContent->Fonts, FContent->Dom.Frames, dc, clip, scrollY, FContent->FocusedLink);
+}
+
+size_t THtmlDocument::LinkCount() const { return FContent->Dom.Links.size(); }
+
+const THtmlLink& THtmlDocument::Link(size_t index) const {
+  static const THtmlLink kNone;
+  return index < FContent->Dom.Links.size() ? FContent->Dom.Links[index] : kNone;
+}
+
+int THtmlDocument::LinkAt(POINT documentPoint) const {
+  for (const TLinkBox& box : FContent->List.LinkBoxes)
+    if (PtInRect(&box.Box, documentPoint)) return box.Link;
+  return -1;
+}
+
+void THtmlDocument::SetFocusedLink(int index) {
+  FContent->FocusedLink = index >= 0 && static_cast<size_t>(index) < LinkCount() ? index : -1;
+}
+
+int THtmlDocument::FocusedLink() const { return FContent->FocusedLink; }
+
+RECT THtmlDocument::LinkBox(size_t index) const {
+  RECT result{};
+  for (const TLinkBox& box : FContent->List.LinkBoxes)
+    if (static_cast<size_t>(box.Link) == index) UnionRect(&result, &result, &box.Box);
+  return result;
+}

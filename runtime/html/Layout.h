@@ -1,0 +1,38 @@
+// Lays a document tree out for a width as a display list of positioned text runs, rules,
+// list bullets and link boxes, the way a simple browser flows a page: blocks stacked with
+// collapsing margins, words wrapped into lines, tables as rows of cells sized to their
+// content, frames as boxes left empty for their own documents. Paint draws the list.
+#pragma once
+#include <windows.h>
+#include <string>
+#include <vector>
+
+#include "runtime/html/Dom.h"
+#include "runtime/html/Fonts.h"
+
+struct TPaintItem {
+  enum class TKind { Text, Fill, Disc, Circle, Square };
+  TKind Kind = TKind::Text;
+  RECT Box{};  // document coordinates
+  COLORREF Color = 0;
+  int Font = -1;  // text
+  std::wstring Text;
+};
+
+struct TLinkBox {
+  int Link = -1;
+  RECT Box{};
+};
+
+struct TDisplayList {
+  std::vector<TPaintItem> Items;
+  std::vector<TLinkBox> LinkBoxes;
+  int Height = 0;
+};
+
+// Also places dom.Frames (a frameset fills viewportHeight; frames not laid out get empty boxes).
+TDisplayList LayoutDom(TDom& dom, TFontSet& fonts, HDC dc, int width, int viewportHeight);
+
+// clip is in client coordinates; the document is scrolled by scrollY. Frame boxes stay untouched.
+void PaintDisplayList(const TDisplayList& list, const TFontSet& fonts, const std::vector<THtmlFrameSlot>& frames,
+                      HDC dc, const RECT& clip, int scrollY, int focusedLink);
