@@ -1,0 +1,80 @@
+// A browser: the window of its main frame, its frame tree, the client it reports to, its
+// history, its context menu and pop-ups. The opaque handles of the binary interface are
+// these objects. UI thread only (the pop-up question alone runs on a thread of its own).
+#pragma once
+#include <windows.h>
+#include <ole2.h>
+#include <wrl/client.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/RuntimeApi.h"
+#include "runtime/Runtime.h"
+
+class TFrame;
+class TDropTarget;
+
+struct tbr_browser {};
+
+struct TMenuItem {
+  int Command;
+  std::wstring Text;
+  bool Enabled;
+};
+struct tbr_menu_model {
+  std::vector<TMenuItem> Items;
+};
+
+struct tbr_drag_data {
+  std::wstring LinkUrl;
+};
+
+enum class TNavigationKind { Normal, Reload, History };
+
+class TBrowser : public tbr_browser {
+public:
+  // released: nobody holds a handle (a pop-up): freed as soon as its window goes.
+  TBrowser(const tbr_client& client, bool released);
+  ~TBrowser();
+  TBrowser(const TBrowser&) = delete;
+  TBrowser& operator=(const TBrowser&) = delete;
+  bool CreateWindows(const TBrowserPlace& place);
+
+  HWND Window() const;
+  TFrame& MainFrame() { return *FMainFrame; }
+  bool Closing() const { return FClosing; }
+  void StopLoad();
+  void Close();
+  void Release();
+  // The main frame's window is gone (closed, or destroyed with its parent).
+  void OnWindowDestroyed();
+
+  TFrame* FindFrame(const std::wstring& name);
+  void GoBack();
+  void GoForward();
+  void Reload();
+  // A committed navigation of the main frame, for the history.
+  void Committed(const std::wstring& url, TNavigationKind kind, int historyIndex);
+
+  // The client's events. Each answers false once the browser began closing inside it, so
+  // that callers stop there.
+  bool AskBeforeBrowse(TFrame& frame, const std::wstring& url, bool redirect);
+  bool ReportAddress(TFrame& frame, const std::wstring& url);
+  int AskDragEnter(tbr_drag_data& data, DWORD allowed);
+  void ShowContextMenu(TFrame& frame, POINT client, const std::wstring& linkUrl);
+  // A link for a new window: asks before-popup on a thread of its own, then opens it.
+  void OpenPopup(TFrame& from, const std::wstring& url, const std::wstring& targetName);
+
+private:
+  void RunCommand(int command, const std::wstring& linkUrl);
+
+  tbr_client FClient{};
+  std::shared_ptr<TFrame> FMainFrame;
+  Microsoft::WRL::ComPtr<TDropTarget> FDropTarget;
+  std::vector<std::wstring> FHistory;
+  int FHistoryIndex = -1;
+  bool FReleased;
+  bool FClosing = false;
+};

@@ -1,0 +1,61 @@
+// Fetching one address for a frame: http and https with WinHTTP's asynchronous mode on
+// WinHTTP's own threads, file addresses and about:blank read at once. Each fetch reports at
+// most once, always later on the UI thread, and never after Cancel. Redirects are reported
+// (status and Location), not followed: the frame asks about each hop itself.
+#pragma once
+#include <windows.h>
+#include <winhttp.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct TFetchResult {
+  bool Failed = false;
+  std::wstring Error;        // why it failed
+  DWORD Status = 0;          // HTTP status; 200 for local addresses
+  std::wstring ContentType;  // "" : the document is sniffed as HTML
+  std::wstring Location;     // of a 3xx answer
+  std::string Body;
+};
+
+using TFetchDone = std::function<void(TFetchResult&)>;
+
+// Start on the UI thread; Cancel on the UI thread; the rest runs where WinHTTP calls back.
+class TFetch : public std::enable_shared_from_this<TFetch> {
+public:
+  virtual ~TFetch() = default;
+  TFetch(const TFetch&) = delete;
+  TFetch& operator=(const TFetch&) = delete;
+  virtual void Cancel() { FCancelled = true; }
+
+protected:
+  explicit TFetch(TFetchDone done) : FDone(std::move(done)) {}
+  // Hands the result to the UI thread, the first time only.
+  void Report(TFetchResult result);
+
+private:
+  TFetchDone FDone;
+  std::atomic<bool> FCancelled{false};
+  std::atomic<bool> FReported{false};
+};
+
+// Null for an address the runtime cannot fetch (a scheme it does not know).
+std::shared_ptr<TFetch> StartFetch(const std::wstring& url, TFetchDone done);
+
+// HTTP fetches WinHTTP still holds: its threads call into this module until it lets go.
+int LiveHttpFetchCount();
+
+// The process's WinHTTP session: asynchronous, cookies in memory only, bounded waits.
+class THttpSession {
+public:
+  explicit THttpSession(const std::wstring& userAgent);
+  ~THttpSession();
+  THttpSession(const THttpSession&) = delete;
+  THttpSession& operator=(const THttpSession&) = delete;
+  HINTERNET get() const { return FSession; }
+
+private:
+  HINTERNET FSession;
+};

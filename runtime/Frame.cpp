@@ -1,0 +1,447 @@
+#include "runtime/Frame.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "runtime/Handles.h"
+#include "runtime/Url.h"
+
+namespace {
+constexpr int MaxRedirects = 20;
+constexpr UINT_PTR RefreshTimer = 1;
+constexpr int LineStep = 40;
+const wchar_t* const PaintCountProperty = L"TamsaPaintCount";
+
+std::wstring AsciiLower(std::wstring text) {
+  for (wchar_t& c : text)
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  return text;
+}
+
+// The media type without parameters, lower-cased.
+std::wstring MediaType(const std::wstring& contentType) {
+  std::wstring type = AsciiLower(contentType.substr(0, contentType.find(L';')));
+  const size_t first = type.find_first_not_of(L" \t");
+  if (first == std::wstring::npos) return {};
+  return type.substr(first, type.find_last_not_of(L" \t") - first + 1);
+}
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                       0, nullptr, nullptr);
+  std::string result(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size,
+                      nullptr, nullptr);
+  return result;
+}
+
+std::string Escaped(const std::wstring& text) {
+  std::string result;
+  for (char c : Utf8(text)) {
+    switch (c) {
+      case '<': result += "&lt;"; break;
+      case '>': result += "&gt;"; break;
+      case '&': result += "&amp;"; break;
+      case '"': result += "&quot;"; break;
+      default: result += c;
+    }
+  }
+  return result;
+}
+
+// A short page of the runtime's own for what it cannot show.
+std::unique_ptr<THtmlDocument> RuntimePage(const std::wstring& heading, const std::wstring& url,
+                                           const std::wstring& detail) {
+  const std::string page = "<html><head><title>" + Escaped(heading) + "</title></head><body><h1>" +
+                           Escaped(heading) + "</h1><p>" + Escaped(url) + "</p><p>" + Escaped(detail) +
+                           "</p></body></html>";
+  return THtmlDocument::Parse(page, L"text/html; charset=utf-8");
+}
+}  // namespace
+
+TFrame::TFrame(TBrowser& browser, TFrame* parent, std::wstring name)
+    : FBrowser(browser), FParent(parent), FName(std::move(name)) {}
+
+TFrame::~TFrame() {
+  CancelPending();
+  if (FWindow) DestroyWindow(FWindow);
+}
+
+bool TFrame::CreateView(const TBrowserPlace& place) {
+  CreateWindowExW(place.ExStyle, TRuntime::ViewClass, place.Name.c_str(), place.Style, place.X, place.Y,
+                  place.Width, place.Height, place.Parent, nullptr, TRuntime::Module(), this);
+  return FWindow != nullptr;
+}
+
+LRESULT CALLBACK TFrame::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* frame = static_cast<TFrame*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    frame->FWindow = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(frame));
+  }
+  auto* frame = reinterpret_cast<TFrame*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!frame || frame->FWindow != window) return DefWindowProcW(window, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    RemovePropW(window, PaintCountProperty);
+    frame->FWindow = nullptr;
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  try {
+    return frame->OnMessage(message, wParam, lParam);
+  } catch (...) {
+    // Out of memory inside a message: the page stays as it was.
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+void TFrame::LoadUrl(const std::wstring& url) {
+  std::weak_ptr<TFrame> weak = weak_from_this();
+  TRuntime::Current().Queue().Post([weak, url, ticket = FLoadTicket] {
+    auto frame = weak.lock();
+    if (frame && frame->FLoadTicket == ticket && !frame->FBrowser.Closing()) frame->Navigate(url);
+  });
+}
+
+void TFrame::Navigate(const std::wstring& url, TNavigationKind kind, int historyIndex) {
+  std::wstring canonical;
+  if (!CanonicalUrl(url, canonical)) return;
+  if (!FBrowser.AskBeforeBrowse(*this, canonical, false)) return;
+  CancelPending();
+  FPending.Id = ++FNextId;
+  FPending.Url = canonical;
+  FPending.Kind = kind;
+  FPending.HistoryIndex = historyIndex;
+  Fetch();
+}
+
+void TFrame::Fetch() {
+  std::weak_ptr<TFrame> weak = weak_from_this();
+  FPending.Fetch = StartFetch(FPending.Url, [weak, id = FPending.Id](TFetchResult& result) {
+    if (auto frame = weak.lock()) frame->OnResponse(id, result);
+  });
+  // An address of a kind the runtime does not fetch is simply not followed.
+  if (!FPending.Fetch) FPending = {};
+}
+
+void TFrame::CancelPending() {
+  if (FPending.Fetch) FPending.Fetch->Cancel();
+  FPending = {};
+}
+
+void TFrame::Stop() {
+  ++FLoadTicket;
+  CancelPending();
+  if (FWindow) KillTimer(FWindow, RefreshTimer);
+  for (auto& child : FChildren) child->Stop();
+}
+
+TFrame* TFrame::Find(const std::wstring& name) {
+  if (!name.empty() && name == FName) return this;
+  for (auto& child : FChildren)
+    if (TFrame* found = child->Find(name)) return found;
+  return nullptr;
+}
+
+void TFrame::OnResponse(unsigned id, TFetchResult& result) {
+  if (id != FPending.Id || !FPending.Fetch) return;
+  FPending.Fetch.reset();
+  const bool redirect = !result.Failed && result.Status >= 300 && result.Status < 400 && !result.Location.empty();
+  if (!redirect) return Commit(result);
+  std::wstring next;
+  if (++FPending.Hops > MaxRedirects || !ResolveUrl(FPending.Url, result.Location, next)) {
+    TFetchResult failed;
+    failed.Failed = true;
+    failed.Error = FPending.Hops > MaxRedirects ? L"The address redirects too often." : L"The redirect leads nowhere.";
+    return Commit(failed);
+  }
+  if (!FBrowser.AskBeforeBrowse(*this, next, true)) {
+    // A cancelled hop ends the navigation; the page on show stays.
+    if (id == FPending.Id) FPending = {};
+    return;
+  }
+  if (id != FPending.Id) return;  // superseded inside the event
+  FPending.Url = next;
+  Fetch();
+}
+
+std::unique_ptr<THtmlDocument> TFrame::MakeDocument(TFetchResult& result) const {
+  if (result.Failed) return RuntimePage(L"This page cannot be shown", FPending.Url, result.Error);
+  const std::wstring type = MediaType(result.ContentType);
+  if (type.empty() || type == L"text/html" || type == L"application/xhtml+xml" || type == L"text/plain")
+    return THtmlDocument::Parse(result.Body, result.ContentType);
+  return RuntimePage(L"This page is not shown here", FPending.Url, L"Its type is " + type + L".");
+}
+
+void TFrame::Commit(TFetchResult& result) {
+  RemoveChildren();
+  FDocument = MakeDocument(result);
+  const TPending committed = std::move(FPending);
+  FPending = {};
+  FUrl = committed.Url;
+  FScrollY = 0;
+  if (!FWindow) return;
+  KillTimer(FWindow, RefreshTimer);
+  if (IsMain()) {
+    FBrowser.Committed(FUrl, committed.Kind, committed.HistoryIndex);
+    // Another process can follow the page by the window's text.
+    SetWindowTextW(FWindow, FUrl.c_str());
+  }
+  Relayout();
+  InvalidateRect(FWindow, nullptr, FALSE);
+  if (!FBrowser.ReportAddress(*this, FUrl)) return;
+  const int refresh = FDocument->RefreshSeconds();
+  if (refresh >= 0)
+    SetTimer(FWindow, RefreshTimer, static_cast<UINT>(std::min(refresh, 24 * 3600)) * 1000u, nullptr);
+  LoadChildren();
+}
+
+void TFrame::RemoveChildren() {
+  for (auto& child : FChildren) child->Stop();
+  FChildren.clear();  // each destroys its window
+}
+
+void TFrame::LoadChildren() {
+  const auto& slots = FDocument->Frames();
+  for (size_t i = 0; i < slots.size(); ++i) {
+    auto child = std::make_shared<TFrame>(FBrowser, this, slots[i].Name);
+    TBrowserPlace place;
+    place.Parent = FWindow;
+    place.Style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+    if (!child->CreateView(place)) return;
+    FChildren.push_back(child);
+  }
+  PlaceChildren();
+  for (size_t i = 0; i < FChildren.size(); ++i) {
+    std::wstring url = L"about:blank";
+    if (!slots[i].Src.empty() && !ResolveUrl(BaseUrl(), slots[i].Src, url)) continue;
+    // The document (and so slots) stays while this frame runs: commits only come from the queue.
+    FChildren[i]->Navigate(url);
+    if (FBrowser.Closing()) return;
+  }
+}
+
+std::wstring TFrame::BaseUrl() const {
+  std::wstring base;
+  if (FDocument && !FDocument->BaseHref().empty() && ResolveUrl(FUrl, FDocument->BaseHref(), base))
+    return base;
+  return FUrl;
+}
+
+bool TFrame::LinkUrl(int index, std::wstring& url) const {
+  return FDocument && index >= 0 && static_cast<size_t>(index) < FDocument->LinkCount() &&
+         ResolveUrl(BaseUrl(), FDocument->Link(static_cast<size_t>(index)).Href, url);
+}
+
+void TFrame::FollowLink(int index) {
+  std::wstring url;
+  if (!LinkUrl(index, url)) return;
+  const std::wstring target = FDocument->Link(static_cast<size_t>(index)).Target;
+  const std::wstring keyword = AsciiLower(target);
+  if (keyword.empty() || keyword == L"_self") return Navigate(url);
+  if (keyword == L"_top") return FBrowser.MainFrame().Navigate(url);
+  if (keyword == L"_parent") return (FParent ? FParent : this)->Navigate(url);
+  if (keyword != L"_blank")
+    if (TFrame* named = FBrowser.FindFrame(target)) return named->Navigate(url);
+  FBrowser.OpenPopup(*this, url, target);
+}
+
+LRESULT TFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      OnPaint();
+      return 0;
+    case WM_SIZE:
+      Relayout();
+      return 0;
+    case WM_VSCROLL:
+      OnVScroll(LOWORD(wParam));
+      return 0;
+    case WM_MOUSEWHEEL:
+      ScrollTo(FScrollY - GET_WHEEL_DELTA_WPARAM(wParam) * 3 * LineStep / WHEEL_DELTA);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTARROWS;
+    case WM_KEYDOWN:
+      OnKey(wParam);
+      return 0;
+    case WM_SYSKEYDOWN:
+      // Alt+Left / Alt+Right: the history (bit 29: Alt is down).
+      if ((lParam & (1 << 29)) && (wParam == VK_LEFT || wParam == VK_RIGHT)) {
+        if (wParam == VK_LEFT) FBrowser.GoBack();
+        else FBrowser.GoForward();
+        return 0;
+      }
+      break;
+    case WM_LBUTTONDOWN:
+      SetFocus(FWindow);
+      return 0;
+    case WM_LBUTTONUP:
+      OnLeftButtonUp({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(lParam) != HTCLIENT) break;
+      OnSetCursor();
+      return TRUE;
+    case WM_CONTEXTMENU:
+      OnContextMenu(lParam);
+      return 0;
+    case WM_TIMER:
+      if (wParam != RefreshTimer) break;
+      KillTimer(FWindow, RefreshTimer);
+      if (FDocument) {
+        std::wstring url = FUrl;
+        if (!FDocument->RefreshUrl().empty() && !ResolveUrl(BaseUrl(), FDocument->RefreshUrl(), url)) return 0;
+        Navigate(url);
+      }
+      return 0;
+    case WM_DESTROY:
+      Stop();
+      if (IsMain()) FBrowser.OnWindowDestroyed();
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(FWindow, message, wParam, lParam);
+}
+
+void TFrame::OnPaint() {
+  TPaintScope paint(FWindow);
+  FillRect(paint.dc(), &paint.area(), static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  if (!FDocument) return;
+  FDocument->Paint(paint.dc(), paint.area(), FScrollY);
+  if (IsMain()) {
+    // Benchmarks in another process follow the first paint of a page through this count.
+    ++FPaintCount;
+    SetPropW(FWindow, PaintCountProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(FPaintCount)));
+  }
+}
+
+int TFrame::ViewHeight() const {
+  RECT client{};
+  GetClientRect(FWindow, &client);
+  return client.bottom - client.top;
+}
+
+void TFrame::Relayout() {
+  if (!FDocument || !FWindow) return;
+  RECT client{};
+  GetClientRect(FWindow, &client);
+  {
+    TWindowDC dc(FWindow);
+    FDocumentHeight = FDocument->Layout(dc.get(), client.right - client.left);
+  }
+  SCROLLINFO info{};
+  info.cbSize = sizeof(info);
+  info.fMask = SIF_RANGE | SIF_PAGE;
+  info.nMax = std::max(FDocumentHeight - 1, 0);
+  info.nPage = static_cast<UINT>(std::max<LONG>(client.bottom, 0));
+  SetScrollInfo(FWindow, SB_VERT, &info, TRUE);
+  ScrollTo(FScrollY);
+  PlaceChildren();
+}
+
+void TFrame::ScrollTo(int y) {
+  y = std::max(0, std::min(y, FDocumentHeight - ViewHeight()));
+  SCROLLINFO info{};
+  info.cbSize = sizeof(info);
+  info.fMask = SIF_POS;
+  info.nPos = y;
+  SetScrollInfo(FWindow, SB_VERT, &info, TRUE);
+  if (y == FScrollY) return;
+  FScrollY = y;
+  PlaceChildren();
+  InvalidateRect(FWindow, nullptr, FALSE);
+}
+
+void TFrame::PlaceChildren() {
+  if (!FDocument) return;
+  const auto& slots = FDocument->Frames();
+  for (size_t i = 0; i < FChildren.size() && i < slots.size(); ++i) {
+    const RECT& box = slots[i].Box;
+    if (HWND child = FChildren[i]->Window())
+      MoveWindow(child, box.left, box.top - FScrollY, box.right - box.left, box.bottom - box.top, TRUE);
+  }
+}
+
+void TFrame::OnVScroll(WORD request) {
+  const int page = std::max(ViewHeight() - LineStep, LineStep);
+  switch (request) {
+    case SB_LINEUP: ScrollTo(FScrollY - LineStep); break;
+    case SB_LINEDOWN: ScrollTo(FScrollY + LineStep); break;
+    case SB_PAGEUP: ScrollTo(FScrollY - page); break;
+    case SB_PAGEDOWN: ScrollTo(FScrollY + page); break;
+    case SB_TOP: ScrollTo(0); break;
+    case SB_BOTTOM: ScrollTo(FDocumentHeight); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+      SCROLLINFO info{};
+      info.cbSize = sizeof(info);
+      info.fMask = SIF_TRACKPOS;
+      GetScrollInfo(FWindow, SB_VERT, &info);
+      ScrollTo(info.nTrackPos);
+      break;
+    }
+    default: break;
+  }
+}
+
+void TFrame::OnKey(WPARAM key) {
+  const int page = std::max(ViewHeight() - LineStep, LineStep);
+  switch (key) {
+    case VK_UP: ScrollTo(FScrollY - LineStep); break;
+    case VK_DOWN: ScrollTo(FScrollY + LineStep); break;
+    case VK_PRIOR: ScrollTo(FScrollY - page); break;
+    case VK_NEXT:
+    case VK_SPACE: ScrollTo(FScrollY + page); break;
+    case VK_HOME: ScrollTo(0); break;
+    case VK_END: ScrollTo(FDocumentHeight); break;
+    case VK_TAB: MoveLinkFocus(GetKeyState(VK_SHIFT) < 0); break;
+    case VK_RETURN:
+      if (FDocument) FollowLink(FDocument->FocusedLink());
+      break;
+    case VK_F5: FBrowser.Reload(); break;
+    case VK_ESCAPE: FBrowser.StopLoad(); break;
+    default: break;
+  }
+}
+
+void TFrame::MoveLinkFocus(bool backwards) {
+  if (!FDocument || FDocument->LinkCount() == 0) return;
+  const int count = static_cast<int>(FDocument->LinkCount());
+  const int current = FDocument->FocusedLink();
+  const int next = backwards ? (current <= 0 ? count - 1 : current - 1) : (current + 1) % count;
+  FDocument->SetFocusedLink(next);
+  const RECT box = FDocument->LinkBox(static_cast<size_t>(next));
+  if (box.top < FScrollY) ScrollTo(box.top);
+  else if (box.bottom > FScrollY + ViewHeight()) ScrollTo(box.bottom - ViewHeight());
+  InvalidateRect(FWindow, nullptr, FALSE);
+}
+
+void TFrame::OnLeftButtonUp(POINT point) {
+  if (FDocument) FollowLink(FDocument->LinkAt({point.x, point.y + FScrollY}));
+}
+
+void TFrame::OnSetCursor() {
+  POINT point{};
+  GetCursorPos(&point);
+  ScreenToClient(FWindow, &point);
+  const bool overLink = FDocument && FDocument->LinkAt({point.x, point.y + FScrollY}) >= 0;
+  SetCursor(LoadCursorW(nullptr, overLink ? IDC_HAND : IDC_ARROW));
+}
+
+void TFrame::OnContextMenu(LPARAM lParam) {
+  POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (point.x == -1 && point.y == -1) {
+    point = {0, 0};  // from the keyboard: the frame's corner
+  } else {
+    ScreenToClient(FWindow, &point);
+  }
+  std::wstring link;
+  if (FDocument) LinkUrl(FDocument->LinkAt({point.x, point.y + FScrollY}), link);
+  FBrowser.ShowContextMenu(*this, point, link);
+}

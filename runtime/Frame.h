@@ -1,0 +1,88 @@
+// A frame: one window showing one document, with its own navigations (each asked about
+// first, redirects hop by hop) and its inner frames as child windows at the boxes its
+// document gives them. Scrolling, link clicks and the keys are handled here. UI thread only.
+#pragma once
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/RuntimeApi.h"
+#include "runtime/Browser.h"
+#include "runtime/Fetch.h"
+#include "runtime/html/HtmlDocument.h"
+
+struct tbr_frame {};
+
+class TFrame : public tbr_frame, public std::enable_shared_from_this<TFrame> {
+public:
+  TFrame(TBrowser& browser, TFrame* parent, std::wstring name);
+  ~TFrame();
+  TFrame(const TFrame&) = delete;
+  TFrame& operator=(const TFrame&) = delete;
+  bool CreateView(const TBrowserPlace& place);
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+  HWND Window() const { return FWindow; }
+  bool IsMain() const { return FParent == nullptr; }
+  const std::wstring& Url() const { return FUrl; }
+  const std::wstring& Name() const { return FName; }
+
+  // Later, from the queue, unless a stop comes first; asks before-browse then.
+  void LoadUrl(const std::wstring& url);
+  // Asks before-browse now; a cancelled navigation changes nothing.
+  void Navigate(const std::wstring& url, TNavigationKind kind = TNavigationKind::Normal,
+                int historyIndex = -1);
+  // Ends every fetch and pending navigation of this frame and its inner frames.
+  void Stop();
+  TFrame* Find(const std::wstring& name);
+
+private:
+  struct TPending {
+    unsigned Id = 0;
+    std::wstring Url;
+    int Hops = 0;
+    TNavigationKind Kind = TNavigationKind::Normal;
+    int HistoryIndex = -1;
+    std::shared_ptr<TFetch> Fetch;
+  };
+
+  void Fetch();
+  void CancelPending();
+  void OnResponse(unsigned id, TFetchResult& result);
+  void Commit(TFetchResult& result);
+  std::unique_ptr<THtmlDocument> MakeDocument(TFetchResult& result) const;
+  void RemoveChildren();
+  void LoadChildren();
+  std::wstring BaseUrl() const;
+  bool LinkUrl(int index, std::wstring& url) const;
+  void FollowLink(int index);
+
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void OnPaint();
+  void OnKey(WPARAM key);
+  void OnVScroll(WORD request);
+  void OnLeftButtonUp(POINT point);
+  void OnContextMenu(LPARAM lParam);
+  void OnSetCursor();
+  void Relayout();
+  void ScrollTo(int y);
+  void PlaceChildren();
+  void MoveLinkFocus(bool backwards);
+  int ViewHeight() const;
+
+  TBrowser& FBrowser;
+  TFrame* FParent;
+  std::wstring FName;
+  HWND FWindow = nullptr;
+  std::wstring FUrl;
+  std::unique_ptr<THtmlDocument> FDocument;
+  std::vector<std::shared_ptr<TFrame>> FChildren;  // one per frame slot of the document
+  TPending FPending;
+  unsigned FNextId = 0;
+  unsigned FLoadTicket = 0;  // a stop makes queued loads stale
+  int FScrollY = 0;
+  int FDocumentHeight = 0;
+  int FPaintCount = 0;
+};

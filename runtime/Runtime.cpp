@@ -1,0 +1,70 @@
+#include "runtime/Runtime.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "runtime/Browser.h"
+#include "runtime/Frame.h"
+
+namespace {
+std::unique_ptr<TRuntime> TheRuntime;
+}
+
+const wchar_t* const TRuntime::ViewClass = L"TamsaBrowserView";
+
+TRuntime::TRuntime(const tbr_settings& settings) {
+  // Only the user agent changes what the runtime does: there is no cache, cookie store or
+  // log to configure, as nothing is kept beyond the process.
+  std::wstring userAgent = settings.user_agent ? settings.user_agent : L"";
+  if (userAgent.empty()) userAgent = L"Mozilla/5.0 (Windows NT 10.0) TamsaBrowserRuntime/1.0";
+  FSession = std::make_unique<THttpSession>(userAgent);
+
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.style = CS_HREDRAW | CS_VREDRAW;
+  windowClass.lpfnWndProc = TFrame::WindowProc;
+  windowClass.hInstance = Module();
+  windowClass.lpszClassName = ViewClass;
+  RegisterClassExW(&windowClass);
+}
+
+TRuntime::~TRuntime() {
+  for (auto& browser : FBrowsers) browser->Close();
+  FBrowsers.clear();
+  FQueue.Clear();
+  FSession.reset();
+  for (int i = 0; i < 300 && LiveHttpFetchCount() > 0; ++i) {
+    FQueue.Clear();  // late reports hold their fetch
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  FQueue.Clear();
+  UnregisterClassW(ViewClass, Module());
+}
+
+TRuntime& TRuntime::Current() { return *TheRuntime; }
+TRuntime* TRuntime::Instance() { return TheRuntime.get(); }
+void TRuntime::Start(const tbr_settings& settings) { TheRuntime = std::make_unique<TRuntime>(settings); }
+void TRuntime::Stop() { TheRuntime.reset(); }
+
+HINSTANCE TRuntime::Module() {
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&TRuntime::Module), &module);
+  return module;
+}
+
+TBrowser* TRuntime::CreateBrowser(const TBrowserPlace& place, const tbr_client& client, bool released) {
+  auto browser = std::make_unique<TBrowser>(client, released);
+  if (!browser->CreateWindows(place)) return nullptr;
+  FBrowsers.push_back(std::move(browser));
+  return FBrowsers.back().get();
+}
+
+void TRuntime::DeleteLater(TBrowser* browser) {
+  FQueue.Post([this, browser] {
+    auto found = std::find_if(FBrowsers.begin(), FBrowsers.end(),
+                              [&](const std::unique_ptr<TBrowser>& item) { return item.get() == browser; });
+    if (found != FBrowsers.end()) FBrowsers.erase(found);
+  });
+}

@@ -1,0 +1,54 @@
+// The runtime between tbr_initialize and tbr_shutdown: what it took from the settings, the
+// HTTP session, the task queue, the browser window class and every browser still alive.
+// UI thread only, except Queue() and Session(), which the runtime's own threads use too.
+#pragma once
+#include <windows.h>
+#include <winhttp.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/RuntimeApi.h"
+#include "runtime/Fetch.h"
+#include "runtime/TaskQueue.h"
+
+class TBrowser;
+
+// Where a new browser window goes and how it looks.
+struct TBrowserPlace {
+  HWND Parent = nullptr;  // null: a top-level window
+  int X = 0, Y = 0, Width = 0, Height = 0;
+  DWORD Style = 0;
+  DWORD ExStyle = 0;
+  std::wstring Name;
+};
+
+class TRuntime {
+public:
+  explicit TRuntime(const tbr_settings& settings);
+  ~TRuntime();  // closes every browser and waits (bounded) until WinHTTP lets go
+  TRuntime(const TRuntime&) = delete;
+  TRuntime& operator=(const TRuntime&) = delete;
+
+  // Valid between tbr_initialize and the end of tbr_shutdown.
+  static TRuntime& Current();
+  static TRuntime* Instance();
+  static void Start(const tbr_settings& settings);
+  static void Stop();
+
+  TTaskQueue& Queue() { return FQueue; }
+  HINTERNET Session() const { return FSession->get(); }
+  static HINSTANCE Module();
+  static const wchar_t* const ViewClass;
+
+  // A new browser owned by the runtime (the client copied); null when its window fails.
+  TBrowser* CreateBrowser(const TBrowserPlace& place, const tbr_client& client, bool released);
+  // Frees the browser later, from the queue, never inside one of its own calls.
+  void DeleteLater(TBrowser* browser);
+
+private:
+  TTaskQueue FQueue;
+  std::unique_ptr<THttpSession> FSession;
+  std::vector<std::unique_ptr<TBrowser>> FBrowsers;
+};

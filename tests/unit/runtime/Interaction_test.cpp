@@ -1,0 +1,251 @@
+// What the user does in a page: pop-up links, the context menu, drops and history keys,
+// through the real runtime and real windows.
+#include <gtest/gtest.h>
+#include <ole2.h>
+
+#include <atomic>
+#include <thread>
+
+#include "tests/support/HttpServer.h"
+#include "tests/support/Process.h"
+#include "tests/unit/runtime/RuntimeHarness.h"
+
+namespace {
+using namespace std::chrono_literals;
+
+TestHttpServer::Response Html(const std::string& body) {
+  TestHttpServer::Response response;
+  response.Body = "<html><body>" + body + "</body></html>";
+  return response;
+}
+
+// Tab to the first link, Enter to follow it: the keyboard path needs no layout knowledge.
+void FollowFirstLink(HWND window) {
+  SendMessageW(window, WM_KEYDOWN, VK_TAB, 0);
+  SendMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+void AltKey(HWND window, WPARAM key) {
+  SendMessageW(window, WM_SYSKEYDOWN, key, 1 << 29);
+}
+
+// Visible menu windows (class #32768) of this process.
+bool MenuShown() {
+  for (HWND window : TopLevelWindows(GetCurrentProcessId()))
+    if (ClassName(window) == L"#32768" && IsWindowVisible(window)) return true;
+  return false;
+}
+
+// A data object carrying one text format, as a drag from another program does.
+class TextDataObject : public IDataObject {
+public:
+  explicit TextDataObject(std::wstring text) : FText(std::move(text)) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (iid == IID_IUnknown || iid == IID_IDataObject) {
+      *object = this;
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }   // lives on the test's stack
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
+    if (format->cfFormat != CF_UNICODETEXT || !(format->tymed & TYMED_HGLOBAL)) return DV_E_FORMATETC;
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (FText.size() + 1) * sizeof(wchar_t));
+    memcpy(GlobalLock(memory), FText.c_str(), (FText.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    medium->tymed = TYMED_HGLOBAL;
+    medium->hGlobal = memory;
+    medium->pUnkForRelease = nullptr;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
+    return format->cfFormat == CF_UNICODETEXT ? S_OK : DV_E_FORMATETC;
+  }
+  HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override {
+    out->ptd = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+
+private:
+  std::wstring FText;
+};
+}  // namespace
+
+TEST(RuntimeInteraction, PopupIsAskedOnARuntimeThreadAndOpensAWindowReportingToTheSameClient) {
+  TestHttpServer server;
+  server.Serve("/links.html", Html("<a href=\"pop.html\" target=\"_blank\">pop</a>"));
+  server.Serve("/named.html", Html("<a href=\"/pop.html\" target=\"helpwindow\">pop</a>"));
+  server.Serve("/pop.html", Html("<p>pop-up</p>"));
+  const struct {
+    const char* Page;
+    const wchar_t* Name;
+  } cases[] = {{"/links.html", L"_blank"}, {"/named.html", L"helpwindow"}};
+  for (const auto& c : cases) {
+    RecordingClient client;
+    TestBrowser browser(client);
+    ASSERT_TRUE(browser.LoadAndWait(server.Url(c.Page)));
+
+    FollowFirstLink(browser.Window());
+    ASSERT_TRUE(Pump([&] { return client.Has("address", server.Url("/pop.html")); })) << c.Page;
+    const auto popups = client.Events("popup");
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0].Url, server.Url("/pop.html"));
+    EXPECT_EQ(popups[0].Name, c.Name);
+    EXPECT_NE(popups[0].Thread, GetCurrentThreadId());
+    EXPECT_EQ(popups[0].Browser, browser.Get());
+    // The pop-up's own browser asked and reported, to the same client, on the UI thread.
+    const auto addresses = client.Events("address");
+    const RecordedEvent& shown = addresses.back();
+    EXPECT_NE(shown.Browser, browser.Get());
+    EXPECT_EQ(shown.Thread, GetCurrentThreadId());
+    EXPECT_TRUE(client.Has("browse", server.Url("/pop.html")));
+    const auto windows = RuntimeTopLevelWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(GetParent(windows[0]), nullptr);
+    // The user closes it.
+    SendMessageW(windows[0], WM_CLOSE, 0, 0);
+    EXPECT_TRUE(Pump([] { return RuntimeTopLevelWindows().empty(); }));
+  }
+}
+
+TEST(RuntimeInteraction, CancelledPopupOpensNothing) {
+  TestHttpServer server;
+  server.Serve("/links.html", Html("<a href=\"pop.html\" target=\"_blank\">pop</a>"));
+  server.Serve("/pop.html", Html("<p>pop-up</p>"));
+  RecordingClient client;
+  client.CancelPopup = true;
+  TestBrowser browser(client);
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/links.html")));
+
+  FollowFirstLink(browser.Window());
+  ASSERT_TRUE(Pump([&] { return !client.Events("popup").empty(); }));
+  PumpFor(500ms);
+  EXPECT_TRUE(RuntimeTopLevelWindows().empty());
+  EXPECT_FALSE(server.WasAsked("/pop.html"));
+  EXPECT_FALSE(client.Has("browse", server.Url("/pop.html")));
+}
+
+TEST(RuntimeInteraction, ContextMenuShowsOnlyWhileItemsRemain) {
+  TestHttpServer server;
+  server.Serve("/page.html", Html("<p>text</p>"));
+  for (const bool clear : {true, false}) {
+    RecordingClient client;
+    client.ClearMenu = clear;
+    TestBrowser browser(client);
+    ASSERT_TRUE(browser.LoadAndWait(server.Url("/page.html")));
+
+    // A watcher sees the menu while the UI thread is inside it, and ends it.
+    std::atomic<bool> seen{false};
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+      const auto end = std::chrono::steady_clock::now() + 3s;
+      while (!done && std::chrono::steady_clock::now() < end) {
+        if (MenuShown()) {
+          seen = true;
+          PostMessageW(browser.Window(), WM_CANCELMODE, 0, 0);
+          for (HWND window : TopLevelWindows(GetCurrentProcessId()))
+            if (ClassName(window) == L"#32768") PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+        }
+        std::this_thread::sleep_for(20ms);
+      }
+    });
+    POINT point{100, 100};
+    ClientToScreen(browser.Window(), &point);
+    SendMessageW(browser.Window(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(browser.Window()),
+                 MAKELPARAM(point.x, point.y));
+    PumpFor(clear ? 1000ms : 0ms);
+    if (!clear) Pump([&] { return seen.load(); }, 3s);
+    done = true;
+    watcher.join();
+    const auto menus = client.Events("menu");
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_GE(menus[0].MenuItems, 3);  // Back, Forward, Reload at least
+    EXPECT_EQ(menus[0].Thread, GetCurrentThreadId());
+    EXPECT_EQ(seen.load(), !clear) << (clear ? "cleared" : "kept");
+  }
+}
+
+TEST(RuntimeInteraction, DropAsksDragEnterThenNavigatesThroughBeforeBrowse) {
+  for (const int refuse : {0, 1}) {
+    TestHttpServer server;
+    server.Serve("/page.html", Html("<p>page</p>"));
+    server.Serve("/dropped.html", Html("<p>dropped</p>"));
+    RecordingClient client;
+    client.DragAnswer = refuse;
+    TestBrowser browser(client);
+    ASSERT_TRUE(browser.LoadAndWait(server.Url("/page.html")));
+    // RegisterDragDrop keeps the target in this window property (Windows and Wine alike).
+    auto* target = static_cast<IDropTarget*>(GetPropW(browser.Window(), L"OleDropTargetInterface"));
+    ASSERT_NE(target, nullptr);
+
+    TextDataObject data(server.Url("/dropped.html"));
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_LINK;
+    ASSERT_EQ(target->DragEnter(&data, MK_LBUTTON, {10, 10}, &effect), S_OK);
+    ASSERT_EQ(client.Events("drag").size(), 1u);
+    EXPECT_EQ(client.Events("drag")[0].Url, server.Url("/dropped.html"));
+    EXPECT_EQ(effect == DROPEFFECT_NONE, refuse == 1);
+    effect = DROPEFFECT_COPY | DROPEFFECT_LINK;
+    target->Drop(&data, 0, {10, 10}, &effect);
+    if (refuse) {
+      PumpFor(500ms);
+      EXPECT_FALSE(client.Has("browse", server.Url("/dropped.html")));
+      EXPECT_FALSE(server.WasAsked("/dropped.html"));
+    } else {
+      EXPECT_TRUE(Pump([&] { return client.Has("address", server.Url("/dropped.html")); }));
+      EXPECT_TRUE(client.Has("browse", server.Url("/dropped.html")));
+    }
+  }
+}
+
+TEST(RuntimeInteraction, HistoryKeysAndReloadGoThroughBeforeBrowse) {
+  TestHttpServer server;
+  server.Serve("/a.html", Html("<p>A</p>"));
+  server.Serve("/b.html", Html("<p>B</p>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/a.html")));
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/b.html")));
+  const auto shows = [&](const std::string& target) {
+    return Pump([&] { return WindowText(browser.Window()) == server.Url(target); });
+  };
+
+  client.Clear();
+  AltKey(browser.Window(), VK_LEFT);
+  EXPECT_TRUE(shows("/a.html"));
+  EXPECT_TRUE(client.Has("browse", server.Url("/a.html")));
+  AltKey(browser.Window(), VK_RIGHT);
+  EXPECT_TRUE(shows("/b.html"));
+  AltKey(browser.Window(), VK_RIGHT);  // nothing ahead
+  const size_t asked = server.Requests().size();
+  SendMessageW(browser.Window(), WM_KEYDOWN, VK_F5, 0);
+  EXPECT_TRUE(Pump([&] { return server.Requests().size() == asked + 1; }));
+  EXPECT_EQ(server.Requests().back().Target, "/b.html");
+
+  // A cancelled step back leaves the page where it is.
+  client.CancelBrowse = [](const RecordedEvent&) { return true; };
+  AltKey(browser.Window(), VK_LEFT);
+  PumpFor(300ms);
+  EXPECT_EQ(WindowText(browser.Window()), server.Url("/b.html"));
+}
+
+TEST(RuntimeInteraction, MetaRefreshIsANavigation) {
+  TestHttpServer server;
+  TestHttpServer::Response refresh;
+  refresh.Body = "<html><head><meta http-equiv=\"refresh\" content=\"0; url=after.html\"></head>"
+                 "<body><p>wait</p></body></html>";
+  server.Serve("/refresh.html", refresh);
+  server.Serve("/after.html", Html("<p>after</p>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/refresh.html")));
+  EXPECT_TRUE(Pump([&] { return client.Has("address", server.Url("/after.html")); }));
+  EXPECT_TRUE(client.Has("browse", server.Url("/after.html")));
+}
