@@ -664,7 +664,7 @@ private:
       const TNode& row = C.Dom.Nodes[grid.RowNodes[r]];
       struct TPlaced {
         RECT Box;
-        size_t Items, Links, Frames;
+        TMarks From, To;  // what the cell placed
         int Height;
         std::wstring Valign;
       };
@@ -673,11 +673,12 @@ private:
       for (const TCell& cell : grid.Rows[r]) {
         int last = cell.Column + cell.Span - 1;
         RECT box{lefts[cell.Column], y, lefts[last] + columns[last], y};
-        TPlaced p{box, C.Out.Items.size(), C.Out.LinkBoxes.size(), C.PlacedFrames.size(), 0, {}};
+        TPlaced p{box, Marks(), {}, 0, {}};
         int inset = cellBorder + padding;
         TFlow flow(C, box.left + inset, box.right - inset, y + inset, false, TEdge::Cell, CellAlign(grid.RowNodes[r], cell.Node));
         flow.Children(cell.Node, CellStyle(cell.Node, style));
         p.Height = std::max(flow.Finish() - y + inset, Pixels(C.Dom.Nodes[cell.Node], L"height", 0));
+        p.To = Marks();
         p.Valign = Keyword(C.Dom.Nodes[cell.Node], L"valign");
         if (p.Valign.empty()) p.Valign = Keyword(row, L"valign");
         rowHeight = std::max(rowHeight, p.Height);
@@ -686,7 +687,7 @@ private:
       for (TPlaced& p : placed) {
         int slack = rowHeight - p.Height;
         int dy = p.Valign == L"top" || p.Valign == L"baseline" ? 0 : p.Valign == L"bottom" ? slack : slack / 2;
-        Shift(p.Items, p.Links, p.Frames, dy);
+        Shift(p.From, p.To, dy);
         p.Box.bottom = y + rowHeight;
         if (cellBorder > 0) Outline(p.Box, cellBorder, kRuleDark);
       }
@@ -697,12 +698,18 @@ private:
     EndBlock(0);
   }
 
-  // Moves what a cell placed from the given starts on, to align it vertically in its row.
-  void Shift(size_t items, size_t links, size_t frames, int dy) {
+  // How much has been placed so far: a cell's output lies between two marks.
+  struct TMarks {
+    size_t Items = 0, Links = 0, Frames = 0;
+  };
+  TMarks Marks() const { return {C.Out.Items.size(), C.Out.LinkBoxes.size(), C.PlacedFrames.size()}; }
+
+  // Moves what a cell placed, to align it vertically in its row.
+  void Shift(const TMarks& from, const TMarks& to, int dy) {
     if (dy == 0) return;
-    for (size_t i = items; i < C.Out.Items.size(); ++i) OffsetRect(&C.Out.Items[i].Box, 0, dy);
-    for (size_t i = links; i < C.Out.LinkBoxes.size(); ++i) OffsetRect(&C.Out.LinkBoxes[i].Box, 0, dy);
-    for (size_t i = frames; i < C.PlacedFrames.size(); ++i) OffsetRect(&C.Dom.Frames[C.PlacedFrames[i]].Box, 0, dy);
+    for (size_t i = from.Items; i < to.Items; ++i) OffsetRect(&C.Out.Items[i].Box, 0, dy);
+    for (size_t i = from.Links; i < to.Links; ++i) OffsetRect(&C.Out.LinkBoxes[i].Box, 0, dy);
+    for (size_t i = from.Frames; i < to.Frames; ++i) OffsetRect(&C.Dom.Frames[C.PlacedFrames[i]].Box, 0, dy);
   }
 
   TContext& C;

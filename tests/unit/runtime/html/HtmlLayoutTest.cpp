@@ -195,6 +195,17 @@ TEST(HtmlLayout, TableCellsSitSideBySideAndAWideTableFits) {
     EXPECT_GE(c.top, a.bottom);
     EXPECT_LT(Width(a) + Width(b), 200);  // a small table stays small
   }
+  {
+    // Cells are centred vertically in their row; each cell moves only its own content.
+    auto [document, height] = Lay(canvas, "<table><tr><td><a href=short>short</a><td><a href=tall>" + Words(60) +
+                                              "</a><td valign=top><a href=top>top</a><tr><td><a href=next>next</a></table>", 400);
+    RECT shortCell = document->LinkBox(0), tall = document->LinkBox(1), top = document->LinkBox(2),
+         next = document->LinkBox(3);
+    EXPECT_GT(shortCell.top, tall.top + 20);
+    EXPECT_LT(shortCell.bottom, tall.bottom - 20);
+    EXPECT_EQ(top.top, tall.top);
+    EXPECT_LE(tall.bottom, next.top);
+  }
   std::string wide = "<table border=2 width=100%><tr>";
   for (int i = 0; i < 12; ++i)
     wide += "<td><a href=" + std::to_string(i) + ">" + (i == 3 ? Repeat("unbreakable", 20) : Words(30)) + "</a>";
