@@ -9,9 +9,6 @@
 #include "runtime/Handles.h"
 
 namespace {
-// The switch that marks a start of this executable as one of the runtime's own processes.
-const wchar_t ProcessSwitch[] = L"--tbr-process=";
-
 TBrowser* Of(tbr_browser* browser) { return static_cast<TBrowser*>(browser); }
 TFrame* Of(tbr_frame* frame) { return static_cast<TFrame*>(frame); }
 
@@ -31,7 +28,7 @@ int tbr_execute_process(const wchar_t* command_line) {
   return Guarded([&] {
     int count = 0;
     TOwner<LPWSTR*, LocalFree> arguments(CommandLineToArgvW(command_line, &count));
-    if (!arguments || count < 2 || wcsncmp(arguments.get()[1], ProcessSwitch, wcslen(ProcessSwitch)) != 0)
+    if (!arguments || count < 2 || wcsncmp(arguments.get()[1], TBR_PROCESS_TYPE_SWITCH, wcslen(TBR_PROCESS_TYPE_SWITCH)) != 0)
       return -1;
     // Single-process: a secondary start has no work of its own.
     return 0;

@@ -249,3 +249,43 @@ TEST(RuntimeInteraction, MetaRefreshIsANavigation) {
   EXPECT_TRUE(Pump([&] { return client.Has("address", server.Url("/after.html")); }));
   EXPECT_TRUE(client.Has("browse", server.Url("/after.html")));
 }
+
+TEST(RuntimeInteraction, WheelScrollBarAndKeysScrollALongPageOnly) {
+  TestHttpServer server;
+  std::string paragraphs;
+  for (int i = 0; i < 300; ++i) paragraphs += "<p>paragraph " + std::to_string(i) + "</p>";
+  server.Serve("/long.html", Html(paragraphs));
+  server.Serve("/short.html", Html("<p>short</p>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  const HWND view = browser.Window();
+  const auto position = [&] { return GetScrollPos(view, SB_VERT); };
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/long.html")));
+
+  const struct {
+    const char* Name;
+    UINT Message;
+    WPARAM WParam;
+    bool Down;  // expect a position below the top, else the top
+  } steps[] = {
+      {"wheel down", WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), true},
+      {"Home", WM_KEYDOWN, VK_HOME, false},
+      {"page down on the bar", WM_VSCROLL, SB_PAGEDOWN, true},
+      {"top on the bar", WM_VSCROLL, SB_TOP, false},
+      {"End", WM_KEYDOWN, VK_END, true},
+      {"wheel up", WM_MOUSEWHEEL, MAKEWPARAM(0, 250 * WHEEL_DELTA), false},
+      {"Down", WM_KEYDOWN, VK_DOWN, true},
+  };
+  for (const auto& step : steps) {
+    SendMessageW(view, step.Message, step.WParam, 0);
+    EXPECT_EQ(position() > 0, step.Down) << step.Name;
+  }
+  SendMessageW(view, WM_KEYDOWN, VK_END, 0);
+  const int bottom = position();
+  SendMessageW(view, WM_KEYDOWN, VK_NEXT, 0);
+  EXPECT_EQ(position(), bottom) << "no scrolling past the end";
+
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/short.html")));
+  SendMessageW(view, WM_KEYDOWN, VK_END, 0);
+  EXPECT_EQ(position(), 0) << "a page that fits does not scroll";
+}

@@ -68,10 +68,10 @@ TEST(RuntimeProcess, OwnSwitchRunsASecondaryProcessWithoutAWindow) {
     const wchar_t* CommandLine;
     int Code;
   } cases[] = {
-      {L"\"C:\\app\\TamsaHelpViewer.exe\" --tbr-process=renderer", 0},
-      {L"TamsaHelpViewer.exe --tbr-process=utility --more", 0},
+      {L"\"C:\\app\\TamsaHelpViewer.exe\" --type=renderer", 0},
+      {L"TamsaHelpViewer.exe --type=utility --more", 0},
       {L"\"C:\\app\\TamsaHelpViewer.exe\" 42 http://127.0.0.1/help/ 0", -1},
-      {L"\"C:\\app\\TamsaHelpViewer.exe\" x --tbr-process=renderer", -1},
+      {L"\"C:\\app\\TamsaHelpViewer.exe\" x --type=renderer", -1},
       {L"\"C:\\app\\TamsaHelpViewer.exe\"", -1},
       {L"", -1},
   };
