@@ -17,6 +17,7 @@ constexpr int kIndent = 40;
 constexpr int kUnbounded = 1 << 26;  // the width content is measured at
 constexpr int kMaxColumns = 1000;
 constexpr int kMaxLength = 100000;  // the largest length an attribute may ask for
+constexpr int kMaxFontSize = 96;    // nested <big> stops growing here
 
 enum class TAlign { Left, Center, Right };
 
@@ -169,7 +170,7 @@ private:
         style.Key.Mono = true;
         style.Pre = true;
         break;
-      case TTag::Big: style.Key.Size = style.Key.Size * 6 / 5; break;
+      case TTag::Big: style.Key.Size = std::min(kMaxFontSize, style.Key.Size * 6 / 5); break;
       case TTag::Small: style.Key.Size = std::max(8, style.Key.Size * 5 / 6); break;
       case TTag::A:
         if (node.Link >= 0) {
@@ -218,8 +219,7 @@ private:
     int left = FLeft, right = FRight;
     FLeft += indentLeft;
     FRight = std::max(FLeft + 1, FRight - indentRight);
-    if (node.Tag == TTag::Center) FAlign = TAlign::Center;
-    if (node.Tag == TTag::Caption) FAlign = TAlign::Center;
+    if (node.Tag == TTag::Center || node.Tag == TTag::Caption) FAlign = TAlign::Center;
     FAlign = AlignOf(node, FAlign);
     if (node.Tag == TTag::Ul || node.Tag == TTag::Ol || node.Tag == TTag::Dir || node.Tag == TTag::Menu)
       FList = {node.Tag == TTag::Ol, node.Tag == TTag::Ol ? Pixels(node, L"start", 1) : 1, FList.Depth + 1};

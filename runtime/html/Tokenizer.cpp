@@ -60,6 +60,8 @@ const TEntity* FindEntity(std::wstring_view name) {
   return it != std::end(kEntities) && it->Name == name ? it : nullptr;
 }
 
+constexpr size_t kMaxAttributes = 64;
+
 bool IsAsciiAlpha(wchar_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiDigit(wchar_t c) { return c >= '0' && c <= '9'; }
 bool IsAsciiAlnum(wchar_t c) { return IsAsciiAlpha(c) || IsAsciiDigit(c); }
@@ -235,9 +237,13 @@ void TTokenizer::Attributes(TToken& token) {
         ++FPos;
       }
     }
-    bool known = std::any_of(token.Attributes.begin(), token.Attributes.end(),
+    // The first of two same-named attributes wins. Past a tag's first few dozen attributes the
+    // rest are dropped: none that the engine reads comes that late, and a tag with a hundred
+    // thousand of them would make this check quadratic.
+    bool known = token.Attributes.size() >= kMaxAttributes ||
+                 std::any_of(token.Attributes.begin(), token.Attributes.end(),
                              [&](const TAttribute& a) { return a.Name == attribute.Name; });
-    if (!known) token.Attributes.push_back(std::move(attribute));  // the first one wins
+    if (!known) token.Attributes.push_back(std::move(attribute));
   }
 }
 

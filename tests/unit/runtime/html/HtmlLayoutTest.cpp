@@ -332,6 +332,10 @@ TEST(HtmlRobustness, MalformedMarkup) {
     SCOPED_TRACE(html);
     Survives(html);
   }
+  std::string attributes = "<p ";
+  for (int i = 0; i < 100000; ++i) attributes.append("a").append(std::to_string(i)).append("=1 ");
+  Survives(attributes + "title=x>text");
+  Survives(Repeat("<big>", 300) + "big text");
 }
 
 TEST(HtmlRobustness, BinaryDataServedAsHtml) {
