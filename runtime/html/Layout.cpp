@@ -767,9 +767,12 @@ std::vector<int> Split(const std::wstring* spec, int total) {
   for (long long s : sizes) sum += s;
   if (sum > 0 && sum != total)  // too much, or too little with nothing relative to take the rest
     for (long long& s : sizes) s = s * total / sum;
-  std::vector<int> result(sizes.begin(), sizes.end());
+  std::vector<int> result;
   sum = 0;
-  for (int s : result) sum += s;
+  for (long long s : sizes) {
+    result.push_back(static_cast<int>(s));
+    sum += s;
+  }
   result.back() += static_cast<int>(total - sum);
   return result;
 }

@@ -311,6 +311,8 @@ void Survives(std::string_view bytes, std::wstring_view type = L"") {
   document->Paint(canvas.dc(), canvas.Bounds(), height / 2);
   for (size_t i = 0; i < document->LinkCount(); ++i) document->LinkBox(i);
   document->LinkAt({10, 10});
+  EXPECT_GE(document->Layout(canvas.dc(), 0), 0);  // a window shrunk to nothing
+  document->Paint(canvas.dc(), canvas.Bounds(), 0);
 }
 
 TEST(HtmlRobustness, MalformedMarkup) {
