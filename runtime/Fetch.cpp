@@ -6,7 +6,6 @@
 #include <mutex>
 
 #include "runtime/Handles.h"
-#include "runtime/Runtime.h"
 #include "runtime/Url.h"
 
 namespace {
@@ -32,10 +31,10 @@ std::wstring ErrorText(DWORD error) {
 
 class THttpFetch : public TFetch {
 public:
-  explicit THttpFetch(TFetchDone done) : TFetch(std::move(done)) { ++LiveHttpFetches; }
+  THttpFetch(TTaskQueue& queue, TFetchDone done) : TFetch(queue, std::move(done)) { ++LiveHttpFetches; }
   ~THttpFetch() override { --LiveHttpFetches; }
 
-  void Start(const std::wstring& url);
+  void Start(HINTERNET session, const std::wstring& url);
   void Cancel() override {
     TFetch::Cancel();
     CloseRequest();
@@ -70,7 +69,7 @@ private:
   std::string FBuffer;
 };
 
-void THttpFetch::Start(const std::wstring& url) {
+void THttpFetch::Start(HINTERNET session, const std::wstring& url) {
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof(parts);
   parts.dwHostNameLength = static_cast<DWORD>(-1);
@@ -85,7 +84,7 @@ void THttpFetch::Start(const std::wstring& url) {
   extra = extra.substr(0, extra.find(L'#'));
   path = (path.empty() ? L"/" : path) + extra;
 
-  FConnection.reset(WinHttpConnect(TRuntime::Current().Session(), host.c_str(), parts.nPort, 0));
+  FConnection.reset(WinHttpConnect(session, host.c_str(), parts.nPort, 0));
   if (!FConnection) return Fail(ErrorText(GetLastError()));
   FRequest.reset(WinHttpOpenRequest(FConnection.get(), L"GET", path.c_str(), nullptr,
                                     WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
@@ -189,7 +188,7 @@ void THttpFetch::Fail(const std::wstring& error) {
 
 class TLocalFetch : public TFetch {
 public:
-  explicit TLocalFetch(TFetchDone done) : TFetch(std::move(done)) {}
+  TLocalFetch(TTaskQueue& queue, TFetchDone done) : TFetch(queue, std::move(done)) {}
   void Start(const std::wstring& url, bool blank);
 };
 
@@ -234,21 +233,22 @@ int LiveHttpFetchCount() { return LiveHttpFetches; }
 void TFetch::Report(TFetchResult result) {
   if (FCancelled || FReported.exchange(true)) return;
   std::shared_ptr<TFetch> self = shared_from_this();
-  TRuntime::Current().Queue().Post(
+  FQueue.Post(
       [self, result = std::make_shared<TFetchResult>(std::move(result))] {
         if (!self->FCancelled) self->FDone(*result);
       });
 }
 
-std::shared_ptr<TFetch> StartFetch(const std::wstring& url, TFetchDone done) {
+std::shared_ptr<TFetch> StartFetch(HINTERNET session, TTaskQueue& queue, const std::wstring& url,
+                                   TFetchDone done) {
   const std::wstring scheme = UrlScheme(url);
   if (scheme == L"http" || scheme == L"https") {
-    auto fetch = std::make_shared<THttpFetch>(std::move(done));
-    fetch->Start(url);
+    auto fetch = std::make_shared<THttpFetch>(queue, std::move(done));
+    fetch->Start(session, url);
     return fetch;
   }
   if (scheme == L"file" || url == L"about:blank") {
-    auto fetch = std::make_shared<TLocalFetch>(std::move(done));
+    auto fetch = std::make_shared<TLocalFetch>(queue, std::move(done));
     fetch->Start(url, scheme != L"file");
     return fetch;
   }

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "runtime/TaskQueue.h"
+
 struct TFetchResult {
   bool Failed = false;
   std::wstring Error;        // why it failed
@@ -31,18 +33,21 @@ public:
   virtual void Cancel() { FCancelled = true; }
 
 protected:
-  explicit TFetch(TFetchDone done) : FDone(std::move(done)) {}
+  // The queue outlives every fetch: the runtime waits for WinHTTP to let go before it ends.
+  TFetch(TTaskQueue& queue, TFetchDone done) : FQueue(queue), FDone(std::move(done)) {}
   // Hands the result to the UI thread, the first time only.
   void Report(TFetchResult result);
 
 private:
+  TTaskQueue& FQueue;
   TFetchDone FDone;
   std::atomic<bool> FCancelled{false};
   std::atomic<bool> FReported{false};
 };
 
 // Null for an address the runtime cannot fetch (a scheme it does not know).
-std::shared_ptr<TFetch> StartFetch(const std::wstring& url, TFetchDone done);
+std::shared_ptr<TFetch> StartFetch(HINTERNET session, TTaskQueue& queue, const std::wstring& url,
+                                   TFetchDone done);
 
 // HTTP fetches WinHTTP still holds: its threads call into this module until it lets go.
 int LiveHttpFetchCount();

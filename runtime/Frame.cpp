@@ -119,7 +119,9 @@ void TFrame::Navigate(const std::wstring& url, TNavigationKind kind, int history
 
 void TFrame::Fetch() {
   std::weak_ptr<TFrame> weak = weak_from_this();
-  FPending.Fetch = StartFetch(FPending.Url, [weak, id = FPending.Id](TFetchResult& result) {
+  TRuntime& runtime = TRuntime::Current();
+  FPending.Fetch = StartFetch(runtime.Session(), runtime.Queue(), FPending.Url,
+                              [weak, id = FPending.Id](TFetchResult& result) {
     if (auto frame = weak.lock()) frame->OnResponse(id, result);
   });
   // An address of a kind the runtime does not fetch is simply not followed.
