@@ -155,7 +155,7 @@ private:
         if (const std::wstring* alt = node.Attribute(L"alt")) Text(*alt, style);
         return;
       case TTag::Iframe: Frame(node, style); return;
-      case TTag::Hr: Rule(); return;
+      case TTag::Hr: Rule(node); return;
       case TTag::Table: Table(index, style); return;
       case TTag::Title: case TTag::Script: case TTag::Style: case TTag::Template: case TTag::Select:
       case TTag::Option: case TTag::Noframes: case TTag::Frameset: case TTag::Frame: case TTag::Head:
@@ -476,12 +476,18 @@ private:
     Fill({box.right - thickness, box.top + thickness, box.right, box.bottom - thickness}, color);
   }
 
-  void Rule() {
+  // A horizontal rule, as wide as the flow or its width attribute, centred unless aligned.
+  void Rule(const TNode& node) {
     BeginBlock(8);
     Advance();
+    int available = FRight - FLeft;
+    std::optional<TLength> width = ReadLength(node, L"width");
+    int length = width ? std::min(width->Of(available), available) : available;
+    TAlign align = AlignOf(node, TAlign::Center);
+    int left = FLeft + (align == TAlign::Left ? 0 : align == TAlign::Right ? available - length : (available - length) / 2);
     if (!FMeasuring) {
-      Fill({FLeft, FY, FRight, FY + 1}, kRuleDark);
-      Fill({FLeft, FY + 1, FRight, FY + 2}, kRuleLight);
+      Fill({left, FY, left + length, FY + 1}, kRuleDark);
+      Fill({left, FY + 1, left + length, FY + 2}, kRuleLight);
     }
     FY += 2;
     EndBlock(8);
@@ -550,8 +556,10 @@ private:
           TFlow flow(C, 0, kUnbounded, 0, true, TEdge::Cell, TAlign::Left);
           flow.Children(cell.Node, CellStyle(cell.Node, style));
           flow.Finish();
-          int least = flow.MinContent() + edges;
-          int most = std::max(flow.MaxContent() + edges, Pixels(C.Dom.Nodes[cell.Node], L"width", 0));
+          // A cell with a width in pixels makes its column that wide, or as wide as its content needs.
+          int fixed = Pixels(C.Dom.Nodes[cell.Node], L"width", 0);
+          int least = std::max(flow.MinContent() + edges, fixed);
+          int most = fixed > 0 ? least : flow.MaxContent() + edges;
           int haveMin = 0, haveMax = 0;
           for (int c = cell.Column; c < cell.Column + cell.Span; ++c) {
             haveMin += widths.Min[c];

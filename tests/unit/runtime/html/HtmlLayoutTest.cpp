@@ -206,6 +206,12 @@ TEST(HtmlLayout, TableCellsSitSideBySideAndAWideTableFits) {
     EXPECT_EQ(top.top, tall.top);
     EXPECT_LE(tall.bottom, next.top);
   }
+  {
+    // A cell width in pixels holds against a neighbour that wants the whole line.
+    auto [document, height] =
+        Lay(canvas, "<table width=100% cellspacing=0 cellpadding=0><tr><td width=160>side<td><a href=x>" + Words(100) + "</a></table>", 600);
+    EXPECT_EQ(document->LinkBox(0).left, 8 + 160);
+  }
   std::string wide = "<table border=2 width=100%><tr>";
   for (int i = 0; i < 12; ++i)
     wide += "<td><a href=" + std::to_string(i) + ">" + (i == 3 ? Repeat("unbreakable", 20) : Words(30)) + "</a>";
