@@ -286,9 +286,12 @@ private:
           spaces.append(text[end] == '\t' ? 8 - (FColumn + spaces.size()) % 8 : 1, L' ');
         FColumn += static_cast<int>(spaces.size());
         TPiece piece{spaces, C.Fonts.Width(C.Dc, style.Font, spaces), style.Font, style.Color, style.Link, true};
-        if (!FLine.empty() && FLineWidth + piece.Width > FRight - FLeft) FlushLine();
-        FLineWidth += piece.Width;
-        FLine.push_back(std::move(piece));
+        if (!FLine.empty() && FLineWidth + piece.Width > FRight - FLeft) {
+          FlushLine();  // a wrap takes the place of the spaces
+        } else {
+          FLineWidth += piece.Width;
+          FLine.push_back(std::move(piece));
+        }
       } else {
         while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n') ++end;
         FColumn += static_cast<int>(end - i);

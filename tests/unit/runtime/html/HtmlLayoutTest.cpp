@@ -129,6 +129,17 @@ TEST(HtmlLayout, HeightGrowsWithContentAndWithNarrowerWidths) {
             empty);
 }
 
+TEST(HtmlLayout, PreformattedTextKeepsItsLinesAndWrapsOnlyWhereTooLong) {
+  TCanvas canvas(300, 400);
+  EXPECT_GT(Lay(canvas, "<pre>a\n\n b</pre>", 300).Height, Lay(canvas, "<pre>a\n b</pre>", 300).Height);
+  EXPECT_EQ(Lay(canvas, "<pre>\na</pre>", 300).Height, Lay(canvas, "<pre>a</pre>", 300).Height);
+  auto [document, height] = Lay(canvas, Words(40), 200, L"text/plain");
+  EXPECT_GT(height, 8 * 15);
+  document->Paint(canvas.dc(), canvas.Bounds(), 0);
+  EXPECT_GT(canvas.Ink({0, 0, 200 - 8, 400}), 0);
+  EXPECT_EQ(canvas.Ink({200 - 8, 0, 300, 400}), 0);
+}
+
 TEST(HtmlLayout, WrappedLinksStayInsideTheWidthAndLinkAtFindsThem) {
   TCanvas canvas(400, 300);
   std::string html;
