@@ -1,0 +1,405 @@
+// The benchmarks: starts the viewer and the floor beside it from this process, times them
+// with the performance counter the way the controlling application sees them (the ROT, the
+// status line, the first paint), and prints every figure as JSON on stdout. Ratios are taken
+// pair by pair, each viewer run against the floor run next to it.
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/unMain.h"
+#include "tests/support/HttpServer.h"
+#include "tests/support/Process.h"
+#include "tests/support/RotClient.h"
+#include "toolkit/SysUtils.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+constexpr int Runs = 7;           // after one warm-up run
+constexpr int CallsPerRun = 2000;
+constexpr int CheckUrlCalls = 1000000;
+constexpr DISPID OpenHelpId = 201;
+constexpr DISPID OpenHelpPageId = 202;
+constexpr DISPID CloseHelpId = 203;
+
+double Now() {
+  static const double frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return static_cast<double>(f.QuadPart);
+  }();
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  return static_cast<double>(counter.QuadPart) / frequency;
+}
+
+double SortedQuantile(const std::vector<double>& sorted, double q) {
+  if (sorted.empty()) return 0;
+  return sorted[static_cast<size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5)];
+}
+
+double Quantile(std::vector<double> values, double q) {
+  std::sort(values.begin(), values.end());
+  return SortedQuantile(values, q);
+}
+
+struct Figure {
+  std::string Key;
+  std::string Unit;
+  std::vector<double> Values;
+  std::string Goal;  // "" when the figure has none
+};
+
+std::vector<Figure> Figures;
+std::vector<std::string> NotMeasured;
+
+void Add(const std::string& key, const std::string& unit, std::vector<double> values,
+         const std::string& goal = "") {
+  Figures.push_back({key, unit, std::move(values), goal});
+}
+
+std::vector<double> Ratios(const std::vector<double>& viewer, const std::vector<double>& floor) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < viewer.size() && i < floor.size(); ++i)
+    ratios.push_back(viewer[i] / floor[i]);
+  return ratios;
+}
+
+// Polls as fast as a remote look-up allows; false when the time ran out.
+bool Poll(const std::function<bool()>& condition, double seconds = 30) {
+  const double end = Now() + seconds;
+  while (Now() < end) {
+    if (condition()) return true;
+    Sleep(1);
+  }
+  return false;
+}
+
+HWND FindDescendant(HWND parent, const wchar_t* className) {
+  for (HWND child : ChildWindows(parent))
+    if (ClassName(child) == className) return child;
+  return nullptr;
+}
+
+std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+
+// One program under measurement: the viewer or the floor, started with a uid of its own.
+struct Subject {
+  std::wstring Program;
+  std::wstring StatusClass;  // the class of the edit that shows the address
+};
+
+class Instance {
+public:
+  Instance(const Subject& subject, const std::wstring& base)
+      : FSubject(subject), FUid(L"bench-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                std::to_wstring(++Started)) {
+    FStart = Now();
+    FProcess = TestProcess(subject.Program, Quoted(FUid) + L" " + Quoted(base) + L" -1");
+  }
+  ~Instance() { Close(); }
+
+  // Seconds from the start until the name is in the ROT; negative when it never was.
+  double WaitForRot() {
+    if (!Poll([&] { return (FObject = FindHelpViewer(FUid)) != nullptr; })) return -1;
+    return Now() - FStart;
+  }
+  // Seconds from the start until the status line of the shown window reads text.
+  double WaitForStatus(const std::wstring& text) {
+    if (!Poll([&] { return StatusText() == text; })) return -1;
+    return Now() - FStart;
+  }
+  std::wstring StatusText() {
+    HWND main = MainWindowOf(FProcess.Id());
+    HWND status = main != nullptr ? FindDescendant(main, FSubject.StatusClass.c_str()) : nullptr;
+    return status != nullptr ? WindowText(status) : L"";
+  }
+  HWND BrowserView() {
+    HWND main = MainWindowOf(FProcess.Id());
+    return main != nullptr ? FindDescendant(main, L"TamsaBrowserView") : nullptr;
+  }
+  IDispatch* Object() {
+    if (!FObject) WaitForRot();
+    return FObject.Get();
+  }
+  // Committed private memory, summed over the address space: the process's private bytes.
+  // (Wine leaves PrivateUsage of GetProcessMemoryInfo at 0, so the regions are counted.)
+  double PrivateMegabytes() const {
+    double bytes = 0;
+    MEMORY_BASIC_INFORMATION region{};
+    for (const char* address = nullptr;
+         VirtualQueryEx(FProcess.Handle(), address, &region, sizeof(region)) == sizeof(region);
+         address = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+      if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
+        bytes += static_cast<double>(region.RegionSize);
+    }
+    return bytes / (1024.0 * 1024.0);
+  }
+  double WorkingSetMegabytes() const {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
+    if (!GetProcessMemoryInfo(FProcess.Handle(), &counters, sizeof(counters))) return -1;
+    return static_cast<double>(counters.WorkingSetSize) / (1024.0 * 1024.0);
+  }
+  void Close() {
+    if (FObject) CallMethod(FObject.Get(), CloseHelpId);
+    FObject.Reset();
+    if (!FProcess.WaitForExit(5000)) FProcess.Kill();
+  }
+
+private:
+  static inline int Started = 0;
+  Subject FSubject;
+  std::wstring FUid;
+  double FStart = 0;
+  TestProcess FProcess;
+  ComPtr<IDispatch> FObject;
+};
+
+std::string Page(size_t bytes, const std::string& title) {
+  std::string page = "<html><head><title>" + title + "</title></head><body><h1>" + title + "</h1>";
+  for (int n = 0; page.size() + 200 < bytes; ++n)
+    page += "<p>Paragraph " + std::to_string(n) +
+            ": help text as the topics carry it, with <b>bold</b> words, <a href=\"topic" +
+            std::to_string(n) + ".htm\">a link</a> and plain sentences.</p>\n";
+  return page + "</body></html>";
+}
+
+// Process start to the name in the ROT, and (with the runtime) to the base address in the
+// status line against the floor's start to its shown window.
+void MeasureStartup(const Subject& viewer, const Subject& floor, const std::wstring& base,
+                    bool withRuntime) {
+  std::vector<double> viewerRot, floorRot, viewerShown, floorShown;
+  for (int run = 0; run <= Runs; ++run) {
+    double rot[2] = {-1, -1}, shown[2] = {-1, -1};
+    // The order alternates, so that neither side always starts on a warmer system.
+    for (int k = 0; k < 2; ++k) {
+      const int side = (run + k) % 2;
+      Instance instance(side == 0 ? viewer : floor, base);
+      rot[side] = instance.WaitForRot();
+      if (withRuntime || side == 1) shown[side] = instance.WaitForStatus(base);
+    }
+    if (run == 0) continue;  // warm-up
+    if (rot[0] > 0 && rot[1] > 0) {
+      viewerRot.push_back(rot[0] * 1000);
+      floorRot.push_back(rot[1] * 1000);
+    }
+    if (shown[0] > 0 && shown[1] > 0) {
+      viewerShown.push_back(shown[0] * 1000);
+      floorShown.push_back(shown[1] * 1000);
+    }
+  }
+  Add("startup_to_rot_ratio", "x", Ratios(viewerRot, floorRot), "<= 1.25");
+  Add("startup_to_rot_ms", "ms", viewerRot);
+  Add("floor_startup_to_rot_ms", "ms", floorRot);
+  if (!withRuntime) return;
+  Add("startup_to_address_ratio", "x", Ratios(viewerShown, floorShown), "<= 2");
+  Add("startup_to_address_ms", "ms", viewerShown);
+  Add("floor_startup_to_shown_ms", "ms", floorShown);
+}
+
+struct RoundTrips {
+  double Median = 0;
+  double P99 = 0;
+};
+
+RoundTrips TimeCalls(IDispatch* object) {
+  std::vector<double> times;
+  times.reserve(CallsPerRun);
+  for (int i = 0; i < CallsPerRun; ++i) {
+    const double start = Now();
+    CallMethod(object, OpenHelpId, i);
+    times.push_back((Now() - start) * 1e6);
+  }
+  std::sort(times.begin(), times.end());
+  return {SortedQuantile(times, 0.5), SortedQuantile(times, 0.99)};
+}
+
+void MeasureRoundTrips(const Subject& viewer, const Subject& floor, const std::wstring& base,
+                       bool withRuntime) {
+  Instance viewerInstance(viewer, base);
+  Instance floorInstance(floor, base);
+  // Measured once both have settled: the viewer shows its base page (or its error box).
+  if (withRuntime) viewerInstance.WaitForStatus(base);
+  floorInstance.WaitForStatus(base);
+  IDispatch* objects[2] = {viewerInstance.Object(), floorInstance.Object()};
+  if (objects[0] == nullptr || objects[1] == nullptr) {
+    NotMeasured.push_back("call_roundtrip_ratio: a program did not register");
+    return;
+  }
+  std::vector<double> medians[2], p99s[2];
+  for (int run = 0; run <= Runs; ++run) {
+    for (int k = 0; k < 2; ++k) {
+      const int side = (run + k) % 2;
+      const RoundTrips result = TimeCalls(objects[side]);
+      if (run == 0) continue;
+      medians[side].push_back(result.Median);
+      p99s[side].push_back(result.P99);
+    }
+  }
+  Add("call_roundtrip_ratio", "x", Ratios(medians[0], medians[1]), "<= 1.25");
+  Add("call_roundtrip_us", "us", medians[0]);
+  Add("call_roundtrip_p99_us", "us", p99s[0]);
+  Add("floor_call_roundtrip_us", "us", medians[1]);
+}
+
+// OpenHelpPage with a 200 KB page: the call, the address in the status line, the first paint
+// of the new page; then the private bytes of the viewer showing it, and of the floor.
+void MeasurePageOpen(const Subject& viewer, const Subject& floor, const std::wstring& base) {
+  std::vector<double> toAddress, toPaint, viewerPrivate, floorPrivate, viewerResident,
+      floorResident;
+  for (int run = 0; run <= Runs; ++run) {
+    Instance instance(viewer, base);
+    if (instance.WaitForStatus(base) < 0 || instance.Object() == nullptr) continue;
+    const std::wstring page = base + L"index.html?big.htm";
+    HWND view = instance.BrowserView();
+    Poll([&] { return GetPropW(view, L"TamsaPaintCount") != nullptr; }, 10);
+    const INT_PTR paintsBefore = reinterpret_cast<INT_PTR>(GetPropW(view, L"TamsaPaintCount"));
+    const double start = Now();
+    CallMethod(instance.Object(), OpenHelpPageId, std::wstring(L"big"));
+    const bool addressShown = Poll([&] { return instance.StatusText() == page; });
+    const double address = Now() - start;
+    const bool painted = Poll([&] {
+      return WindowText(view) == page &&
+             reinterpret_cast<INT_PTR>(GetPropW(view, L"TamsaPaintCount")) > paintsBefore;
+    });
+    const double paint = Now() - start;
+    if (run == 0 || !addressShown || !painted) continue;
+    toAddress.push_back(address * 1000);
+    toPaint.push_back(paint * 1000);
+    Sleep(300);  // let the page settle before its memory is read
+    viewerPrivate.push_back(instance.PrivateMegabytes());
+    viewerResident.push_back(instance.WorkingSetMegabytes());
+  }
+  for (int run = 0; run < Runs; ++run) {
+    Instance instance(floor, base);
+    instance.WaitForStatus(base);
+    floorPrivate.push_back(instance.PrivateMegabytes());
+    floorResident.push_back(instance.WorkingSetMegabytes());
+  }
+  Add("page_open_ms", "ms", toPaint);
+  Add("page_open_address_ms", "ms", toAddress);
+  Add("private_mb", "MB", viewerPrivate, "<= 30");
+  Add("floor_private_mb", "MB", floorPrivate);
+  Add("working_set_mb", "MB", viewerResident);
+  Add("floor_working_set_mb", "MB", floorResident);
+}
+
+// A mixed list: help pages, the print window, PDFs here and elsewhere, the maker's site,
+// other sites and schemes, long and odd addresses.
+std::vector<std::wstring> MixedAddresses(const std::wstring& base) {
+  const std::wstring kinds[] = {
+      base + L"index.html?topic.htm",
+      base + L"Sub/Page.htm#anchor",
+      base + L"_hm_print_window.htm?x",
+      base + L"docs/manual.pdf",
+      L"https://docs.example.org/files/manual.PDF",
+      L"http://www.tamsa.com/products/index.html",
+      L"https://www.tamsa.com/x",
+      L"http://example.org/elsewhere/page.htm?q=1",
+      L"file:///C:/Windows/win.ini",
+      L"javascript:alert(1)",
+      L"about:blank",
+      L"HTTP://127.0.0.1:8080/HELP/INDEX.HTML?UPPER.HTM",
+  };
+  std::vector<std::wstring> addresses;
+  for (int i = 0; i < 1000; ++i) {
+    std::wstring address = kinds[i % std::size(kinds)];
+    if (i % 7 == 0) address += L"&extra=" + std::wstring(static_cast<size_t>(i % 300), L'x');
+    addresses.push_back(address + L"#" + std::to_wstring(i));
+  }
+  return addresses;
+}
+
+void MeasureCheckUrl() {
+  HelpBaseUrl = L"http://127.0.0.1:8080/Help/";
+  HelpBaseUrlLower = LowerCase(HelpBaseUrl);
+  const std::vector<std::wstring> addresses = MixedAddresses(HelpBaseUrl);
+  std::vector<double> perCall;
+  int inPlace = 0;
+  for (int run = 0; run <= Runs; ++run) {
+    const double start = Now();
+    for (int i = 0; i < CheckUrlCalls; ++i) {
+      bool outside = false;
+      inPlace += TfMain::CheckUrl(addresses[static_cast<size_t>(i) % addresses.size()], outside);
+    }
+    if (run > 0) perCall.push_back((Now() - start) * 1e9 / CheckUrlCalls);
+  }
+  if (inPlace == 0) NotMeasured.push_back("checkurl_ns: nothing classified in place");
+  Add("checkurl_ns", "ns", perCall);
+}
+
+std::string Json(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+void PrintJson(bool withRuntime) {
+  std::printf("{\n");
+  for (const Figure& figure : Figures)
+    if (!figure.Values.empty())
+      std::printf("  %s: %.4g,\n", Json(figure.Key).c_str(), Quantile(figure.Values, 0.5));
+  std::printf("  \"runtime_present\": %s,\n", withRuntime ? "true" : "false");
+  std::printf("  \"not_measured\": [");
+  for (size_t i = 0; i < NotMeasured.size(); ++i)
+    std::printf("%s%s", i ? ", " : "", Json(NotMeasured[i]).c_str());
+  std::printf("],\n  \"figures\": [\n");
+  for (size_t i = 0; i < Figures.size(); ++i) {
+    const Figure& f = Figures[i];
+    const auto [low, high] = f.Values.empty()
+                                 ? std::pair<double, double>(0, 0)
+                                 : std::pair<double, double>(
+                                       *std::min_element(f.Values.begin(), f.Values.end()),
+                                       *std::max_element(f.Values.begin(), f.Values.end()));
+    std::printf("    {\"key\": %s, \"unit\": %s, \"runs\": %zu, \"median\": %.4g, \"min\": %.4g, "
+                "\"max\": %.4g, \"goal\": %s}%s\n",
+                Json(f.Key).c_str(), Json(f.Unit).c_str(), f.Values.size(),
+                Quantile(f.Values, 0.5), low, high, Json(f.Goal).c_str(),
+                i + 1 < Figures.size() ? "," : "");
+  }
+  std::printf("  ]\n}\n");
+}
+
+}  // namespace
+
+int main() {
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  const std::wstring bin = BinDir();
+  const Subject viewer{bin + L"\\TamsaHelpViewer.exe", L"TEdit"};
+  const Subject floor{bin + L"\\bench_floor.exe", L"Edit"};
+  const bool withRuntime = GetFileAttributesW((bin + L"\\libcef.dll").c_str()) !=
+                           INVALID_FILE_ATTRIBUTES;
+  {
+    TestHttpServer server;
+    const std::wstring base = server.Url("/help/");
+    TestHttpServer::Response small;
+    small.Body = Page(20 * 1024, "Start");
+    server.Serve("/help/", small);
+    TestHttpServer::Response big;
+    big.Body = Page(200 * 1024, "Big topic");
+    server.Serve("/help/index.html?big.htm", big);
+
+    MeasureCheckUrl();
+    MeasureStartup(viewer, floor, base, withRuntime);
+    MeasureRoundTrips(viewer, floor, base, withRuntime);
+    if (withRuntime) {
+      MeasurePageOpen(viewer, floor, base);
+    } else {
+      for (const char* key : {"startup_to_address_ratio", "page_open_ms", "private_mb"})
+        NotMeasured.push_back(std::string(key) + ": the browser runtime is not built yet");
+    }
+  }
+  PrintJson(withRuntime);
+  CoUninitialize();
+  return 0;
+}
