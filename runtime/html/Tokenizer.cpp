@@ -14,12 +14,12 @@ struct TEntity {
 // The named references pages commonly use: all of Latin-1 and the usual typography,
 // arrows and symbols.
 constexpr TEntity kEntities[] = {
-    {L"AElig", 198}, {L"Aacute", 193}, {L"Acirc", 194}, {L"Agrave", 192}, {L"Aring", 197},
-    {L"Atilde", 195}, {L"Auml", 196}, {L"Ccedil", 199}, {L"Dagger", 8225}, {L"Delta", 916},
-    {L"ETH", 208}, {L"Eacute", 201}, {L"Ecirc", 202}, {L"Egrave", 200}, {L"Euml", 203},
-    {L"Iacute", 205}, {L"Icirc", 206}, {L"Igrave", 204}, {L"Iuml", 207}, {L"Ntilde", 209},
+    {L"AElig", 198}, {L"AMP", 38}, {L"Aacute", 193}, {L"Acirc", 194}, {L"Agrave", 192}, {L"Aring", 197},
+    {L"Atilde", 195}, {L"Auml", 196}, {L"COPY", 169}, {L"Ccedil", 199}, {L"Dagger", 8225}, {L"Delta", 916},
+    {L"ETH", 208}, {L"Eacute", 201}, {L"Ecirc", 202}, {L"Egrave", 200}, {L"Euml", 203}, {L"GT", 62},
+    {L"Iacute", 205}, {L"Icirc", 206}, {L"Igrave", 204}, {L"Iuml", 207}, {L"LT", 60}, {L"Ntilde", 209},
     {L"OElig", 338}, {L"Oacute", 211}, {L"Ocirc", 212}, {L"Ograve", 210}, {L"Omega", 937},
-    {L"Oslash", 216}, {L"Otilde", 213}, {L"Ouml", 214}, {L"Prime", 8243}, {L"Scaron", 352},
+    {L"Oslash", 216}, {L"Otilde", 213}, {L"Ouml", 214}, {L"Prime", 8243}, {L"QUOT", 34}, {L"REG", 174}, {L"Scaron", 352},
     {L"Sigma", 931}, {L"THORN", 222}, {L"Uacute", 218}, {L"Ucirc", 219}, {L"Ugrave", 217},
     {L"Uuml", 220}, {L"Yacute", 221}, {L"Yuml", 376}, {L"aacute", 225}, {L"acirc", 226},
     {L"acute", 180}, {L"aelig", 230}, {L"agrave", 224}, {L"alpha", 945}, {L"amp", 38},
@@ -188,7 +188,8 @@ bool TTokenizer::Tag(TToken& token) {
   if (end) {
     token.Attributes.clear();
   } else if (token.Name == L"script" || token.Name == L"style" || token.Name == L"iframe" ||
-             token.Name == L"title" || token.Name == L"textarea") {
+             token.Name == L"noframes" || token.Name == L"xmp" || token.Name == L"title" ||
+             token.Name == L"textarea") {
     FRawEnd = token.Name;
     FRawEntities = token.Name == L"title" || token.Name == L"textarea";
   }

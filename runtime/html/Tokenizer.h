@@ -1,6 +1,7 @@
 // Splits decoded page text into start tags, end tags and text, the way a browser's tokenizer
 // does: character references decoded, comments, doctypes and processing instructions
-// skipped, script/style/title/textarea/iframe content taken as raw text. Any input is valid.
+// skipped, the content of script, style, title, textarea, iframe, noframes and xmp taken as
+// raw text. Any input is valid.
 #pragma once
 #include <string>
 #include <string_view>

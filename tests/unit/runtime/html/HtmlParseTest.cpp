@@ -34,7 +34,7 @@ TEST(HtmlParse, CharacterReferences) {
     const char* Text;
     const wchar_t* Decoded;
   } cases[] = {
-      {"&amp;&lt;&gt;&quot;&apos;", L"&<>\"'"},
+      {"&amp;&lt;&gt;&quot;&apos;&AMP;&LT", L"&<>\"'&<"},
       {"&#65;&#x42;&#X43;", L"ABC"},
       {"&eacute;&Eacute;&hellip;&mdash;&euro;", L"\u00e9\u00c9\u2026\u2014\u20ac"},
       {"&copy 2024 &copy2 &amp", L"\u00a9 2024 \u00a92 &"},  // Latin-1 names work without ';'
@@ -134,7 +134,8 @@ TEST(HtmlParse, ScriptAndStyleTextIsNeitherMarkupNorContent) {
 TEST(HtmlParse, FramesInDocumentOrder) {
   auto document = THtmlDocument::Parse(
       "<iframe src=' inner.html ' name=side>fallback <a href=x>x</a></iframe>"
-      "<frameset cols='30%,*'><frame src=toc.html name=toc><frame name=main></frameset>",
+      "<frameset cols='30%,*'><frame src=toc.html name=toc><frame name=main>"
+      "<noframes><a href=no-frames.html>no frames</a></noframes></frameset>",
       L"");
   const auto& frames = document->Frames();
   ASSERT_EQ(frames.size(), 3u);
@@ -143,7 +144,7 @@ TEST(HtmlParse, FramesInDocumentOrder) {
   EXPECT_EQ(frames[1].Src, L"toc.html");
   EXPECT_EQ(frames[2].Src, L"");
   EXPECT_EQ(frames[2].Name, L"main");
-  EXPECT_EQ(document->LinkCount(), 0u);  // an inner frame's content is its fallback, not markup
+  EXPECT_EQ(document->LinkCount(), 0u);  // what frames fall back to is not markup
 }
 
 TEST(HtmlParse, PlainTextIsNotMarkup) {
