@@ -1,5 +1,7 @@
 #include "runtime/Browser.h"
 
+#include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include "runtime/DropTarget.h"

@@ -52,7 +52,8 @@ std::shared_ptr<TFetch> StartFetch(HINTERNET session, TTaskQueue& queue, const s
 // HTTP fetches WinHTTP still holds: its threads call into this module until it lets go.
 int LiveHttpFetchCount();
 
-// The process's WinHTTP session: asynchronous, cookies in memory only, bounded waits.
+// The process's WinHTTP session: asynchronous, cookies in memory only, bounded waits. Opened
+// and closed on the UI thread; WinHTTP's threads call back through it.
 class THttpSession {
 public:
   explicit THttpSession(const std::wstring& userAgent);
