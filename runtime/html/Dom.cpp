@@ -5,6 +5,8 @@
 
 #include "runtime/html/TextDecoding.h"
 
+namespace html {
+
 namespace {
 
 struct TTagName {
@@ -306,3 +308,5 @@ bool ParseRefresh(std::wstring_view content, int& seconds, std::wstring& url) {
   url = TrimSpace(rest);
   return true;
 }
+
+}  // namespace html

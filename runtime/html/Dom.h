@@ -9,6 +9,8 @@
 #include "runtime/html/HtmlDocument.h"
 #include "runtime/html/Tokenizer.h"
 
+namespace html {
+
 enum class TTag : unsigned char {
   Document, Text, Unknown,
   A, Address, Area, Article, Aside, B, Base, Big, Blockquote, Body, Br, Caption, Center, Cite,
@@ -54,3 +56,5 @@ TDom PlainTextDom(std::wstring text);
 
 // The content of <meta http-equiv=refresh>: "5; url=next.html". False when it has no delay.
 bool ParseRefresh(std::wstring_view content, int& seconds, std::wstring& url);
+
+}  // namespace html

@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+namespace html {
+
 int TFontSet::Index(HDC dc, const TFontKey& key) {
   for (size_t i = 0; i < FFonts.size(); ++i)
     if (FFonts[i].Key == key) return static_cast<int>(i);
@@ -45,3 +47,5 @@ int TFontSet::Width(HDC dc, int font, std::wstring_view text) {
   }
   return width;
 }
+
+}  // namespace html

@@ -7,6 +7,8 @@
 
 #include "runtime/html/Gdi.h"
 
+namespace html {
+
 struct TFontKey {
   int Size = 16;  // em height in pixels
   bool Bold = false;
@@ -36,3 +38,5 @@ private:
   };
   std::vector<TEntry> FFonts;
 };
+
+}  // namespace html

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <utility>
 
+namespace html {
+
 // A font, bitmap, pen or brush made by the program: DeleteObject frees any of them.
 template <class T>
 class TGdiObject {
@@ -58,3 +60,5 @@ private:
   HDC FDC;
   int FState;
 };
+
+}  // namespace html

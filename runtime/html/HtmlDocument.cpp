@@ -5,6 +5,8 @@
 #include "runtime/html/Layout.h"
 #include "runtime/html/TextDecoding.h"
 
+using namespace html;
+
 struct THtmlDocument::TContent {
   TDom Dom;
   TFontSet Fonts;

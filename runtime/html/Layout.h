@@ -10,6 +10,8 @@
 #include "runtime/html/Dom.h"
 #include "runtime/html/Fonts.h"
 
+namespace html {
+
 struct TPaintItem {
   enum class TKind { Text, Fill, Disc, Circle, Square };
   TKind Kind = TKind::Text;
@@ -36,3 +38,5 @@ TDisplayList LayoutDom(TDom& dom, TFontSet& fonts, HDC dc, int width, int viewpo
 // clip is in client coordinates; the document is scrolled by scrollY. Frame boxes stay untouched.
 void PaintDisplayList(const TDisplayList& list, const TFontSet& fonts, const std::vector<THtmlFrameSlot>& frames,
                       HDC dc, const RECT& clip, int scrollY, int focusedLink);
+
+}  // namespace html

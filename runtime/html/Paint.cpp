@@ -1,5 +1,7 @@
 #include "runtime/html/Layout.h"
 
+namespace html {
+
 namespace {
 
 RECT Moved(RECT box, int dy) {
@@ -58,3 +60,5 @@ void PaintDisplayList(const TDisplayList& list, const TFontSet& fonts, const std
     DrawFocusRect(dc, &box);
   }
 }
+
+}  // namespace html

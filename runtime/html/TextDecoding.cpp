@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace html {
+
 namespace {
 
 constexpr std::array<wchar_t, 32> kHigh1252 = {
@@ -130,3 +132,5 @@ std::wstring Decode(std::string_view bytes, TCharset charset) {
   }
   return out;
 }
+
+}  // namespace html

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace html {
+
 enum class TCharset { Unknown, Utf8, Windows1252 };
 
 // A charset label as pages and servers write it ("UTF-8", "iso-8859-1", ...).
@@ -27,3 +29,5 @@ wchar_t Windows1252(unsigned char byte);
 std::wstring AsciiLower(std::wstring_view text);
 bool IsHtmlSpace(wchar_t c);
 std::wstring_view TrimSpace(std::wstring_view text);
+
+}  // namespace html

@@ -4,6 +4,8 @@
 
 #include "runtime/html/TextDecoding.h"
 
+namespace html {
+
 namespace {
 
 struct TEntity {
@@ -285,3 +287,5 @@ void TTokenizer::SkipPast(std::wstring_view end) {
   size_t found = FText.find(end, FPos);
   FPos = found == std::wstring_view::npos ? FText.size() : found + end.size();
 }
+
+}  // namespace html

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace html {
+
 struct TAttribute {
   std::wstring Name;  // lower case
   std::wstring Value;
@@ -41,3 +43,5 @@ private:
 // Appends the character reference starting at text[amp] ('&') to out and returns the position
 // after it; a '&' that starts none is kept as it is.
 size_t DecodeReference(std::wstring_view text, size_t amp, bool inAttribute, std::wstring& out);
+
+}  // namespace html

@@ -74,7 +74,7 @@ public:
 private:
   int FWidth, FHeight;
   TMemoryDC FDC;
-  TGdiObject<HBITMAP> FBitmap;
+  html::TGdiObject<HBITMAP> FBitmap;
   uint32_t* FBits = nullptr;
   HGDIOBJ FOld = nullptr;
 };
