@@ -64,6 +64,7 @@ int TFlow::Finish() {
 void TFlow::Node(int index, const TStyle& inherited) {
   const TNode& node = C.Dom.Nodes[index];
   TStyle style = inherited;
+  if (!FMeasuring && node.Tag != TTag::Text) Anchor(node);
   switch (node.Tag) {
     case TTag::Text: Text(node.Text, style); return;
     case TTag::Br: FlushLine(style.Font); return;
@@ -150,6 +151,13 @@ void TFlow::Block(const TNode& node, int index, const TStyle& style) {
   FRight = right;
   FAlign = align;
   if (node.Tag != TTag::Li) FList = list;  // an item's number counts on in its list
+}
+
+// An element's anchor sits at the top of the line its content starts on.
+void TFlow::Anchor(const TNode& node) {
+  const std::wstring* name = node.Attribute(L"id");
+  if (name == nullptr && node.Tag == TTag::A) name = node.Attribute(L"name");
+  if (name != nullptr && !name->empty()) C.Out.Anchors.push_back({*name, FY + FPendingMargin});
 }
 
 void TFlow::BeginBlock(int margin) {

@@ -102,6 +102,7 @@ private:
 
   void Node(int index, const TStyle& inherited);
   void Block(const TNode& node, int index, const TStyle& style);
+  void Anchor(const TNode& node);
   void BeginBlock(int margin);
   void EndBlock(int margin);
   void Advance();

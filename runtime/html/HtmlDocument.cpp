@@ -103,6 +103,12 @@ void THtmlDocument::SetFocusedLink(int index) {
 
 int THtmlDocument::FocusedLink() const { return FContent->FocusedLink; }
 
+int THtmlDocument::AnchorTop(std::wstring_view name) const {
+  for (const TAnchor& anchor : FContent->List.Anchors)
+    if (anchor.Name == name) return anchor.Top;
+  return -1;
+}
+
 RECT THtmlDocument::LinkBox(size_t index) const {
   RECT result{};
   for (const TLinkBox& box : FContent->List.LinkBoxes)

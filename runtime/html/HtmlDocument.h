@@ -51,6 +51,9 @@ public:
   void SetFocusedLink(int index);
   int FocusedLink() const;
   RECT LinkBox(size_t index) const;
+  // Where a fragment ("#name") points: the document y of the first element with that id or
+  // <a name>, -1 when there is none (valid after Layout).
+  int AnchorTop(std::wstring_view name) const;
 
   ~THtmlDocument();
 

@@ -26,9 +26,16 @@ struct TLinkBox {
   RECT Box{};
 };
 
+// A place a fragment address ("page.html#name") scrolls to: an id, or an <a name>.
+struct TAnchor {
+  std::wstring Name;
+  int Top = 0;
+};
+
 struct TDisplayList {
   std::vector<TPaintItem> Items;
   std::vector<TLinkBox> LinkBoxes;
+  std::vector<TAnchor> Anchors;
   int Height = 0;
 };
 

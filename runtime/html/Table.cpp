@@ -152,10 +152,10 @@ std::vector<int> Distribute(const TTableWidths& widths, int content, bool fill) 
 
 // How much has been placed so far: a cell's output lies between two marks.
 struct TMarks {
-  size_t Items = 0, Links = 0, Frames = 0;
+  size_t Items = 0, Links = 0, Anchors = 0, Frames = 0;
 };
 TMarks Marks(const TContext& context) {
-  return {context.Out.Items.size(), context.Out.LinkBoxes.size(), context.PlacedFrames.size()};
+  return {context.Out.Items.size(), context.Out.LinkBoxes.size(), context.Out.Anchors.size(), context.PlacedFrames.size()};
 }
 
 // Moves what a cell placed, to align it vertically in its row.
@@ -163,6 +163,7 @@ void Shift(TContext& context, const TMarks& from, const TMarks& to, int dy) {
   if (dy == 0) return;
   for (size_t i = from.Items; i < to.Items; ++i) OffsetRect(&context.Out.Items[i].Box, 0, dy);
   for (size_t i = from.Links; i < to.Links; ++i) OffsetRect(&context.Out.LinkBoxes[i].Box, 0, dy);
+  for (size_t i = from.Anchors; i < to.Anchors; ++i) context.Out.Anchors[i].Top += dy;
   for (size_t i = from.Frames; i < to.Frames; ++i) OffsetRect(&context.Dom.Frames[context.PlacedFrames[i]].Box, 0, dy);
 }
 

@@ -174,6 +174,26 @@ TEST(HtmlLayout, ALinkBrokenOverTwoLinesIsHitOnBoth) {
   EXPECT_EQ(document->LinkAt({box.left + 2, box.bottom - 3}), 0);
 }
 
+TEST(HtmlLayout, FragmentAnchorsSitWhereTheirContentStarts) {
+  TCanvas canvas(400, 300);
+  auto [document, height] = Lay(canvas,
+      Repeat("<p>filler</p>", 20) + "<h2 id=target><a href=x>Target</a></h2>" + Repeat("<p>filler</p>", 20) +
+          "<p>text <a name=old href=y>old style</a></p><table><tr><td>" + Words(50) + "<td><span id=cell><a href=z>in a cell</a></span></table>",
+      400);
+  struct {
+    const wchar_t* Name;
+    int Link;
+  } anchors[] = {{L"target", 0}, {L"old", 1}, {L"cell", 2}};
+  for (const auto& a : anchors) {
+    RECT box = document->LinkBox(a.Link);
+    int top = document->AnchorTop(a.Name);
+    EXPECT_LE(top, box.top) << a.Name;
+    EXPECT_GT(top, box.top - 40) << a.Name;
+  }
+  EXPECT_EQ(document->AnchorTop(L"missing"), -1);
+  EXPECT_EQ(document->AnchorTop(L"Target"), -1);  // names are case-sensitive
+}
+
 TEST(HtmlLayout, IndentationOfListsQuotesAndDefinitions) {
   TCanvas canvas(800, 600);
   struct {
