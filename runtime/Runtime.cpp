@@ -34,11 +34,18 @@ TRuntime::~TRuntime() {
   FBrowsers.clear();
   FQueue.Clear();
   FSession.reset();
-  for (int i = 0; i < 300 && LiveHttpFetchCount() > 0; ++i) {
+  for (int i = 0; i < 50 && LiveHttpFetchCount() > 0; ++i) {
     FQueue.Clear();  // late reports hold their fetch
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   FQueue.Clear();
+  // A server that never answers can keep WinHTTP in this module's callbacks past the wait:
+  // then the module stays loaded until the process ends rather than vanish under them.
+  if (LiveHttpFetchCount() > 0) {
+    HMODULE pinned = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&TRuntime::Module), &pinned);
+  }
   UnregisterClassW(ViewClass, Module());
 }
 
