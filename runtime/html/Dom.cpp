@@ -71,6 +71,12 @@ bool OneOf(TTag tag, TTags tags) { return std::find(tags.begin(), tags.end(), ta
 // Elements that end the search for an open element: a cell's content never closes what is
 // open outside the cell.
 constexpr TTags kScope = {TTag::Table, TTag::Td, TTag::Th, TTag::Caption, TTag::Template};
+// A list item closes the open item of its own list only; dt and dd those of their own dl.
+constexpr TTags kListScope = {TTag::Ul, TTag::Ol, TTag::Dir, TTag::Menu,
+                              TTag::Table, TTag::Td, TTag::Th, TTag::Caption};
+constexpr TTags kDefinitionScope = {TTag::Dl, TTag::Table, TTag::Td, TTag::Th, TTag::Caption};
+constexpr TTags kRowParents = {TTag::Table, TTag::Tbody, TTag::Thead, TTag::Tfoot};
+constexpr TTags kCellParents = {TTag::Tr, TTag::Table, TTag::Tbody, TTag::Thead, TTag::Tfoot};
 
 std::wstring CollapseSpace(std::wstring_view text) {
   std::wstring out;
@@ -156,14 +162,14 @@ private:
         tag == TTag::Colgroup)
       return;
     if (IsBlock(tag)) CloseAt(Find({TTag::P}, kScope));
-    if (tag == TTag::Li) CloseAt(Find({TTag::Li}, {TTag::Ul, TTag::Ol, TTag::Dir, TTag::Menu, TTag::Table, TTag::Td, TTag::Th, TTag::Caption}));
-    if (tag == TTag::Dd || tag == TTag::Dt) CloseAt(Find({TTag::Dd, TTag::Dt}, {TTag::Dl, TTag::Table, TTag::Td, TTag::Th, TTag::Caption}));
+    if (tag == TTag::Li) CloseAt(Find({TTag::Li}, kListScope));
+    if (tag == TTag::Dd || tag == TTag::Dt) CloseAt(Find({TTag::Dd, TTag::Dt}, kDefinitionScope));
     if (IsHeading(tag) && IsHeading(Top().Tag)) FOpen.pop_back();
     if (tag == TTag::A) CloseAt(Find({TTag::A}, kScope));  // links do not nest
     if (tag == TTag::Tr || tag == TTag::Td || tag == TTag::Th || tag == TTag::Caption || IsTableSection(tag)) {
       if (Find({TTag::Table}, {}) == 0) return;  // table parts outside a table mean nothing
-      if (tag == TTag::Tr) PopUntil({TTag::Table, TTag::Tbody, TTag::Thead, TTag::Tfoot});
-      else if (tag == TTag::Td || tag == TTag::Th) PopUntil({TTag::Tr, TTag::Table, TTag::Tbody, TTag::Thead, TTag::Tfoot});
+      if (tag == TTag::Tr) PopUntil(kRowParents);
+      else if (tag == TTag::Td || tag == TTag::Th) PopUntil(kCellParents);
       else PopUntil({TTag::Table});
       if ((tag == TTag::Td || tag == TTag::Th) && Top().Tag != TTag::Tr) Push(Element(TTag::Tr, L"tr"));
     }
@@ -189,7 +195,8 @@ private:
     } else if (tag == TTag::Meta) {
       const std::wstring* equiv = node.Attribute(L"http-equiv");
       const std::wstring* content = node.Attribute(L"content");
-      if (equiv != nullptr && content != nullptr && FDom.RefreshSeconds < 0 && AsciiLower(TrimSpace(*equiv)) == L"refresh")
+      bool refresh = equiv != nullptr && AsciiLower(TrimSpace(*equiv)) == L"refresh";
+      if (refresh && content != nullptr && FDom.RefreshSeconds < 0)
         ParseRefresh(*content, FDom.RefreshSeconds, FDom.RefreshUrl);
     } else if (tag == TTag::Title && FTitle < 0) {
       FTitle = index;
@@ -207,7 +214,7 @@ private:
     if (tag == TTag::Table) CloseAt(Find({TTag::Table}, {}));
     else if (tag == TTag::Tr || tag == TTag::Td || tag == TTag::Th || tag == TTag::Caption || IsTableSection(tag))
       CloseAt(Find({tag}, {TTag::Table}));
-    else if (tag == TTag::Li) CloseAt(Find({TTag::Li}, {TTag::Ul, TTag::Ol, TTag::Dir, TTag::Menu, TTag::Table, TTag::Td, TTag::Th, TTag::Caption}));
+    else if (tag == TTag::Li) CloseAt(Find({TTag::Li}, kListScope));
     else if (IsHeading(tag)) CloseAt(Find({TTag::H1, TTag::H2, TTag::H3, TTag::H4, TTag::H5, TTag::H6}, kScope));
     else CloseAt(Find([&](const TNode& n) { return n.Name == token.Name; }, kScope));
   }

@@ -411,7 +411,8 @@ void TFlow::Rule(const TNode& node) {
   std::optional<TLength> width = ReadLength(node, L"width");
   int length = width ? std::min(width->Of(available), available) : available;
   TAlign align = AlignOf(node, TAlign::Center);
-  int left = FLeft + (align == TAlign::Left ? 0 : align == TAlign::Right ? available - length : (available - length) / 2);
+  int left = FLeft;
+  if (align != TAlign::Left) left += align == TAlign::Right ? available - length : (available - length) / 2;
   if (!FMeasuring) {
     Fill({left, FY, left + length, FY + 1}, kRuleColor);
     Fill({left, FY + 1, left + length, FY + 2}, kRuleLight);

@@ -32,8 +32,8 @@ TCharset DeclaredCharset(std::string_view bytes) {
     if (const std::wstring* label = meta.Attribute(L"charset")) charset = CharsetFromLabel(*label);
     const std::wstring* equiv = meta.Attribute(L"http-equiv");
     const std::wstring* content = meta.Attribute(L"content");
-    if (charset == TCharset::Unknown && equiv != nullptr && content != nullptr && AsciiLower(TrimSpace(*equiv)) == L"content-type")
-      charset = ParseContentType(*content).Charset;
+    bool contentType = equiv != nullptr && AsciiLower(TrimSpace(*equiv)) == L"content-type";
+    if (charset == TCharset::Unknown && contentType && content != nullptr) charset = ParseContentType(*content).Charset;
     if (charset != TCharset::Unknown) return charset;
   }
   return TCharset::Unknown;

@@ -23,8 +23,11 @@ std::vector<int> Split(const std::wstring* spec, int total) {
     rest = comma == std::wstring_view::npos ? std::wstring_view() : rest.substr(comma + 1);
     int value = 0;
     size_t i = 0;
-    for (; i < part.size() && part[i] >= '0' && part[i] <= '9'; ++i) value = std::min(value * 10 + (part[i] - '0'), kMaxLength);
-    wchar_t unit = part.find('*') != std::wstring_view::npos ? '*' : part.find('%') != std::wstring_view::npos ? '%' : 'p';
+    for (; i < part.size() && part[i] >= '0' && part[i] <= '9'; ++i)
+      value = std::min(value * 10 + (part[i] - '0'), kMaxLength);
+    wchar_t unit = 'p';
+    if (part.find('%') != std::wstring_view::npos) unit = '%';
+    if (part.find('*') != std::wstring_view::npos) unit = '*';
     if (unit == '*' && i == 0) value = 1;
     parts.push_back({value, unit});
   }
@@ -61,7 +64,8 @@ void Frameset(TDom& dom, int index, RECT box) {
   std::vector<int> heights = Split(node.Attribute(L"rows"), box.bottom - box.top);
   std::vector<int> widths = Split(node.Attribute(L"cols"), box.right - box.left);
   size_t cell = 0;
-  for (int child = node.FirstChild; child >= 0 && cell < heights.size() * widths.size(); child = dom.Nodes[child].Next) {
+  size_t cells = heights.size() * widths.size();
+  for (int child = node.FirstChild; child >= 0 && cell < cells; child = dom.Nodes[child].Next) {
     TTag tag = dom.Nodes[child].Tag;
     if (tag != TTag::Frame && tag != TTag::Frameset) continue;
     size_t row = cell / widths.size(), column = cell % widths.size();

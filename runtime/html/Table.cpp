@@ -137,7 +137,8 @@ std::vector<int> Distribute(const TTableWidths& widths, int content, bool fill) 
     long long w;
     if (content >= sumMax) {
       w = widths.Max[c];
-      if (fill) w += sumMax > 0 ? (content - sumMax) * widths.Max[c] / sumMax : (content - sumMax) / static_cast<long long>(n);
+      long long room = content - sumMax;
+      if (fill) w += sumMax > 0 ? room * widths.Max[c] / sumMax : room / static_cast<long long>(n);
     } else {
       w = widths.Min[c] + (widths.Max[c] - widths.Min[c]) * (content - sumMin) / (sumMax - sumMin);
     }
@@ -155,7 +156,8 @@ struct TMarks {
   size_t Items = 0, Links = 0, Anchors = 0, Frames = 0;
 };
 TMarks Marks(const TContext& context) {
-  return {context.Out.Items.size(), context.Out.LinkBoxes.size(), context.Out.Anchors.size(), context.PlacedFrames.size()};
+  const TDisplayList& out = context.Out;
+  return {out.Items.size(), out.LinkBoxes.size(), out.Anchors.size(), context.PlacedFrames.size()};
 }
 
 // Moves what a cell placed, to align it vertically in its row.
@@ -230,7 +232,8 @@ void TFlow::Table(int index, const TStyle& style) {
       RECT box{lefts[cell.Column], y, lefts[last] + columns[last], y};
       TPlaced p{box, Marks(C), {}, 0, {}};
       int inset = cellBorder + padding;
-      TFlow flow(C, box.left + inset, box.right - inset, y + inset, false, TEdge::Cell, CellAlign(C.Dom.Nodes, grid.RowNodes[r], cell.Node, FAlign));
+      TAlign cellAlign = CellAlign(C.Dom.Nodes, grid.RowNodes[r], cell.Node, FAlign);
+      TFlow flow(C, box.left + inset, box.right - inset, y + inset, false, TEdge::Cell, cellAlign);
       flow.Children(cell.Node, CellStyle(C, cell.Node, style));
       p.Height = std::max(flow.Finish() - y + inset, Pixels(C.Dom.Nodes[cell.Node], L"height", 0));
       p.To = Marks(C);

@@ -125,8 +125,8 @@ TEST(HtmlLayout, HeightGrowsWithContentAndWithNarrowerWidths) {
   EXPECT_GT(Lay(canvas, "<pre>a\nb\nc</pre>", 600).Height, Lay(canvas, "<p>a\nb\nc</p>", 600).Height);
   EXPECT_GT(Lay(canvas, "a\nb\nc\nd", 600, L"text/plain").Height, Lay(canvas, "a b c d", 600, L"text/plain").Height);
   // Hidden content takes no room.
-  EXPECT_EQ(Lay(canvas, "<title>t</title><style>p{}</style><script>var s = 'text';</script><select><option>o</select>", 600).Height,
-            empty);
+  std::string hidden = "<title>t</title><style>p{}</style><script>var s = 'text';</script><select><option>o</select>";
+  EXPECT_EQ(Lay(canvas, hidden, 600).Height, empty);
 }
 
 TEST(HtmlLayout, PreformattedTextKeepsItsLinesAndWrapsOnlyWhereTooLong) {
@@ -178,7 +178,8 @@ TEST(HtmlLayout, FragmentAnchorsSitWhereTheirContentStarts) {
   TCanvas canvas(400, 300);
   auto [document, height] = Lay(canvas,
       Repeat("<p>filler</p>", 20) + "<h2 id=target><a href=x>Target</a></h2>" + Repeat("<p>filler</p>", 20) +
-          "<p>text <a name=old href=y>old style</a></p><table><tr><td>" + Words(50) + "<td><span id=cell><a href=z>in a cell</a></span></table>",
+          "<p>text <a name=old href=y>old style</a></p><table><tr><td>" + Words(50) +
+          "<td><span id=cell><a href=z>in a cell</a></span></table>",
       400);
   struct {
     const wchar_t* Name;
@@ -229,7 +230,9 @@ TEST(HtmlLayout, TableCellsSitSideBySideAndAWideTableFits) {
   {
     // Cells are centred vertically in their row; each cell moves only its own content.
     auto [document, height] = Lay(canvas, "<table><tr><td><a href=short>short</a><td><a href=tall>" + Words(60) +
-                                              "</a><td valign=top><a href=top>top</a><tr><td><a href=next>next</a></table>", 400);
+                                              "</a><td valign=top><a href=top>top</a>"
+                                              "<tr><td><a href=next>next</a></table>",
+                                  400);
     RECT shortCell = document->LinkBox(0), tall = document->LinkBox(1), top = document->LinkBox(2),
          next = document->LinkBox(3);
     EXPECT_GT(shortCell.top, tall.top + 20);
@@ -240,7 +243,9 @@ TEST(HtmlLayout, TableCellsSitSideBySideAndAWideTableFits) {
   {
     // A cell width in pixels holds against a neighbour that wants the whole line.
     auto [document, height] =
-        Lay(canvas, "<table width=100% cellspacing=0 cellpadding=0><tr><td width=160>side<td><a href=x>" + Words(100) + "</a></table>", 600);
+        Lay(canvas, "<table width=100% cellspacing=0 cellpadding=0><tr><td width=160>side<td><a href=x>" + Words(100) +
+                        "</a></table>",
+            600);
     EXPECT_EQ(document->LinkBox(0).left, 8 + 160);
   }
   std::string wide = "<table border=2 width=100%><tr>";
@@ -324,8 +329,8 @@ TEST(HtmlLayout, FramesetSplitsTheViewport) {
   const auto& frames = document->Frames();
   ASSERT_EQ(frames.size(), 5u);
   auto expect = [&](size_t i, RECT box) {
-    EXPECT_TRUE(EqualRect(&frames[i].Box, &box))
-        << i << ": " << frames[i].Box.left << "," << frames[i].Box.top << "," << frames[i].Box.right << "," << frames[i].Box.bottom;
+    const RECT& got = frames[i].Box;
+    EXPECT_TRUE(EqualRect(&got, &box)) << i << ": " << got.left << "," << got.top << "," << got.right << "," << got.bottom;
   };
   expect(0, {0, 0, 400, 100});
   expect(1, {0, 100, 100, 300});
@@ -365,7 +370,8 @@ TEST(HtmlRobustness, MalformedMarkup) {
       "<table><caption>c</caption><colgroup><col span=5></colgroup><form><tr><td>x</td></form></table>",
       "<td><td><tr><th>loose</th>", "<table><table><table>", "<h1><h2><h3>x</h1>y</h3>",
       "<pre>\ttab\t\tstops\n\n\n</pre>", "<b><i><u><code><a href=x>deep</b></i>", "<img alt='alt text'><img>",
-      "<br/><br></br><hr/><wbr>", "<p>&#xFFFFFFFF;&#55296;&#56320;", "<meta http-equiv=refresh content='99999999999999'>",
+      "<br/><br></br><hr/><wbr>", "<p>&#xFFFFFFFF;&#55296;&#56320;",
+      "<meta http-equiv=refresh content='99999999999999'>",
   };
   for (const char* html : cases) {
     SCOPED_TRACE(html);

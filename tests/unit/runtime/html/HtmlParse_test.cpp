@@ -100,7 +100,8 @@ TEST(HtmlParse, MetaRefresh) {
   };
   for (const auto& c : cases) {
     auto document = THtmlDocument::Parse(
-        std::string("<meta http-equiv=\"Refresh\" content=\"") + c.Content + "\"><meta http-equiv=refresh content='9;url=second'>",
+        std::string("<meta http-equiv=\"Refresh\" content=\"") + c.Content +
+            "\"><meta http-equiv=refresh content='9;url=second'>",
         L"");
     bool valid = c.Seconds >= 0;
     EXPECT_EQ(document->RefreshSeconds(), valid ? c.Seconds : 9) << c.Content;
