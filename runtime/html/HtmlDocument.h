@@ -18,6 +18,8 @@ struct THtmlFrameSlot {       // an <iframe> or <frame>, in document order
   RECT Box{};                 // in document coordinates, valid after Layout
 };
 
+// Parse touches no GDI and may run on any thread; a document is then used by one thread at
+// a time (the one that lays it out and paints it).
 class THtmlDocument {
 public:
   // bytes as received; contentType is the HTTP header value ("text/html; charset=windows-1252",
