@@ -266,10 +266,11 @@ TEST_F(HelpComms, ALateBoundFailureArrivesAsDispException) {
 }
 
 TEST(HelpCommsRegistration, WithoutRegisterRotTheTableIsNotTouched) {
-  const auto before = RotDisplayNames();
   bool destroyed = false;
   ComPtr<THelpCommsImp> comms = TTracedComms::Create(false, L"in-process", &destroyed);
-  EXPECT_EQ(RotDisplayNames(), before);
+  // Other tests may register their own names meanwhile: look for this object's only.
+  for (const std::wstring& name : RotDisplayNames())
+    EXPECT_EQ(name.find(L"in-process"), std::wstring::npos) << name;
   EXPECT_FALSE(FindHelpViewer(L"in-process"));
   comms->DeregisterFromROT();
   EXPECT_EQ(comms->CloseHelp(), S_OK);
