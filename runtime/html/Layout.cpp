@@ -10,13 +10,13 @@ namespace html {
 namespace {
 
 // The sizes of a frameset's rows or columns: "100,*,2*,25%" over total pixels.
-std::vector<int> Split(const std::wstring* spec, int total) {
+std::vector<int> Split(const std::wstring* lengths, int total) {
   struct TPart {
     int Value;
     wchar_t Unit;  // 'p'ixels, '%' or '*'
   };
   std::vector<TPart> parts;
-  std::wstring_view rest = spec ? std::wstring_view(*spec) : std::wstring_view();
+  std::wstring_view rest = lengths ? std::wstring_view(*lengths) : std::wstring_view();
   while (!rest.empty() && parts.size() < 100) {
     size_t comma = rest.find(',');
     std::wstring_view part = TrimSpace(rest.substr(0, comma));
