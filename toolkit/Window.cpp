@@ -66,7 +66,6 @@ LRESULT CALLBACK TWindow::StaticWndProc(HWND window, UINT message, WPARAM wParam
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     self->FHandle = nullptr;
-    self->HandleDestroyed();
   }
   return result;
 }

@@ -35,8 +35,6 @@ protected:
   void DestroyWindowHandle();
   // Called for every message; the default hands it to DefWindowProc.
   virtual LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
-  // Called once the handle is gone (after WM_NCDESTROY).
-  virtual void HandleDestroyed() {}
 
 private:
   static LRESULT CALLBACK StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
