@@ -1,13 +1,50 @@
-#include "tests/support/RotClient.h"
+#include "tools/RemoteControl.h"
 
 using Microsoft::WRL::ComPtr;
+
+namespace {
+
+// Owns one BSTR; a null one reads as empty text.
+class TBstr {
+public:
+  explicit TBstr(BSTR text = nullptr) : FText(text) {}
+  TBstr(const TBstr&) = delete;
+  TBstr& operator=(const TBstr&) = delete;
+  ~TBstr() { SysFreeString(FText); }
+  std::wstring Text() const {
+    return FText != nullptr ? std::wstring(FText, SysStringLen(FText)) : std::wstring();
+  }
+
+private:
+  BSTR FText;
+};
+
+// Owns one VARIANT's contents.
+struct TVariant {
+  TVariant() { VariantInit(&Value); }
+  TVariant(const TVariant&) = delete;
+  TVariant& operator=(const TVariant&) = delete;
+  ~TVariant() { VariantClear(&Value); }
+  VARIANT Value;
+};
+
+// Owns the CoTaskMem text that GetDisplayName hands out.
+struct TCoTaskText {
+  TCoTaskText() = default;
+  TCoTaskText(const TCoTaskText&) = delete;
+  TCoTaskText& operator=(const TCoTaskText&) = delete;
+  ~TCoTaskText() { CoTaskMemFree(Text); }
+  wchar_t* Text = nullptr;
+};
+
+}  // namespace
 
 ComPtr<IDispatch> FindHelpViewer(const std::wstring& uid) {
   ComPtr<IRunningObjectTable> rot;
   ComPtr<IMoniker> moniker;
   ComPtr<IUnknown> object;
   ComPtr<IDispatch> dispatch;
-  const std::wstring name = L"Tamsa.TamsaHelpViewer" + uid;
+  const std::wstring name = HelpViewerRotPrefix + uid;
   if (FAILED(GetRunningObjectTable(0, &rot)) ||
       FAILED(CreateItemMoniker(L"", name.c_str(), &moniker)) ||
       rot->GetObject(moniker.Get(), &object) != S_OK || FAILED(object.As(&dispatch)))
@@ -25,39 +62,36 @@ std::vector<std::wstring> RotDisplayNames() {
     return names;
   ComPtr<IMoniker> moniker;
   while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-    wchar_t* name = nullptr;
-    if (SUCCEEDED(moniker->GetDisplayName(context.Get(), nullptr, &name)) && name != nullptr) {
-      names.emplace_back(name);
-      CoTaskMemFree(name);
-    }
+    TCoTaskText name;
+    if (SUCCEEDED(moniker->GetDisplayName(context.Get(), nullptr, &name.Text)) &&
+        name.Text != nullptr)
+      names.emplace_back(name.Text);
   }
   return names;
 }
 
-namespace {
-std::wstring TakeBstr(BSTR& text) {
-  std::wstring result = text != nullptr ? std::wstring(text, SysStringLen(text)) : L"";
-  SysFreeString(text);
-  text = nullptr;
-  return result;
+std::vector<std::wstring> HelpViewerUids() {
+  const std::wstring prefix = HelpViewerRotPrefix;
+  std::vector<std::wstring> uids;
+  for (const std::wstring& name : RotDisplayNames())
+    if (name.compare(0, prefix.size(), prefix) == 0) uids.push_back(name.substr(prefix.size()));
+  return uids;
 }
-}  // namespace
 
 TCallResult CallMethod(IDispatch* object, DISPID dispId, const TCallArgument& argument,
                        WORD flags) {
-  VARIANT value;
-  VariantInit(&value);
+  TVariant value;
   if (const int* number = std::get_if<int>(&argument)) {
-    value.vt = VT_I4;
-    value.lVal = *number;
+    value.Value.vt = VT_I4;
+    value.Value.lVal = *number;
   } else if (const std::wstring* text = std::get_if<std::wstring>(&argument)) {
-    value.vt = VT_BSTR;
-    value.bstrVal = SysAllocStringLen(text->data(), static_cast<UINT>(text->size()));
+    value.Value.vt = VT_BSTR;
+    value.Value.bstrVal = SysAllocStringLen(text->data(), static_cast<UINT>(text->size()));
   }
   DISPID named = DISPID_PROPERTYPUT;
   DISPPARAMS params{};
-  if (value.vt != VT_EMPTY) {
-    params.rgvarg = &value;
+  if (value.Value.vt != VT_EMPTY) {
+    params.rgvarg = &value.Value;
     params.cArgs = 1;
   }
   // A property assignment names its value, as every automation client does.
@@ -70,12 +104,13 @@ TCallResult CallMethod(IDispatch* object, DISPID dispId, const TCallArgument& ar
   TCallResult result;
   result.Result =
       object->Invoke(dispId, IID_NULL, 0, flags, &params, nullptr, &exception, &argErr);
-  VariantClear(&value);
   if (exception.pfnDeferredFillIn != nullptr) exception.pfnDeferredFillIn(&exception);
+  const TBstr description(exception.bstrDescription);
+  const TBstr source(exception.bstrSource);
+  const TBstr helpFile(exception.bstrHelpFile);
   result.Code = exception.scode;
-  result.Description = TakeBstr(exception.bstrDescription);
-  result.Source = TakeBstr(exception.bstrSource);
-  SysFreeString(exception.bstrHelpFile);
+  result.Description = description.Text();
+  result.Source = source.Text();
   result.HelpContext = exception.dwHelpContext;
   return result;
 }
