@@ -5,6 +5,7 @@
 
 #include "toolkit/Exception.h"
 #include "toolkit/Forms.h"
+#include "toolkit/SysUtils.h"
 #include "toolkit/Thread.h"
 
 TApplication* Application = nullptr;
@@ -19,13 +20,6 @@ std::wstring ProgramTitle() {
   const auto dot = title.find_last_of(L'.');
   if (dot != std::wstring::npos) title.erase(dot);
   return title;
-}
-
-std::wstring FromUtf8(const char* text) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  std::wstring result(size > 0 ? size - 1 : 0, L'\0');
-  if (size > 1) MultiByteToWideChar(CP_UTF8, 0, text, -1, result.data(), size);
-  return result;
 }
 
 }  // namespace
@@ -80,7 +74,7 @@ void TApplication::Terminate() {
 
 void TApplication::ShowException(const std::exception& error) {
   const auto* own = dynamic_cast<const Exception*>(&error);
-  const std::wstring text = own != nullptr ? own->Message : FromUtf8(error.what());
+  const std::wstring text = own != nullptr ? own->Message : Utf8ToWide(error.what());
   HWND owner = GetActiveWindow();
   MessageBoxW(owner, text.c_str(), Title.c_str(), MB_OK | MB_ICONSTOP);
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "toolkit/SysUtils.h"
+
 using Microsoft::WRL::ComPtr;
 
 HRESULT TInterfacedObject::QueryInterface(REFIID iid, void** object) {
@@ -31,15 +33,6 @@ struct TErrorDetails {
   int HelpContext;
 };
 
-std::wstring FromUtf8(const char* text) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  if (size <= 1) return {};
-  std::wstring result(size, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, result.data(), size);
-  result.resize(size - 1);
-  return result;
-}
-
 // The first matching row wins: a failure code that an EOleSysError carries is passed on, the
 // silent exception has its own code, everything else is unexpected.
 TErrorDetails DetailsOfCurrentException() {
@@ -53,7 +46,7 @@ TErrorDetails DetailsOfCurrentException() {
   } catch (const Exception& error) {
     return {E_UNEXPECTED, error.Message, error.HelpContext};
   } catch (const std::exception& error) {
-    return {E_UNEXPECTED, FromUtf8(error.what()), 0};
+    return {E_UNEXPECTED, Utf8ToWide(error.what()), 0};
   } catch (...) {
     return {E_UNEXPECTED, {}, 0};
   }

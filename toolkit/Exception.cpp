@@ -2,17 +2,9 @@
 
 #include <cwchar>
 
-namespace {
+#include "toolkit/SysUtils.h"
 
-std::string ToUtf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string result(size, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size,
-                      nullptr, nullptr);
-  return result;
-}
+namespace {
 
 std::wstring OleErrorMessage(HRESULT code) {
   std::wstring message = SystemMessage(static_cast<DWORD>(code));
@@ -25,7 +17,7 @@ std::wstring OleErrorMessage(HRESULT code) {
 }  // namespace
 
 Exception::Exception(std::wstring message, int helpContext)
-    : Message(std::move(message)), HelpContext(helpContext), FNarrow(ToUtf8(Message)) {}
+    : Message(std::move(message)), HelpContext(helpContext), FNarrow(WideToUtf8(Message)) {}
 
 const char* Exception::what() const noexcept { return FNarrow.c_str(); }
 

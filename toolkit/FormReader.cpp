@@ -6,17 +6,9 @@
 
 #include "toolkit/Exception.h"
 #include "toolkit/Forms.h"
+#include "toolkit/SysUtils.h"
 
 namespace {
-
-std::wstring Widen(std::string_view text) {
-  if (text.empty()) return {};
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring result(size, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size);
-  return result;
-}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
@@ -36,13 +28,13 @@ struct Value {
     char* end = nullptr;
     const long value = text.starts_with('$') ? std::strtol(text.c_str() + 1, &end, 16)
                                              : std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0') Fail(L"not a number: " + Widen(Raw));
+    if (text.empty() || *end != '\0') Fail(L"not a number: " + Utf8ToWide(Raw));
     return static_cast<int>(value);
   }
   bool Boolean() const {
     if (Raw == "True") return true;
     if (Raw == "False") return false;
-    Fail(L"not True or False: " + Widen(Raw));
+    Fail(L"not True or False: " + Utf8ToWide(Raw));
   }
   // 'text' with '' for a quote.
   std::wstring Text() const {
@@ -52,7 +44,7 @@ struct Value {
       text += Raw[i];
       if (Raw[i] == '\'') ++i;
     }
-    return Widen(text);
+    return Utf8ToWide(text);
   }
   TColor Color() const {
     struct Named {
@@ -70,7 +62,7 @@ struct Value {
   T Choice(const std::pair<std::string_view, T> (&choices)[N]) const {
     for (const auto& [name, value] : choices)
       if (Raw == name) return value;
-    Fail(L"unknown value " + Widen(Raw));
+    Fail(L"unknown value " + Utf8ToWide(Raw));
   }
 };
 
@@ -142,10 +134,10 @@ void TFormReader::Read(TForm& form, std::string_view text) {
     if (raw.starts_with("object ")) {
       const size_t colon = raw.find(':');
       if (colon == std::string_view::npos) here.Fail(L"object without a class");
-      const std::wstring name = Widen(Trim(raw.substr(7, colon - 7)));
+      const std::wstring name = Utf8ToWide(Trim(raw.substr(7, colon - 7)));
       const std::string_view className = Trim(raw.substr(colon + 1));
       if (stack.empty()) {
-        if (Widen(className) != form.FormClassName()) here.Fail(L"the form's class differs");
+        if (Utf8ToWide(className) != form.FormClassName()) here.Fail(L"the form's class differs");
         form.Name = name;
         stack.push_back(&form);
         continue;
@@ -153,7 +145,7 @@ void TFormReader::Read(TForm& form, std::string_view text) {
       TWinControl* control = nullptr;
       if (className == "TPanel") control = new TPanel(&form);
       else if (className == "TEdit") control = new TEdit(&form);
-      else here.Fail(L"unknown class " + Widen(className));
+      else here.Fail(L"unknown class " + Utf8ToWide(className));
       control->Name = name;
       control->SetParent(stack.back());
       form.BindControl(name, control);
@@ -176,7 +168,7 @@ void TFormReader::Read(TForm& form, std::string_view text) {
                             : name == "OnDestroy" ? &form.OnDestroy
                                                   : nullptr;
       if (event != nullptr) {
-        const std::wstring handler = Widen(value.Raw);
+        const std::wstring handler = Utf8ToWide(value.Raw);
         *event = form.FindHandler(handler);
         if (!*event) value.Fail(L"handler " + handler + L" not found");
         continue;
@@ -194,7 +186,7 @@ void TFormReader::Read(TForm& form, std::string_view text) {
         SetControlProperty(target, name, value) ||
         (dynamic_cast<TPanel*>(&target) && SetPanelProperty(*static_cast<TPanel*>(&target), name, value)) ||
         (dynamic_cast<TEdit*>(&target) && SetEditProperty(*static_cast<TEdit*>(&target), name, value));
-    if (!known) value.Fail(L"unknown property " + Widen(name));
+    if (!known) value.Fail(L"unknown property " + Utf8ToWide(name));
   }
   if (!stack.empty()) throw Exception(L"Form resource: missing end");
   if (clientWidth >= 0 || clientHeight >= 0)

@@ -13,6 +13,10 @@ std::vector<std::wstring> SplitCommandLine(std::wstring_view commandLine);
 // there is no such argument.
 std::wstring ParamStr(int index);
 
+// UTF-8 to UTF-16 and back; invalid input becomes replacement characters.
+std::wstring Utf8ToWide(std::string_view text);
+std::string WideToUtf8(std::wstring_view text);
+
 // Removes leading and trailing characters up to U+0020.
 std::wstring Trim(std::wstring_view text);
 // A-Z to a-z; every other character unchanged.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "toolkit/Handle.h"
+#include "toolkit/SysUtils.h"
 
 // The folder of the running test program: built programs and DLLs lie beside it.
 std::wstring BinDir();
@@ -63,5 +64,5 @@ private:
 std::string ReadFileBytes(const std::wstring& path);
 std::wstring ReadFileUtf8(const std::wstring& path);
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);
-std::wstring Widen(const std::string& utf8);
-std::string Narrow(const std::wstring& text);
+inline std::wstring Widen(const std::string& utf8) { return Utf8ToWide(utf8); }
+inline std::string Narrow(const std::wstring& text) { return WideToUtf8(text); }
