@@ -268,6 +268,32 @@ TEST_F(Viewer, WithoutItsRuntimeItShowsTheSystemsTextAndEnds) {
   EXPECT_EQ(RotEntries(kRotPrefix + uid), 0);
 }
 
+TEST_F(Viewer, AFailedStartUpShowsTheErrorAndEndsWithoutAWindow) {
+  // A copy whose type library is damaged cannot build its remote-control object; its
+  // runtime lies beside it, so only the start-up itself can fail.
+  TempDir folder;
+  const std::wstring copy = folder.File(L"TamsaHelpViewer.exe");
+  ASSERT_TRUE(CopyFileW((BinDir() + L"\\TamsaHelpViewer.exe").c_str(), copy.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW((BinDir() + L"\\libcef.dll").c_str(), folder.File(L"libcef.dll").c_str(),
+                        FALSE));
+  HANDLE update = BeginUpdateResourceW(copy.c_str(), FALSE);
+  ASSERT_NE(update, nullptr);
+  char damaged[] = "not a type library";
+  ASSERT_TRUE(UpdateResourceW(update, L"TYPELIB", MAKEINTRESOURCEW(1),
+                              MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), damaged, sizeof damaged));
+  ASSERT_TRUE(EndUpdateResourceW(update, FALSE));
+  const std::wstring uid = UniqueUid(L"notypelib");
+  TestViewer viewer(uid + L" " + Base(), copy);
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (box = viewer.ErrorBox()) != nullptr; }));
+  for (HWND window : TopLevelWindows(viewer.Process().Id()))
+    EXPECT_FALSE(ClassName(window) == L"TfMain" && IsWindowVisible(window));
+  EXPECT_EQ(RotEntries(kRotPrefix + uid), 0);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(viewer.Process().WaitForExit(20000));
+  EXPECT_EQ(viewer.Process().ExitCode(), 1u);
+}
+
 TEST_F(Viewer, RightClickShowsNoMenu) {
   const std::wstring uid = UniqueUid(L"menu");
   TestViewer viewer(uid + L" " + Base());
