@@ -79,14 +79,14 @@ void TShellExecuteThread::ShellExecuteAndWait(std::wstring ExecutePath, std::wst
   DWORD waitResult;
   do {
     waitResult = WaitForSingleObject(sei.hProcess, kWaitSliceMs);
-  } while (waitResult == WAIT_TIMEOUT && !Application->Terminated());
+  } while (waitResult == WAIT_TIMEOUT && !TApplication::Terminated());
 
   GetExitCodeProcess(sei.hProcess, &ExitCode);
   // The record keeps the value of the closed handle for the caller to see, so the handle
   // is closed here by hand rather than by an owner that would clear the field.
   CloseHandle(sei.hProcess);
 
-  if (waitResult != WAIT_OBJECT_0 && !Application->Terminated()) {
+  if (waitResult != WAIT_OBJECT_0 && !TApplication::Terminated()) {
     const DWORD error = GetLastError();
     ErrorMessage = L"Unable to wait '" + ExecutePath +
                    L"'. result=" + std::to_wstring(static_cast<int>(waitResult)) +

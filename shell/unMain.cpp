@@ -12,22 +12,23 @@ TfMain* fMain = nullptr;
 
 namespace {
 
-// The first characters of text, as many as prefix has, equal prefix in the user's locale
-// without regard to letter case; an empty prefix begins every text.
+// Equal without regard to letter case, non-ASCII letters included. The comparison is the
+// system's ordinal one: a linguistic comparison also equates some digits and symbols with
+// look-alikes (a circled zero with 0, a leader dot with "."), which would let an address on
+// another host pass for one below the help site.
+bool SameText(const wchar_t* a, const wchar_t* b, size_t length) {
+  return CompareStringOrdinal(a, static_cast<int>(length), b, static_cast<int>(length), TRUE) ==
+         CSTR_EQUAL;
+}
+
+// An empty prefix begins every text.
 bool StartsText(const std::wstring& text, const std::wstring& prefix) {
-  if (prefix.empty()) return true;
-  if (text.size() < prefix.size()) return false;
-  return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, text.c_str(),
-                        static_cast<int>(prefix.size()), prefix.c_str(),
-                        static_cast<int>(prefix.size())) == CSTR_EQUAL;
+  return text.size() >= prefix.size() && SameText(text.c_str(), prefix.c_str(), prefix.size());
 }
 
 bool EndsText(const std::wstring& text, const std::wstring& suffix) {
-  if (text.size() < suffix.size()) return false;
-  return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE,
-                        text.c_str() + (text.size() - suffix.size()),
-                        static_cast<int>(suffix.size()), suffix.c_str(),
-                        static_cast<int>(suffix.size())) == CSTR_EQUAL;
+  return text.size() >= suffix.size() &&
+         SameText(text.c_str() + (text.size() - suffix.size()), suffix.c_str(), suffix.size());
 }
 
 // The shell picks the program by an address's scheme, so only web addresses may go out for

@@ -37,8 +37,9 @@ public:
   void ProcessMessages();
   // Asks the message loop to end (main thread only).
   void Terminate();
-  // Set once the quit message has been seen; any thread may read it.
-  bool Terminated() const { return FTerminated.load(); }
+  // Set once the quit message has been seen; any thread may read it, also while the
+  // application object itself is being taken down at the end.
+  static bool Terminated() { return FTerminated.load(); }
 
   // The standard error box: the error's message, the program goes on.
   void ShowException(const std::exception& error);
@@ -56,7 +57,7 @@ private:
   void SetMainForm(TForm* form);
   bool ProcessMessage();
 
-  std::atomic<bool> FTerminated{false};
+  static inline std::atomic<bool> FTerminated{false};
   bool FComInitialized = false;
   bool FOleInitialized = false;
   DWORD FMainThreadId = 0;

@@ -87,19 +87,18 @@ namespace {
 const std::wstring Base = L"http://127.0.0.1:8080/Help/";
 const std::wstring Maker = L"http://www.tamsa.com";
 
-// The two readings of "begins with" and "ends with" without regard to case: ordinal (what an
-// address means to a browser) and the user's locale (what the policy is specified to use).
-bool Same(const wchar_t* a, const wchar_t* b, size_t n, bool locale) {
+// "Begins with" and "ends with" without regard to case, as an address means it to a browser:
+// the characters themselves, letters compared without their case.
+bool Same(const wchar_t* a, const wchar_t* b, size_t n) {
   const int count = static_cast<int>(n);
-  return (locale ? CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a, count, b, count)
-                 : CompareStringOrdinal(a, count, b, count, TRUE)) == CSTR_EQUAL;
+  return CompareStringOrdinal(a, count, b, count, TRUE) == CSTR_EQUAL;
 }
-bool Starts(const std::wstring& text, const std::wstring& prefix, bool locale) {
-  return text.size() >= prefix.size() && Same(text.c_str(), prefix.c_str(), prefix.size(), locale);
+bool Starts(const std::wstring& text, const std::wstring& prefix) {
+  return text.size() >= prefix.size() && Same(text.c_str(), prefix.c_str(), prefix.size());
 }
-bool Ends(const std::wstring& text, const std::wstring& suffix, bool locale) {
+bool Ends(const std::wstring& text, const std::wstring& suffix) {
   return text.size() >= suffix.size() &&
-         Same(text.c_str() + text.size() - suffix.size(), suffix.c_str(), suffix.size(), locale);
+         Same(text.c_str() + text.size() - suffix.size(), suffix.c_str(), suffix.size());
 }
 
 // A seed address changed a little: letter case, inserted, removed or replaced characters,
@@ -163,7 +162,6 @@ TEST(CheckUrlFuzz, AMillionMutatedAddressesGoNowhereTheyShouldNot) {
   // Two passes over the same inputs: the outcome is a function of the address alone.
   unsigned long long fingerprint[2] = {1469598103934665603ull, 1469598103934665603ull};
   long inPlace = 0, outside = 0;
-  int lookAlikes = 0;
   for (int pass = 0; pass < 2; ++pass) {
     std::mt19937 random(7);
     int reported = 0;
@@ -176,25 +174,20 @@ TEST(CheckUrlFuzz, AMillionMutatedAddressesGoNowhereTheyShouldNot) {
       inPlace += open;
       outside += openOutside;
       const std::wstring lowered = LowerCase(url);
-      const bool below = Starts(url, Base, true);
+      const bool below = Starts(url, Base);
       const bool print = lowered.find(L"_hm_print_window.htm") != std::wstring::npos;
-      const bool web = Starts(url, L"http://", false) || Starts(url, L"https://", false);
+      const bool web = Starts(url, L"http://") || Starts(url, L"https://");
       const bool allowedOutside = (below && print) ||
-                                  (!below && web && Ends(url, L".pdf", true)) ||
-                                  (!below && Starts(url, Maker, true));
+                                  (!below && web && Ends(url, L".pdf")) ||
+                                  (!below && Starts(url, Maker));
       const bool wrong = (open && openOutside) || (open && (!below || print)) ||
                          (openOutside && !allowedOutside);
       if (wrong && reported++ < 10)
         ADD_FAILURE() << "input " << i << (open ? " in place" : "")
                       << (openOutside ? " outside" : "") << ": " << Narrow(Hex(url));
-      // In place by the locale's comparison although another character stands where the
-      // base has its own (a digit, dot or letter look-alike): the browser loads what it says.
-      if (open && !Starts(url, Base, false) && lookAlikes++ < 5)
-        std::printf("in place by the locale only: %s\n", Narrow(Hex(url)).c_str());
     }
   }
-  std::printf("%ld in place, %ld outside, %d in place by the locale's comparison only\n",
-              inPlace, outside, lookAlikes);
+  std::printf("%ld in place, %ld outside\n", inPlace, outside);
   EXPECT_EQ(fingerprint[0], fingerprint[1]);
   // The mutations reach every outcome, so the checks above had something to check.
   EXPECT_GT(inPlace, 10000);

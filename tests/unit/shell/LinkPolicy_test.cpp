@@ -78,6 +78,11 @@ TEST(CheckUrl, ClassifiesEveryKindOfAddress) {
       // ignores their case through the locale's comparison.
       {L"http://h/\u00c9T\u00c9/", L"http://h/\u00e9t\u00e9/page.htm", InPlace},
       {L"http://h/\u00e9t\u00e9/", L"HTTP://H/\u00c9T\u00c9/page.htm", InPlace},
+      // Look-alike digits and symbols are not the characters they look like.
+      {base, L"http://127.\u24ff.0.1:8080/Help/x.htm", Refused},
+      {base, L"http://1\u01bb7.0.0.1:8080/Help/x.htm", Refused},
+      {base, L"h\u1d40tp://127.0.0.1:8080/Help/x.htm", Refused},
+      {base, L"https://docs.example.org/manual\u2024pdf", Refused},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Classify(c.Base, c.Url), c.Expected) << "base " << c.Base << " url " << c.Url;
