@@ -105,9 +105,13 @@ TEST_F(LinkPolicy, ARedirectToAnotherSiteIsRefusedAndThatSiteNeverAsked) {
 TEST_F(LinkPolicy, AnInnerFrameOutsideTheSiteIsNotLoadedWhileThePageIs) {
   help.Serve("/help/inner.htm", {.Body = "<p>inner</p>"});
   other.Serve("/frame.htm", {.Body = "<p>outside</p>"});
-  Show("frames", "<p>around</p><iframe src=\"" + Narrow(other.Url("/frame.htm")) +
-                     "\"></iframe><iframe src=\"../help/inner.htm\"></iframe>");
+  help.Serve("/help/index.html?frames.htm",
+             {.Body = "<p>around</p><iframe src=\"" + Narrow(other.Url("/frame.htm")) +
+                      "\"></iframe><iframe src=\"../help/inner.htm\"></iframe>"});
+  ASSERT_EQ(CallMethod(object.Get(), L"OpenHelpPage", std::wstring(L"frames")).Result, S_OK);
   EXPECT_TRUE(help.WaitForRequest("/help/inner.htm"));
+  // Every frame reports its address to the status line: the page's, then the inner frame's.
+  EXPECT_TRUE(viewer->WaitForStatus(help.Url("/help/inner.htm"))) << viewer->StatusText();
   Sleep(500);
   EXPECT_FALSE(other.WasAsked("/frame.htm"));
 }
