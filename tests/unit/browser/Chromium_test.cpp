@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "browser/Chromium.h"
+#include "tests/support/HostWindow.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/Process.h"
 
@@ -22,20 +23,6 @@ public:
   void TearDown() override { ShutdownBrowserRuntime(); }
 };
 const auto* const Environment = testing::AddGlobalTestEnvironment(new RuntimeEnvironment);
-
-// A plain top-level window to hold the control.
-class TTestForm : public TWinControl {
-public:
-  TTestForm() : TWinControl(nullptr) { SetBounds(20, 20, 500, 400); }
-
-protected:
-  TCreateParams CreateParams() override {
-    TCreateParams params = TWinControl::CreateParams();
-    params.ClassName = L"TChromiumTestForm";
-    params.Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN;
-    return params;
-  }
-};
 
 TestHttpServer::Response Html(const std::string& body) {
   TestHttpServer::Response response;
@@ -102,7 +89,7 @@ private:
 
 // A form with a client-aligned control whose events go to a recorder.
 struct ControlOnForm {
-  TTestForm Form;
+  THostWindow Form{500, 400};
   TChromium* Control = new TChromium(&Form);
   Recorder Events;
 

@@ -4,17 +4,13 @@
 
 #include "browser/Runtime.h"
 #include "shell/unMain.h"
+#include "tests/support/HostWindow.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/Process.h"
 #include "tests/support/TextDataObject.h"
 #include "toolkit/SysUtils.h"
 
 namespace {
-
-class TPolicyForm : public TForm {
-protected:
-  const wchar_t* FormClassName() const override { return L"TPolicyForm"; }
-};
 
 // A browser control on a form of its own whose navigations the main window's link policy
 // judges, with the shell's hand-offs recorded.
@@ -24,13 +20,12 @@ protected:
     SetEnvironmentVariableW(L"TAMSA_RECORDER_LOG", log.File(L"shell.log").c_str());
     server.Serve("/help/", {.Body = "<p>start</p>"});
     server.Serve("/help/dropped.htm", {.Body = "<p>dropped</p>"});
-    form.SetBounds(0, 0, 500, 300);
     chromium = new TChromium(&form);
     chromium->Align = TAlign::alClient;
     chromium->SetParent(&form);
     chromium->OnBeforeBrowse = TOnBeforeBrowse(&policy, &TfMain::ChromiumBeforeBrowse);
     chromium->OnAddressChange = TOnAddressChange(this, &BrowserPolicy::AddressChanged);
-    form.Show();
+    form.HandleNeeded();
   }
   void TearDown() override {
     delete chromium;
@@ -53,7 +48,7 @@ protected:
   TempDir log;
   TestHttpServer server;
   TfMain policy;  // its navigation handler, without its window
-  TPolicyForm form;
+  THostWindow form{500, 300};
   TChromium* chromium = nullptr;
   std::wstring address;
 };
