@@ -14,12 +14,6 @@
 namespace {
 using namespace std::chrono_literals;
 
-TestHttpServer::Response Html(const std::string& body) {
-  TestHttpServer::Response response;
-  response.Body = "<html><body>" + body + "</body></html>";
-  return response;
-}
-
 // Tab to the first link, Enter to follow it: the keyboard path needs no layout knowledge.
 void FollowFirstLink(HWND window) {
   SendMessageW(window, WM_KEYDOWN, VK_TAB, 0);

@@ -10,12 +10,6 @@
 namespace {
 using namespace std::chrono_literals;
 
-TestHttpServer::Response Html(const std::string& body) {
-  TestHttpServer::Response response;
-  response.Body = "<html><head><title>t</title></head><body>" + body + "</body></html>";
-  return response;
-}
-
 TestHttpServer::Response Redirect(int status, const std::string& location) {
   TestHttpServer::Response response;
   response.Status = status;

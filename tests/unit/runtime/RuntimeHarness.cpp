@@ -90,6 +90,12 @@ bool Pump(const std::function<bool()>& condition, std::chrono::milliseconds time
   }, timeout);
 }
 
+TestHttpServer::Response Html(const std::string& body) {
+  TestHttpServer::Response response;
+  response.Body = "<html><head><title>t</title></head><body>" + body + "</body></html>";
+  return response;
+}
+
 void PumpFor(std::chrono::milliseconds duration) {
   Pump([] { return false; }, duration);
 }

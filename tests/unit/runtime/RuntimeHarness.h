@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "browser/RuntimeApi.h"
+#include "tests/support/HttpServer.h"
+
+// A small HTML page around body.
+TestHttpServer::Response Html(const std::string& body);
 
 struct RuntimeFunctions {
   decltype(&tbr_execute_process) execute_process;
