@@ -67,8 +67,8 @@ public:
 
   // Creates the window (and those of the children) if it does not exist yet.
   void HandleNeeded();
-  virtual void SetText(const std::wstring& text);
-  virtual std::wstring Text() const;
+  void SetText(const std::wstring& text);
+  std::wstring Text() const;
   // The brush the control's background is painted with.
   virtual HBRUSH BackgroundBrush();
 
