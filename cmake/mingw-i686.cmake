@@ -18,8 +18,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_C_FLAGS_INIT "-Wall -Wextra")
 set(CMAKE_CXX_FLAGS_INIT "-Wall -Wextra")
 # Only KERNEL32 and msvcrt stay imported from the runtime; a libwinpthread dependency
-# makes the program exit silently where that DLL is missing.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# makes the program exit silently where that DLL is missing. Threads reserve 1 MB of stack,
+# as Windows programs usually do, instead of this linker's 2 MB: Wine commits the whole
+# reservation of every thread, and the tests then run with the product's stack.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--stack,1048576")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run")
