@@ -107,6 +107,12 @@ public:
 
   // Seconds from the start until the name is in the ROT; negative when it never was.
   double WaitForRot() {
+    if (!Poll([&] { return IsHelpViewerRegistered(FUid); })) return -1;
+    return Now() - FStart;
+  }
+  // Seconds from the start until the object is in hand, which needs the program's main
+  // thread to answer; negative when it never was.
+  double WaitForObject() {
     if (!Poll([&] { return (FObject = FindHelpViewer(FUid)) != nullptr; })) return -1;
     return Now() - FStart;
   }
@@ -125,7 +131,7 @@ public:
     return main != nullptr ? FindDescendant(main, L"TamsaBrowserView") : nullptr;
   }
   IDispatch* Object() {
-    if (!FObject) WaitForRot();
+    if (!FObject) WaitForObject();
     return FObject.Get();
   }
   // Committed private memory, summed over the address space: the process's private bytes.
@@ -171,37 +177,39 @@ std::string Page(size_t bytes, const std::string& title) {
   return page + "</body></html>";
 }
 
-// Process start to the name in the ROT, and (with the runtime) to the base address in the
-// status line against the floor's start to its shown window.
+// Process start to the name in the ROT, to the object in hand (the first answer from the
+// program's main thread), and (with the runtime) to the base address in the status line
+// against the floor's start to its shown window.
 void MeasureStartup(const Subject& viewer, const Subject& floor, const std::wstring& base,
                     bool withRuntime) {
-  std::vector<double> viewerRot, floorRot, viewerShown, floorShown;
+  enum Phase { Rot, Answer, Shown, Phases };
+  std::vector<double> times[Phases][2];  // [phase][viewer, floor], milliseconds
   for (int run = 0; run <= Runs; ++run) {
-    double rot[2] = {-1, -1}, shown[2] = {-1, -1};
+    double seconds[Phases][2] = {{-1, -1}, {-1, -1}, {-1, -1}};
     // The order alternates, so that neither side always starts on a warmer system.
     for (int k = 0; k < 2; ++k) {
       const int side = (run + k) % 2;
       Instance instance(side == 0 ? viewer : floor, base);
-      rot[side] = instance.WaitForRot();
-      if (withRuntime || side == 1) shown[side] = instance.WaitForStatus(base);
+      seconds[Rot][side] = instance.WaitForRot();
+      seconds[Answer][side] = instance.WaitForObject();
+      if (withRuntime || side == 1) seconds[Shown][side] = instance.WaitForStatus(base);
     }
     if (run == 0) continue;  // warm-up
-    if (rot[0] > 0 && rot[1] > 0) {
-      viewerRot.push_back(rot[0] * 1000);
-      floorRot.push_back(rot[1] * 1000);
-    }
-    if (shown[0] > 0 && shown[1] > 0) {
-      viewerShown.push_back(shown[0] * 1000);
-      floorShown.push_back(shown[1] * 1000);
+    for (int phase = 0; phase < Phases; ++phase) {
+      if (seconds[phase][0] <= 0 || seconds[phase][1] <= 0) continue;
+      for (int side = 0; side < 2; ++side) times[phase][side].push_back(seconds[phase][side] * 1000);
     }
   }
-  Add("startup_to_rot_ratio", "x", Ratios(viewerRot, floorRot), "<= 1.25");
-  Add("startup_to_rot_ms", "ms", viewerRot);
-  Add("floor_startup_to_rot_ms", "ms", floorRot);
+  Add("startup_to_rot_ratio", "x", Ratios(times[Rot][0], times[Rot][1]), "<= 1.25");
+  Add("startup_to_rot_ms", "ms", times[Rot][0]);
+  Add("floor_startup_to_rot_ms", "ms", times[Rot][1]);
+  Add("startup_to_answer_ratio", "x", Ratios(times[Answer][0], times[Answer][1]));
+  Add("startup_to_answer_ms", "ms", times[Answer][0]);
+  Add("floor_startup_to_answer_ms", "ms", times[Answer][1]);
   if (!withRuntime) return;
-  Add("startup_to_address_ratio", "x", Ratios(viewerShown, floorShown), "<= 2");
-  Add("startup_to_address_ms", "ms", viewerShown);
-  Add("floor_startup_to_shown_ms", "ms", floorShown);
+  Add("startup_to_address_ratio", "x", Ratios(times[Shown][0], times[Shown][1]), "<= 2");
+  Add("startup_to_address_ms", "ms", times[Shown][0]);
+  Add("floor_startup_to_shown_ms", "ms", times[Shown][1]);
 }
 
 struct RoundTrips {

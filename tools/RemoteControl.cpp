@@ -37,6 +37,14 @@ struct TCoTaskText {
   wchar_t* Text = nullptr;
 };
 
+// The table and the viewer's name in it; false when either cannot be had.
+bool OpenRotName(const std::wstring& uid, ComPtr<IRunningObjectTable>& rot,
+                 ComPtr<IMoniker>& moniker) {
+  const std::wstring name = HelpViewerRotPrefix + uid;
+  return SUCCEEDED(GetRunningObjectTable(0, &rot)) &&
+         SUCCEEDED(CreateItemMoniker(L"", name.c_str(), &moniker));
+}
+
 }  // namespace
 
 ComPtr<IDispatch> FindHelpViewer(const std::wstring& uid) {
@@ -44,12 +52,16 @@ ComPtr<IDispatch> FindHelpViewer(const std::wstring& uid) {
   ComPtr<IMoniker> moniker;
   ComPtr<IUnknown> object;
   ComPtr<IDispatch> dispatch;
-  const std::wstring name = HelpViewerRotPrefix + uid;
-  if (FAILED(GetRunningObjectTable(0, &rot)) ||
-      FAILED(CreateItemMoniker(L"", name.c_str(), &moniker)) ||
-      rot->GetObject(moniker.Get(), &object) != S_OK || FAILED(object.As(&dispatch)))
+  if (!OpenRotName(uid, rot, moniker) || rot->GetObject(moniker.Get(), &object) != S_OK ||
+      FAILED(object.As(&dispatch)))
     return nullptr;
   return dispatch;
+}
+
+bool IsHelpViewerRegistered(const std::wstring& uid) {
+  ComPtr<IRunningObjectTable> rot;
+  ComPtr<IMoniker> moniker;
+  return OpenRotName(uid, rot, moniker) && rot->IsRunning(moniker.Get()) == S_OK;
 }
 
 std::vector<std::wstring> RotDisplayNames() {

@@ -14,7 +14,10 @@
 inline constexpr wchar_t HelpViewerRotPrefix[] = L"Tamsa.TamsaHelpViewer";
 
 // The object registered as HelpViewerRotPrefix + uid, as IDispatch; null when none is.
+// Getting it takes an answer from the viewer's main thread.
 Microsoft::WRL::ComPtr<IDispatch> FindHelpViewer(const std::wstring& uid);
+// Whether the name HelpViewerRotPrefix + uid is in the table, asked of the table alone.
+bool IsHelpViewerRegistered(const std::wstring& uid);
 
 // The display names of every moniker in the Running Object Table.
 std::vector<std::wstring> RotDisplayNames();
