@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 TEST(Launchers, SixtyFourAtOnceAndTheProgramEndsWithinTwoSecondsWhileSixteenWait) {
   TempDir folder;
   const std::wstring release = folder.File(L"release");
+  DWORD slowest = 0;
   // Several rounds: a launcher waking in the program's last moments is a matter of timing.
   for (int round = 0; round < 5; ++round) {
     const std::wstring ready = folder.File(L"ready" + std::to_wstring(round));
@@ -34,12 +36,15 @@ TEST(Launchers, SixtyFourAtOnceAndTheProgramEndsWithinTwoSecondsWhileSixteenWait
     PostMessageW(reinterpret_cast<HWND>(window), WM_CLOSE, 0, 0);
     const bool ended = host.WaitForExit(2000);
     const DWORD took = GetTickCount() - closed;
+    slowest = std::max(slowest, took);
     EXPECT_TRUE(ended) << "round " << round << ": still running 2 s after the close";
     ASSERT_TRUE(host.WaitForExit(20000));
     EXPECT_EQ(host.ExitCode(), 0u) << "round " << round << " ended after " << took
                                    << " ms with exit code 0x" << std::hex << host.ExitCode();
   }
   WriteFileBytes(release, "go");  // the waiting targets end
+  std::printf("5 rounds of 64 launchers: the program ended at most %lu ms after the close\n",
+              static_cast<unsigned long>(slowest));
 }
 
 TEST(Launchers, TheViewerHandsSixtyFourAddressesOutAtOnceAndStillEndsWithinTwoSeconds) {
@@ -77,6 +82,7 @@ TEST(Launchers, TheViewerHandsSixtyFourAddressesOutAtOnceAndStillEndsWithinTwoSe
   }, std::chrono::seconds(60));
   EXPECT_EQ(std::set<std::wstring>(recorded.begin(), recorded.end()), expected);
   EXPECT_EQ(recorded.size(), expected.size());
+  std::printf("%zu of %zu addresses handed out\n", recorded.size(), expected.size());
   for (const auto& request : server.Requests())
     EXPECT_EQ(request.Target.find("/docs/"), std::string::npos) << request.Target;
 }

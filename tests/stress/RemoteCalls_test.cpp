@@ -3,6 +3,7 @@
 // client that dies in the middle of its calls.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ TEST(HostileRemoteCalls, TenThousandInARowLeaveTheViewerAnsweringWithinItsMemory
   }
   Sleep(1000);
   const SIZE_T atEnd = viewer.WorkingSet();
+  std::printf("%d calls, %d refused; working set %.1f MB after 1,000, %.1f MB after %d\n", Calls,
+              failures, afterFirstThousand / 1048576.0, atEnd / 1048576.0, Calls);
   EXPECT_EQ(failures, 0) << Narrow(firstFailure);
   ASSERT_TRUE(viewer.Process().Running());
   EXPECT_LE(atEnd, afterFirstThousand + afterFirstThousand / 10)
