@@ -272,6 +272,7 @@ TEST(HelpCommsRegistration, WithoutRegisterRotTheTableIsNotTouched) {
   for (const std::wstring& name : RotDisplayNames())
     EXPECT_EQ(name.find(L"in-process"), std::wstring::npos) << name;
   EXPECT_FALSE(FindHelpViewer(L"in-process"));
+  EXPECT_FALSE(IsHelpViewerRegistered(L"in-process"));
   comms->DeregisterFromROT();
   EXPECT_EQ(comms->CloseHelp(), S_OK);
   comms.Reset();
@@ -289,6 +290,7 @@ TEST(HelpCommsRegistration, NameIsThePrefixFollowedByTheUidAsGiven) {
     // Found with an empty or a null delimiter alike; in this apartment the object itself.
     ComPtr<IDispatch> found = FindHelpViewer(uid);
     ASSERT_TRUE(found);
+    EXPECT_TRUE(IsHelpViewerRegistered(uid));
     ComPtr<ITrellHelpComms> direct;
     EXPECT_EQ(found.As(&direct), S_OK);
     ComPtr<IRunningObjectTable> rot;
@@ -300,6 +302,7 @@ TEST(HelpCommsRegistration, NameIsThePrefixFollowedByTheUidAsGiven) {
 
     comms->DeregisterFromROT();
     EXPECT_EQ(RotCount(name), 0u);
+    EXPECT_FALSE(IsHelpViewerRegistered(uid));
     comms->DeregisterFromROT();
     EXPECT_EQ(RotCount(name), 0u);
   }
