@@ -43,7 +43,9 @@ size_t Utf8Sequence(std::string_view bytes, size_t i, char32_t& code) {
   return length;
 }
 
-void Append(std::wstring& out, char32_t code) {
+}  // namespace
+
+void AppendUtf16(std::wstring& out, char32_t code) {
   if (code >= 0x10000) {
     code -= 0x10000;
     out += static_cast<wchar_t>(0xD800 + (code >> 10));
@@ -52,8 +54,6 @@ void Append(std::wstring& out, char32_t code) {
     out += static_cast<wchar_t>(code);
   }
 }
-
-}  // namespace
 
 wchar_t Windows1252(unsigned char byte) {
   return byte >= 0x80 && byte < 0xA0 ? kHigh1252[byte - 0x80] : static_cast<wchar_t>(byte);
@@ -122,7 +122,7 @@ std::wstring Decode(std::string_view bytes, TCharset charset) {
     } else {
       char32_t code = 0;
       if (size_t length = Utf8Sequence(bytes, i, code)) {
-        Append(out, code);
+        AppendUtf16(out, code);
         i += length;
         continue;
       }

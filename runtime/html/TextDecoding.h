@@ -22,6 +22,9 @@ TContentType ParseContentType(std::wstring_view value);
 // declaration still read right.
 std::wstring Decode(std::string_view bytes, TCharset charset);
 
+// Appends a code point as one UTF-16 unit or a surrogate pair.
+void AppendUtf16(std::wstring& out, char32_t code);
+
 // The windows-1252 character of a byte (also used for numeric references 0x80-0x9F).
 wchar_t Windows1252(unsigned char byte);
 

@@ -73,13 +73,7 @@ bool IsHexDigit(wchar_t c) { return IsAsciiDigit(c) || ((c | 0x20) >= 'a' && (c 
 void AppendCode(std::wstring& out, char32_t code) {
   if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
   if (code >= 0x80 && code < 0xA0) code = Windows1252(static_cast<unsigned char>(code));
-  if (code >= 0x10000) {
-    code -= 0x10000;
-    out += static_cast<wchar_t>(0xD800 + (code >> 10));
-    out += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
-  } else {
-    out += static_cast<wchar_t>(code);
-  }
+  AppendUtf16(out, code);
 }
 
 size_t DecodeNumeric(std::wstring_view text, size_t amp, std::wstring& out) {
