@@ -34,8 +34,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       exitCode = 1;
     }
     FreeForm(fMain);
-    HelpBaseUrl.clear();
-    HelpBaseUrlLower.clear();
+    SetHelpBaseUrl(L"");
     ShutdownBrowserRuntime();
   }
   return exitCode;

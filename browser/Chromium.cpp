@@ -137,34 +137,34 @@ tbr_client MakeClient(TChromiumContext* context) {
 
 }  // namespace
 
-std::wstring TFrame::Url() const { return Text(Runtime().tbr_frame_get_url(FHandle)); }
+std::wstring TFrame::Url() const { return Text(Runtime().frame_get_url(FHandle)); }
 
-bool TFrame::IsMain() const { return Runtime().tbr_frame_is_main(FHandle) != 0; }
+bool TFrame::IsMain() const { return Runtime().frame_is_main(FHandle) != 0; }
 
 void TFrame::LoadUrl(const std::wstring& url) const {
-  Runtime().tbr_frame_load_url(FHandle, url.c_str());
+  Runtime().frame_load_url(FHandle, url.c_str());
 }
 
-HWND TBrowser::WindowHandle() const { return Runtime().tbr_browser_get_window(FHandle); }
+HWND TBrowser::WindowHandle() const { return Runtime().browser_get_window(FHandle); }
 
 std::optional<TFrame> TBrowser::MainFrame() const {
-  tbr_frame* frame = Runtime().tbr_browser_get_main_frame(FHandle);
+  tbr_frame* frame = Runtime().browser_get_main_frame(FHandle);
   if (frame == nullptr) return std::nullopt;
   return TFrame(frame);
 }
 
-void TBrowser::StopLoad() const { Runtime().tbr_browser_stop_load(FHandle); }
+void TBrowser::StopLoad() const { Runtime().browser_stop_load(FHandle); }
 
 void TBrowser::CloseBrowser(bool forceClose) const {
-  Runtime().tbr_browser_close(FHandle, forceClose ? 1 : 0);
+  Runtime().browser_close(FHandle, forceClose ? 1 : 0);
 }
 
-int TMenuModel::Count() const { return Runtime().tbr_menu_model_get_count(FHandle); }
+int TMenuModel::Count() const { return Runtime().menu_model_get_count(FHandle); }
 
-bool TMenuModel::Clear() { return Runtime().tbr_menu_model_clear(FHandle) != 0; }
+bool TMenuModel::Clear() { return Runtime().menu_model_clear(FHandle) != 0; }
 
 std::wstring TDragData::LinkUrl() const {
-  return Text(Runtime().tbr_drag_data_get_link_url(FHandle));
+  return Text(Runtime().drag_data_get_link_url(FHandle));
 }
 
 TChromium::TChromium(TWinControl* owner) : TWinControl(owner) {}
@@ -192,7 +192,7 @@ void TChromium::CreateWnd() {
   tbr_browser_settings settings{};
   settings.size = sizeof(settings);
   const RECT clientRect = ClientRect();
-  tbr_browser* browser = api.tbr_browser_create(Handle(), &clientRect, L"", &client, &settings);
+  tbr_browser* browser = api.browser_create(Handle(), &clientRect, L"", &client, &settings);
   if (browser == nullptr) {
     context->Control = nullptr;
     return;
@@ -231,7 +231,7 @@ void TChromium::CloseOwnBrowser() {
   FBrowser->StopLoad();
   FBrowser->CloseBrowser(false);
   FContext->Control = nullptr;
-  Runtime().tbr_browser_release(FBrowser->Handle());
+  Runtime().browser_release(FBrowser->Handle());
   FBrowser.reset();
   FContext.reset();
 }

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "browser/Runtime.h"
-#include "browser/RuntimeApi.h"
+#include "abi/RuntimeApi.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Event.h"
 

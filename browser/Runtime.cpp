@@ -2,28 +2,18 @@
 
 #include <float.h>
 
-#include <cwchar>
 #include <vector>
 
+#include "base/Handle.h"
+#include "base/Text.h"
 #include "toolkit/Exception.h"
 
 namespace {
 
-struct ModuleDeleter {
-  void operator()(HMODULE module) const { FreeLibrary(module); }
-};
-using UniqueModule = std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleDeleter>;
-
 struct TLoadedRuntime {
-  UniqueModule Library;
+  TModuleHandle Library;
   TRuntimeApi Api{};
 };
-
-template <typename F>
-bool Bind(HMODULE library, F& function, const char* name) {
-  function = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-  return function != nullptr;
-}
 
 TLoadedRuntime LoadRuntime() {
   // The runtime's code expects floating-point exceptions masked, as they are by default for
@@ -35,19 +25,7 @@ TLoadedRuntime LoadRuntime() {
   TLoadedRuntime runtime;
   runtime.Library.reset(LoadLibraryExW(L"libcef.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
   if (!runtime.Library) throw Exception(SystemMessage(GetLastError()));
-  HMODULE library = runtime.Library.get();
-  TRuntimeApi& api = runtime.Api;
-#define TAMSA_BIND(name) Bind(library, api.name, #name)
-  const bool complete =
-      TAMSA_BIND(tbr_execute_process) && TAMSA_BIND(tbr_initialize) &&
-      TAMSA_BIND(tbr_do_message_loop_work) && TAMSA_BIND(tbr_shutdown) &&
-      TAMSA_BIND(tbr_browser_create) && TAMSA_BIND(tbr_browser_get_window) &&
-      TAMSA_BIND(tbr_browser_get_main_frame) && TAMSA_BIND(tbr_browser_stop_load) &&
-      TAMSA_BIND(tbr_browser_close) && TAMSA_BIND(tbr_browser_release) &&
-      TAMSA_BIND(tbr_frame_is_main) && TAMSA_BIND(tbr_frame_get_url) &&
-      TAMSA_BIND(tbr_frame_load_url) && TAMSA_BIND(tbr_menu_model_get_count) &&
-      TAMSA_BIND(tbr_menu_model_clear) && TAMSA_BIND(tbr_drag_data_get_link_url);
-#undef TAMSA_BIND
+  const bool complete = BindRuntimeEntryPoints(runtime.Library.get(), runtime.Api);
   if (!complete) throw Exception(L"Invalid CEF Library version");
   return runtime;
 }
@@ -72,21 +50,8 @@ void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
   // A browser event may run a nested message loop; its ticks must not re-enter the runtime.
   if (!state.Initialized || state.InLoopWork) return;
   state.InLoopWork = true;
-  state.Loaded.Api.tbr_do_message_loop_work();
+  state.Loaded.Api.do_message_loop_work();
   state.InLoopWork = false;
-}
-
-// The first argument after the program path, as far as the switch test needs it.
-const wchar_t* FirstArgument(const wchar_t* commandLine) {
-  const wchar_t* p = commandLine;
-  if (*p == L'"') {
-    p = std::wcschr(p + 1, L'"');
-    if (p == nullptr) return L"";
-    ++p;
-  }
-  while (*p > L' ') ++p;
-  while (*p != L'\0' && *p <= L' ') ++p;
-  return p;
 }
 
 }  // namespace
@@ -96,7 +61,7 @@ const TRuntimeApi& RuntimeNeeded() {
   if (state.Loaded.Library) return state.Loaded.Api;
   TLoadedRuntime loaded = LoadRuntime();
   // The main process gets -1 and goes on.
-  loaded.Api.tbr_execute_process(GetCommandLineW());
+  loaded.Api.execute_process(GetCommandLineW());
   tbr_settings settings{};
   settings.size = sizeof(settings);
   settings.single_process = 1;
@@ -123,7 +88,7 @@ const TRuntimeApi& RuntimeNeeded() {
   settings.background_color = 0;
   // Once per process: a failure leaves the runtime without browsers, which the control
   // tolerates (no browser, Load does nothing).
-  state.Initialized = loaded.Api.tbr_initialize(&settings) == 1;
+  state.Initialized = loaded.Api.initialize(&settings) == 1;
   state.Loaded = std::move(loaded);
   return state.Loaded.Api;
 }
@@ -148,17 +113,15 @@ TRuntimeTimerUse::~TRuntimeTimerUse() {
 }
 
 int RunSecondaryBrowserProcess() {
-  const wchar_t* commandLine = GetCommandLineW();
-  const wchar_t* first = FirstArgument(commandLine);
-  const size_t switchLength = std::wcslen(TBR_PROCESS_TYPE_SWITCH);
-  if (std::wcsncmp(first, TBR_PROCESS_TYPE_SWITCH, switchLength) != 0) return -1;
+  const std::vector<std::wstring> arguments = SplitCommandLine(GetCommandLineW());
+  if (arguments.size() < 2 || !arguments[1].starts_with(TBR_PROCESS_TYPE_SWITCH)) return -1;
   const TLoadedRuntime runtime = LoadRuntime();
-  return runtime.Api.tbr_execute_process(commandLine);
+  return runtime.Api.execute_process(GetCommandLineW());
 }
 
 void ShutdownBrowserRuntime() {
   TRuntimeState& state = State();
-  if (state.Initialized) state.Loaded.Api.tbr_shutdown();
+  if (state.Initialized) state.Loaded.Api.shutdown();
   state.Initialized = false;
   state.Kept.clear();
   state.Loaded = TLoadedRuntime{};

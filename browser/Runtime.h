@@ -5,27 +5,10 @@
 #pragma once
 #include <memory>
 
-#include "browser/RuntimeApi.h"
+#include "abi/RuntimeApi.h"
 
 // Every entry point of the runtime, bound by name.
-struct TRuntimeApi {
-  decltype(&::tbr_execute_process) tbr_execute_process;
-  decltype(&::tbr_initialize) tbr_initialize;
-  decltype(&::tbr_do_message_loop_work) tbr_do_message_loop_work;
-  decltype(&::tbr_shutdown) tbr_shutdown;
-  decltype(&::tbr_browser_create) tbr_browser_create;
-  decltype(&::tbr_browser_get_window) tbr_browser_get_window;
-  decltype(&::tbr_browser_get_main_frame) tbr_browser_get_main_frame;
-  decltype(&::tbr_browser_stop_load) tbr_browser_stop_load;
-  decltype(&::tbr_browser_close) tbr_browser_close;
-  decltype(&::tbr_browser_release) tbr_browser_release;
-  decltype(&::tbr_frame_is_main) tbr_frame_is_main;
-  decltype(&::tbr_frame_get_url) tbr_frame_get_url;
-  decltype(&::tbr_frame_load_url) tbr_frame_load_url;
-  decltype(&::tbr_menu_model_get_count) tbr_menu_model_get_count;
-  decltype(&::tbr_menu_model_clear) tbr_menu_model_clear;
-  decltype(&::tbr_drag_data_get_link_url) tbr_drag_data_get_link_url;
-};
+using TRuntimeApi = TRuntimeEntryPoints;
 
 // Loads, binds and initialises the runtime on first use. Raises Exception with the system's
 // text when the library cannot be loaded, or "Invalid CEF Library version" when it lacks an

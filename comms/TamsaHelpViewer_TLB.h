@@ -1,8 +1,14 @@
 // ITrellHelpComms as C++ sees it: the declaration mirrors the type library built from
-// app/TamsaHelpViewer.idl (same IID, same methods in the same virtual-table order).
+// comms/TamsaHelpViewer.idl (same IID, same methods in the same virtual-table order), and the
+// name under which a viewer registers in the Running Object Table.
 #pragma once
 #include <windows.h>
 #include <oaidl.h>
+
+#include "comms/TamsaHelpViewer_Ids.h"
+
+// A viewer registers itself as this prefix followed directly by its uid.
+inline constexpr wchar_t HelpViewerRotPrefix[] = L"Tamsa.TamsaHelpViewer";
 
 // {90B9840C-CDE4-407B-91CE-CD887F7E03D6}
 inline constexpr GUID LIBID_TrellHelpViewer = {
@@ -14,9 +20,9 @@ inline constexpr IID IID_ITrellHelpComms = {
 MIDL_INTERFACE("D75CF366-563A-48EF-B260-0C06D7AF1D4E")
 ITrellHelpComms : public IDispatch {
 public:
-  virtual HRESULT STDMETHODCALLTYPE OpenHelp(long HelpId) = 0;    // DISPID 201
-  virtual HRESULT STDMETHODCALLTYPE OpenHelpPage(BSTR PageName) = 0;  // DISPID 202
-  virtual HRESULT STDMETHODCALLTYPE CloseHelp() = 0;             // DISPID 203
+  virtual HRESULT STDMETHODCALLTYPE OpenHelp(long HelpId) = 0;        // DISPID_OpenHelp
+  virtual HRESULT STDMETHODCALLTYPE OpenHelpPage(BSTR PageName) = 0;  // DISPID_OpenHelpPage
+  virtual HRESULT STDMETHODCALLTYPE CloseHelp() = 0;                 // DISPID_CloseHelp
 };
 #ifdef __CRT_UUID_DECL
 __CRT_UUID_DECL(ITrellHelpComms, 0xD75CF366, 0x563A, 0x48EF, 0xB2, 0x60, 0x0C, 0x06, 0xD7, 0xAF,

@@ -13,7 +13,7 @@ THelpCommsImp::THelpCommsImp(bool RegisterROT, std::wstring uid)
   if (!RegisterROT) return;
   ComPtr<IRunningObjectTable> rot;
   OleCheck(GetRunningObjectTable(0, &rot));
-  const std::wstring name = L"Tamsa.TamsaHelpViewer" + uid;
+  const std::wstring name = HelpViewerRotPrefix + uid;
   ComPtr<IMoniker> moniker;
   OleCheck(CreateItemMoniker(L"", name.c_str(), &moniker));
   // Other success codes pass: a name already taken by another viewer gives

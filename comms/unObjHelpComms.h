@@ -1,5 +1,5 @@
 // THelpCommsImp: the COM object through which the controlling application drives the viewer.
-// It announces itself in the Running Object Table as "Tamsa.TamsaHelpViewer" + uid and turns
+// It announces itself in the Running Object Table as HelpViewerRotPrefix + uid and turns
 // each remote call into one of its three events. Main thread only.
 #pragma once
 #include <string>

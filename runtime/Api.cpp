@@ -1,38 +1,29 @@
 // The exported functions of the binary interface: each hands over to the runtime's objects
 // and lets no exception out of the library.
 #include <windows.h>
-#include <shellapi.h>
 
-#include "browser/RuntimeApi.h"
+#include <vector>
+
+#include "abi/RuntimeApi.h"
+#include "base/Boundary.h"
+#include "base/Text.h"
 #include "runtime/Browser.h"
 #include "runtime/Frame.h"
-#include "runtime/Handles.h"
 
 namespace {
 TBrowser* Of(tbr_browser* browser) { return static_cast<TBrowser*>(browser); }
 TFrame* Of(tbr_frame* frame) { return static_cast<TFrame*>(frame); }
-
-template <typename F, typename R>
-R Guarded(F body, R failed) noexcept {
-  try {
-    return body();
-  } catch (...) {
-    return failed;
-  }
-}
 }  // namespace
 
 extern "C" {
 
 int tbr_execute_process(const wchar_t* command_line) {
   return Guarded([&] {
-    int count = 0;
-    TOwner<LPWSTR*, LocalFree> arguments(CommandLineToArgvW(command_line, &count));
-    if (!arguments || count < 2 || wcsncmp(arguments.get()[1], TBR_PROCESS_TYPE_SWITCH, wcslen(TBR_PROCESS_TYPE_SWITCH)) != 0)
-      return -1;
+    const std::vector<std::wstring> arguments = SplitCommandLine(command_line ? command_line : L"");
+    if (arguments.size() < 2 || !arguments[1].starts_with(TBR_PROCESS_TYPE_SWITCH)) return -1;
     // Single-process: a secondary start has no work of its own.
     return 0;
-  }, -1);
+  }, Answer(-1));
 }
 
 int tbr_initialize(const tbr_settings* settings) {
@@ -40,21 +31,21 @@ int tbr_initialize(const tbr_settings* settings) {
     if (!settings || TRuntime::Instance()) return 0;
     TRuntime::Start(*settings);
     return TRuntime::Current().Session() ? 1 : (TRuntime::Stop(), 0);
-  }, 0);
+  }, Answer(0));
 }
 
 void tbr_do_message_loop_work(void) {
   Guarded([] {
     if (TRuntime* runtime = TRuntime::Instance()) runtime->Queue().RunPending();
     return 0;
-  }, 0);
+  }, Answer(0));
 }
 
 void tbr_shutdown(void) {
   Guarded([] {
     TRuntime::Stop();
     return 0;
-  }, 0);
+  }, Answer(0));
 }
 
 tbr_browser* tbr_browser_create(HWND parent, const RECT* parent_rect, const wchar_t* url,
@@ -71,7 +62,7 @@ tbr_browser* tbr_browser_create(HWND parent, const RECT* parent_rect, const wcha
     TBrowser* browser = TRuntime::Current().CreateBrowser(place, *client, false);
     if (browser && url && *url) browser->MainFrame().LoadUrl(url);
     return browser;
-  }, static_cast<tbr_browser*>(nullptr));
+  }, Answer(static_cast<tbr_browser*>(nullptr)));
 }
 
 HWND tbr_browser_get_window(tbr_browser* browser) { return browser ? Of(browser)->Window() : nullptr; }
@@ -81,15 +72,15 @@ tbr_frame* tbr_browser_get_main_frame(tbr_browser* browser) {
 }
 
 void tbr_browser_stop_load(tbr_browser* browser) {
-  if (browser) Guarded([&] { Of(browser)->StopLoad(); return 0; }, 0);
+  if (browser) Guarded([&] { Of(browser)->StopLoad(); return 0; }, Answer(0));
 }
 
 void tbr_browser_close(tbr_browser* browser, int) {
-  if (browser) Guarded([&] { Of(browser)->Close(); return 0; }, 0);
+  if (browser) Guarded([&] { Of(browser)->Close(); return 0; }, Answer(0));
 }
 
 void tbr_browser_release(tbr_browser* browser) {
-  if (browser) Guarded([&] { Of(browser)->Release(); return 0; }, 0);
+  if (browser) Guarded([&] { Of(browser)->Release(); return 0; }, Answer(0));
 }
 
 int tbr_frame_is_main(tbr_frame* frame) { return frame && Of(frame)->IsMain() ? 1 : 0; }
@@ -97,7 +88,7 @@ int tbr_frame_is_main(tbr_frame* frame) { return frame && Of(frame)->IsMain() ? 
 const wchar_t* tbr_frame_get_url(tbr_frame* frame) { return frame ? Of(frame)->Url().c_str() : L""; }
 
 void tbr_frame_load_url(tbr_frame* frame, const wchar_t* url) {
-  if (frame && url) Guarded([&] { Of(frame)->LoadUrl(url); return 0; }, 0);
+  if (frame && url) Guarded([&] { Of(frame)->LoadUrl(url); return 0; }, Answer(0));
 }
 
 int tbr_menu_model_get_count(tbr_menu_model* model) {

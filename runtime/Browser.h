@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/RuntimeApi.h"
+#include "abi/RuntimeApi.h"
 #include "runtime/Runtime.h"
 
 class TFrame;

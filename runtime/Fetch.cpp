@@ -5,12 +5,12 @@
 
 #include <mutex>
 
+#include "base/Text.h"
 #include "runtime/Handles.h"
 #include "runtime/Url.h"
 
 namespace {
 using TInternetHandle = TOwner<HINTERNET, WinHttpCloseHandle>;
-using TTaskMemory = TOwner<LPWSTR, CoTaskMemFree>;
 
 // Pages larger than this are shown cut off rather than exhausting the address space.
 constexpr size_t MaxBody = 64u << 20;
@@ -18,14 +18,8 @@ constexpr DWORD ReadChunk = 256u << 10;
 std::atomic<int> LiveHttpFetches{0};
 
 std::wstring ErrorText(DWORD error) {
-  wchar_t text[512] = L"";
-  const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
-                      (error >= WINHTTP_ERROR_BASE && error <= WINHTTP_ERROR_LAST
-                           ? FORMAT_MESSAGE_FROM_HMODULE
-                           : 0);
-  FormatMessageW(flags, GetModuleHandleW(L"winhttp.dll"), error, 0, text, 512, nullptr);
-  std::wstring result = text;
-  while (!result.empty() && (result.back() == L'\n' || result.back() == L'\r')) result.pop_back();
+  const bool own = error >= WINHTTP_ERROR_BASE && error <= WINHTTP_ERROR_LAST;
+  const std::wstring result = SystemMessage(error, own ? GetModuleHandleW(L"winhttp.dll") : nullptr);
   return result.empty() ? L"error " + std::to_wstring(error) : result;
 }
 
@@ -206,10 +200,9 @@ void TLocalFetch::Start(const std::wstring& url, bool blank) {
     result.Error = ErrorText(ERROR_BAD_PATHNAME);
     return Report(std::move(result));
   }
-  TKernelHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, 0, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) {
-    file.release();
+  TFileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr));
+  if (!file) {
     result.Failed = true;
     result.Error = ErrorText(GetLastError());
     return Report(std::move(result));

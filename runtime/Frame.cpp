@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/Text.h"
 #include "runtime/Handles.h"
 #include "runtime/Url.h"
 
@@ -13,33 +14,17 @@ constexpr UINT_PTR RefreshTimer = 1;
 constexpr int LineStep = 40;
 const wchar_t* const PaintCountProperty = L"TamsaPaintCount";
 
-std::wstring AsciiLower(std::wstring text) {
-  for (wchar_t& c : text)
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  return text;
-}
-
 // The media type without parameters, lower-cased.
 std::wstring MediaType(const std::wstring& contentType) {
-  std::wstring type = AsciiLower(contentType.substr(0, contentType.find(L';')));
+  std::wstring type = LowerCase(contentType.substr(0, contentType.find(L';')));
   const size_t first = type.find_first_not_of(L" \t");
   if (first == std::wstring::npos) return {};
   return type.substr(first, type.find_last_not_of(L" \t") - first + 1);
 }
 
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                       0, nullptr, nullptr);
-  std::string result(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size,
-                      nullptr, nullptr);
-  return result;
-}
-
 std::string Escaped(const std::wstring& text) {
   std::string result;
-  for (char c : Utf8(text)) {
+  for (char c : WideToUtf8(text)) {
     switch (c) {
       case '<': result += "&lt;"; break;
       case '>': result += "&gt;"; break;
@@ -241,7 +226,7 @@ void TFrame::FollowLink(int index) {
   std::wstring url;
   if (!LinkUrl(index, url)) return;
   const std::wstring target = FDocument->Link(static_cast<size_t>(index)).Target;
-  const std::wstring keyword = AsciiLower(target);
+  const std::wstring keyword = LowerCase(target);
   if (keyword.empty() || keyword == L"_self") return Navigate(url);
   if (keyword == L"_top") return FBrowser.MainFrame().Navigate(url);
   if (keyword == L"_parent") return (FParent ? FParent : this)->Navigate(url);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/RuntimeApi.h"
+#include "abi/RuntimeApi.h"
 #include "runtime/Browser.h"
 #include "runtime/Fetch.h"
 #include "runtime/html/HtmlDocument.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/RuntimeApi.h"
+#include "abi/RuntimeApi.h"
 #include "runtime/Fetch.h"
 #include "runtime/TaskQueue.h"
 

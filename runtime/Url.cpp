@@ -3,6 +3,7 @@
 #include <urlmon.h>
 #include <wrl/client.h>
 
+#include "base/Text.h"
 #include "runtime/Handles.h"
 
 using Microsoft::WRL::ComPtr;
@@ -39,8 +40,5 @@ bool ResolveUrl(const std::wstring& base, const std::wstring& relative, std::wst
 std::wstring UrlScheme(const std::wstring& canonical) {
   const size_t colon = canonical.find(L':');
   if (colon == std::wstring::npos) return {};
-  std::wstring scheme = canonical.substr(0, colon);
-  for (wchar_t& c : scheme)
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  return scheme;
+  return LowerCase(canonical.substr(0, colon));
 }

@@ -7,42 +7,15 @@
 
 std::wstring HelpBaseUrl;
 std::wstring HelpBaseUrlLower;
-const std::wstring VendorSitePrefix = L"http://www.tamsa.com";
 TfMain* fMain = nullptr;
 
-namespace {
-
-// Equal without regard to letter case, non-ASCII letters included. The comparison is the
-// system's ordinal one: a linguistic comparison also equates some digits and symbols with
-// look-alikes (a circled zero with 0, a leader dot with "."), which would let an address on
-// another host pass for one below the help site.
-bool SameText(const wchar_t* a, const wchar_t* b, size_t length) {
-  return CompareStringOrdinal(a, static_cast<int>(length), b, static_cast<int>(length), TRUE) ==
-         CSTR_EQUAL;
+void SetHelpBaseUrl(const std::wstring& base) {
+  HelpBaseUrl = Trim(base);
+  HelpBaseUrlLower = LowerCase(HelpBaseUrl);
 }
-
-// An empty prefix begins every text.
-bool StartsText(const std::wstring& text, const std::wstring& prefix) {
-  return text.size() >= prefix.size() && SameText(text.c_str(), prefix.c_str(), prefix.size());
-}
-
-bool EndsText(const std::wstring& text, const std::wstring& suffix) {
-  return text.size() >= suffix.size() &&
-         SameText(text.c_str() + (text.size() - suffix.size()), suffix.c_str(), suffix.size());
-}
-
-// The shell picks the program by an address's scheme, so only web addresses may go out for
-// ending in ".pdf": "search-ms:", "ms-msdt:", "mailto:" or a share on another computer
-// ending so would start other programs or send the user's credentials.
-bool IsWebAddress(const std::wstring& lowered) {
-  return lowered.starts_with(L"http://") || lowered.starts_with(L"https://");
-}
-
-}  // namespace
 
 void TfMain::FormCreate(TObject*) {
-  HelpBaseUrl = Trim(ParamStr(2));
-  HelpBaseUrlLower = LowerCase(HelpBaseUrl);
+  SetHelpBaseUrl(ParamStr(2));
 
   const int monitor = StrToIntDef(Trim(ParamStr(3)), -1);
   if (monitor != -1) {
@@ -99,17 +72,20 @@ void TfMain::ChromiumBeforeContextMenu(TObject*, TBrowser*, TFrame*, const TCont
 
 void TfMain::ChromiumBeforeBrowse(TObject*, TBrowser*, TFrame*, const TRequest* request, bool,
                                   bool& Result) {
-  bool openOutside = false;
-  Result = !CheckUrl(request->Url(), openOutside);
-  if (Result && openOutside) OpenExternal(request->Url());
+  Result = ApplyLinkPolicy(request->Url());
 }
 
 void TfMain::ChromiumBeforePopup(TObject*, TBrowser*, TFrame*, const std::wstring& targetUrl,
                                  const std::wstring&, TPopupFeatures&, TWindowInfo&,
                                  TBrowserClient&, TBrowserSettings&, bool&, bool& Result) {
+  Result = ApplyLinkPolicy(targetUrl);
+}
+
+bool ApplyLinkPolicy(const std::wstring& url) {
   bool openOutside = false;
-  Result = !CheckUrl(targetUrl, openOutside);
-  if (Result && openOutside) OpenExternal(targetUrl);
+  const bool cancel = !TfMain::CheckUrl(url, openOutside);
+  if (cancel && openOutside) TfMain::OpenExternal(url);
+  return cancel;
 }
 
 void TfMain::HelpCommsOpenHelpPage(std::wstring PageName) {
@@ -125,21 +101,9 @@ void TfMain::HelpCommsOpenHelpPage(std::wstring PageName) {
 void TfMain::HelpCommsCloseHelp() { Close(); }
 
 bool TfMain::CheckUrl(const std::wstring& url, bool& OpenOutside) {
-  OpenOutside = false;
-  bool result = false;
-  const std::wstring lowered = LowerCase(url);
-  if (StartsText(lowered, HelpBaseUrlLower)) {
-    if (lowered.find(L"_hm_print_window.htm") != std::wstring::npos) {
-      OpenOutside = true;
-    } else {
-      result = true;
-    }
-  } else if (EndsText(lowered, L".pdf")) {
-    OpenOutside = IsWebAddress(lowered);
-  } else if (StartsText(lowered, VendorSitePrefix)) {
-    OpenOutside = true;
-  }
-  return result;
+  const TLinkOutcome outcome = ClassifyLink(HelpBaseUrlLower, url);
+  OpenOutside = outcome == TLinkOutcome::Outside;
+  return outcome == TLinkOutcome::InPlace;
 }
 
 void TfMain::OpenExternal(const std::wstring& url) {

@@ -1,21 +1,27 @@
 // The main window: its designed layout, the start-up from the command line (base address,
 // placement, remote-control object, browser), the reactions to browser events and remote
-// commands, and the link policy that keeps the browser on the help site. Main thread only,
-// except CheckUrl and OpenExternal, which any thread may call.
+// commands, and the application of the link policy (shell/LinkPolicy) to navigations and
+// pop-ups. Main thread only, except the pop-up handler, CheckUrl and OpenExternal, which any
+// thread may call.
 #pragma once
 #include <optional>
 #include <string>
 
 #include "browser/Chromium.h"
 #include "comms/unObjHelpComms.h"
+#include "shell/LinkPolicy.h"
 #include "toolkit/Forms.h"
 
 // Command-line argument 2, trimmed, and its copy with A-Z lowered; written once by the
-// creation handler before any other thread exists, emptied at the end.
+// creation handler (through SetHelpBaseUrl) before any other thread exists, emptied at the end.
 extern std::wstring HelpBaseUrl;
 extern std::wstring HelpBaseUrlLower;
-// The maker's site: addresses that begin with it open outside the viewer.
-extern const std::wstring VendorSitePrefix;
+// Sets both from the base address as given: trimmed, then lowered for the link policy.
+void SetHelpBaseUrl(const std::wstring& base);
+
+// The one body of the before-browse and before-popup handlers: true cancels the navigation or
+// pop-up; an address that opens outside is handed to the shell. Any thread.
+bool ApplyLinkPolicy(const std::wstring& url);
 
 class TfMain : public TForm {
 public:

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Handle.h"
 #include "toolkit/Window.h"
 
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
@@ -98,12 +99,9 @@ private:
   std::vector<TWinControl*> FComponents;  // owned
   std::vector<TWinControl*> FControls;    // children, aligned in this order
   RECT FBounds{0, 0, 100, 100};
-  struct GdiDeleter {
-    void operator()(HGDIOBJ object) const { DeleteObject(object); }
-  };
-  std::unique_ptr<std::remove_pointer_t<HBRUSH>, GdiDeleter> FBrush;
+  TGdiObject<HBRUSH> FBrush;
   TColor FBrushColor = 0;
-  std::unique_ptr<std::remove_pointer_t<HFONT>, GdiDeleter> FFontHandle;
+  TGdiObject<HFONT> FFontHandle;
 };
 
 // A plain rectangle in its colour that holds other controls; no bevel.

@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "toolkit/SysUtils.h"
+#include "base/Text.h"
 
 namespace {
 
@@ -26,18 +26,6 @@ EOleSysError::EOleSysError(HRESULT errorCode, int helpContext)
 
 EOleSysError::EOleSysError(std::wstring message, HRESULT errorCode, int helpContext)
     : Exception(std::move(message), helpContext), ErrorCode(errorCode) {}
-
-std::wstring SystemMessage(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text;
-  if (length != 0 && buffer != nullptr) text.assign(buffer, length);
-  LocalFree(buffer);
-  while (!text.empty() && (text.back() <= L' ' || text.back() == L'.')) text.pop_back();
-  return text;
-}
 
 void OleCheck(HRESULT hr) {
   if (FAILED(hr)) throw EOleSysError(hr);

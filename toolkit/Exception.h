@@ -31,9 +31,5 @@ public:
   HRESULT ErrorCode;
 };
 
-// The system's text for a Win32 error or HRESULT, without its trailing blanks, control
-// characters and full stops; empty when the system has none.
-std::wstring SystemMessage(DWORD code);
-
 // Raises EOleSysError for a failure HRESULT; success codes pass.
 void OleCheck(HRESULT hr);

@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 
+#include "base/Text.h"
 #include "toolkit/Application.h"
 
 namespace {
@@ -15,13 +16,13 @@ namespace {
 struct SyncRequest {
   const std::function<void()>* Call;
   std::exception_ptr Error;
-  UniqueHandle Done;
+  TKernelHandle Done;
 };
 
 std::mutex gSyncMutex;
 std::deque<SyncRequest*> gSyncQueue;
 // Set whenever a request is queued, so that a main thread waiting for a worker serves it.
-UniqueHandle gSyncEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+TKernelHandle gSyncEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr));
 
 constexpr DWORD kRepostMs = 100;
 
@@ -59,7 +60,7 @@ void TThread::Synchronize(const std::function<void()>& call) {
     call();
     return;
   }
-  SyncRequest request{&call, nullptr, UniqueHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr))};
+  SyncRequest request{&call, nullptr, TKernelHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr))};
   {
     std::lock_guard lock(gSyncMutex);
     gSyncQueue.push_back(&request);

@@ -9,7 +9,7 @@
 
 #include "toolkit/Event.h"
 #include "toolkit/Exception.h"
-#include "toolkit/Handle.h"
+#include "base/Handle.h"
 
 class EThread : public Exception {
 public:
@@ -58,7 +58,7 @@ private:
   void Launch();
   static unsigned __stdcall ThreadProc(void* parameter);
 
-  UniqueHandle FHandle;
+  TKernelHandle FHandle;
   DWORD FThreadId = 0;
   bool FCreateSuspended = true;
   bool FStarted = false;

@@ -1,41 +1,14 @@
 #include "tools/RemoteControl.h"
 
+#include "base/Handle.h"
+
 using Microsoft::WRL::ComPtr;
 
 namespace {
 
-// Owns one BSTR; a null one reads as empty text.
-class TBstr {
-public:
-  explicit TBstr(BSTR text = nullptr) : FText(text) {}
-  TBstr(const TBstr&) = delete;
-  TBstr& operator=(const TBstr&) = delete;
-  ~TBstr() { SysFreeString(FText); }
-  std::wstring Text() const {
-    return FText != nullptr ? std::wstring(FText, SysStringLen(FText)) : std::wstring();
-  }
-
-private:
-  BSTR FText;
-};
-
-// Owns one VARIANT's contents.
-struct TVariant {
-  TVariant() { VariantInit(&Value); }
-  TVariant(const TVariant&) = delete;
-  TVariant& operator=(const TVariant&) = delete;
-  ~TVariant() { VariantClear(&Value); }
-  VARIANT Value;
-};
-
-// Owns the CoTaskMem text that GetDisplayName hands out.
-struct TCoTaskText {
-  TCoTaskText() = default;
-  TCoTaskText(const TCoTaskText&) = delete;
-  TCoTaskText& operator=(const TCoTaskText&) = delete;
-  ~TCoTaskText() { CoTaskMemFree(Text); }
-  wchar_t* Text = nullptr;
-};
+std::wstring Text(const TBstr& text) {
+  return text ? std::wstring(text.get(), SysStringLen(text.get())) : std::wstring();
+}
 
 // The table and the viewer's name in it; false when either cannot be had.
 bool OpenRotName(const std::wstring& uid, ComPtr<IRunningObjectTable>& rot,
@@ -74,10 +47,9 @@ std::vector<std::wstring> RotDisplayNames() {
     return names;
   ComPtr<IMoniker> moniker;
   while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-    TCoTaskText name;
-    if (SUCCEEDED(moniker->GetDisplayName(context.Get(), nullptr, &name.Text)) &&
-        name.Text != nullptr)
-      names.emplace_back(name.Text);
+    TTaskMemory name;
+    if (SUCCEEDED(moniker->GetDisplayName(context.Get(), nullptr, name.put())) && name)
+      names.emplace_back(name.get());
   }
   return names;
 }
@@ -92,18 +64,22 @@ std::vector<std::wstring> HelpViewerUids() {
 
 TCallResult CallMethod(IDispatch* object, DISPID dispId, const TCallArgument& argument,
                        WORD flags) {
-  TVariant value;
+  // The argument's text is owned here; the VARIANT only points at it.
+  TBstr text;
+  VARIANT value;
+  VariantInit(&value);
   if (const int* number = std::get_if<int>(&argument)) {
-    value.Value.vt = VT_I4;
-    value.Value.lVal = *number;
-  } else if (const std::wstring* text = std::get_if<std::wstring>(&argument)) {
-    value.Value.vt = VT_BSTR;
-    value.Value.bstrVal = SysAllocStringLen(text->data(), static_cast<UINT>(text->size()));
+    value.vt = VT_I4;
+    value.lVal = *number;
+  } else if (const std::wstring* given = std::get_if<std::wstring>(&argument)) {
+    text.reset(SysAllocStringLen(given->data(), static_cast<UINT>(given->size())));
+    value.vt = VT_BSTR;
+    value.bstrVal = text.get();
   }
   DISPID named = DISPID_PROPERTYPUT;
   DISPPARAMS params{};
-  if (value.Value.vt != VT_EMPTY) {
-    params.rgvarg = &value.Value;
+  if (value.vt != VT_EMPTY) {
+    params.rgvarg = &value;
     params.cArgs = 1;
   }
   // A property assignment names its value, as every automation client does.
@@ -121,8 +97,8 @@ TCallResult CallMethod(IDispatch* object, DISPID dispId, const TCallArgument& ar
   const TBstr source(exception.bstrSource);
   const TBstr helpFile(exception.bstrHelpFile);
   result.Code = exception.scode;
-  result.Description = description.Text();
-  result.Source = source.Text();
+  result.Description = Text(description);
+  result.Source = Text(source);
   result.HelpContext = exception.dwHelpContext;
   return result;
 }

@@ -10,8 +10,7 @@
 #include <variant>
 #include <vector>
 
-// A viewer registers itself as this prefix followed directly by its uid.
-inline constexpr wchar_t HelpViewerRotPrefix[] = L"Tamsa.TamsaHelpViewer";
+#include "comms/TamsaHelpViewer_TLB.h"
 
 // The object registered as HelpViewerRotPrefix + uid, as IDispatch; null when none is.
 // Getting it takes an answer from the viewer's main thread.

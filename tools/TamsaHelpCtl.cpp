@@ -7,13 +7,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "toolkit/Exception.h"
-#include "toolkit/Handle.h"
+#include "base/Handle.h"
+#include "base/Text.h"
 #include "toolkit/SysUtils.h"
 #include "tools/RemoteControl.h"
 #include "tools/ViewerCommandLine.h"
@@ -48,11 +47,7 @@ void Write(DWORD stream, const std::wstring& text) {
     WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     return;
   }
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string bytes(size, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
-                      nullptr, nullptr);
+  const std::string bytes = WideToUtf8(text);
   WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 void Out(const std::wstring& line) { Write(STD_OUTPUT_HANDLE, line + L"\n"); }
@@ -86,13 +81,11 @@ private:
   HRESULT FResult;
 };
 
-struct LocalFreeDeleter {
-  void operator()(wchar_t** block) const { LocalFree(block); }
-};
-
+// The tool's own arguments follow the usual Windows rules (with \" for a quote), unlike the
+// viewer's, so that a page name may hold anything.
 std::vector<std::wstring> CommandArguments() {
   int count = 0;
-  std::unique_ptr<wchar_t*, LocalFreeDeleter> block(CommandLineToArgvW(GetCommandLineW(), &count));
+  const TLocalMemory<wchar_t**> block(CommandLineToArgvW(GetCommandLineW(), &count));
   std::vector<std::wstring> arguments;
   for (int i = 1; block && i < count; ++i) arguments.emplace_back(block.get()[i]);
   return arguments;
@@ -164,8 +157,8 @@ int Start(const std::vector<std::wstring>& viewerArguments) {
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       nullptr, &startup, &info))
     return Fail(CallFailed, L"cannot start " + program + L": " + SystemMessage(GetLastError()));
-  const UniqueHandle process(info.hProcess);
-  const UniqueHandle thread(info.hThread);
+  const TKernelHandle process(info.hProcess);
+  const TKernelHandle thread(info.hThread);
 
   bool ended = false;
   const bool registered = PollFor(std::chrono::seconds(DefaultWaitSeconds), [&] {

@@ -2,34 +2,13 @@
 // goes out of scope, so no path leaks a font or leaves a DC changed.
 #pragma once
 #include <windows.h>
-#include <utility>
+
+#include "base/Handle.h"
 
 namespace html {
 
-// A font, bitmap, pen or brush made by the program: DeleteObject frees any of them.
-template <class T>
-class TGdiObject {
-public:
-  TGdiObject() = default;
-  explicit TGdiObject(T object) : FObject(object) {}
-  TGdiObject(const TGdiObject&) = delete;
-  TGdiObject& operator=(const TGdiObject&) = delete;
-  TGdiObject(TGdiObject&& other) noexcept : FObject(std::exchange(other.FObject, nullptr)) {}
-  TGdiObject& operator=(TGdiObject&& other) noexcept {
-    reset(std::exchange(other.FObject, nullptr));
-    return *this;
-  }
-  ~TGdiObject() { reset(); }
-
-  T get() const { return FObject; }
-  void reset(T object = nullptr) {
-    T old = std::exchange(FObject, object);
-    if (old != nullptr) DeleteObject(old);
-  }
-
-private:
-  T FObject = nullptr;
-};
+// A font, bitmap, pen or brush made by the program: base's owner, DeleteObject frees any of them.
+using ::TGdiObject;
 
 // Selects an object into a DC for one scope and puts the previous one back.
 class TSelection {

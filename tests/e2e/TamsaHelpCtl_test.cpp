@@ -53,7 +53,7 @@ TToolRun RunTool(const std::vector<std::wstring>& arguments,
   inheritable.bInheritHandle = TRUE;
   TToolRun run;
   {
-    const UniqueHandle output(CreateFileW(outputPath.c_str(), GENERIC_WRITE,
+    const TFileHandle output(CreateFileW(outputPath.c_str(), GENERIC_WRITE,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                                           CREATE_ALWAYS, 0, nullptr));
     STARTUPINFOW startup{};
@@ -65,8 +65,8 @@ TToolRun RunTool(const std::vector<std::wstring>& arguments,
     if (!output || !CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                                    CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info))
       return run;
-    const UniqueHandle process(info.hProcess);
-    const UniqueHandle thread(info.hThread);
+    const TKernelHandle process(info.hProcess);
+    const TKernelHandle thread(info.hThread);
     WaitForSingleObject(process.get(), 120000);
     GetExitCodeProcess(process.get(), &run.ExitCode);
   }
@@ -276,7 +276,7 @@ public:
   DWORD Id() const { return GetProcessId(FProcess.get()); }
 
 private:
-  UniqueHandle FProcess;
+  TKernelHandle FProcess;
 };
 
 long Registrations(const std::wstring& uid) {

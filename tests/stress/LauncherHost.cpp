@@ -12,7 +12,7 @@
 
 #include "launcher/unShellExecute.h"
 #include "toolkit/Application.h"
-#include "toolkit/Handle.h"
+#include "base/Handle.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ void WriteReady(const std::wstring& path, HWND window) {
                            std::to_string(Succeeded) + " " + std::to_string(Failed);
   const std::wstring partial = path + L".partial";
   {
-    const UniqueHandle file(CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr,
+    const TFileHandle file(CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr,
                                         CREATE_ALWAYS, 0, nullptr));
     DWORD written = 0;
     WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);

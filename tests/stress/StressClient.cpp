@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tools/RemoteControl.h"
-#include "toolkit/Handle.h"
+#include "base/Handle.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   int count = 0;
@@ -22,7 +22,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   {
     Microsoft::WRL::ComPtr<IDispatch> viewer;
     for (int i = 0; i < 600 && !(viewer = FindHelpViewer(uid)); ++i) Sleep(100);
-    UniqueHandle progress(CreateFileW(progressPath.c_str(), FILE_APPEND_DATA,
+    TFileHandle progress(CreateFileW(progressPath.c_str(), FILE_APPEND_DATA,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                       0, nullptr));
     const DWORD end = GetTickCount() + 60000;

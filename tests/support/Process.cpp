@@ -136,7 +136,7 @@ TempDir::~TempDir() {
 }
 
 std::string ReadFileBytes(const std::wstring& path) {
-  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  TFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, 0, nullptr));
   if (!file) return {};
   std::string bytes;
@@ -150,7 +150,7 @@ std::string ReadFileBytes(const std::wstring& path) {
 std::wstring ReadFileUtf8(const std::wstring& path) { return Widen(ReadFileBytes(path)); }
 
 void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
-  UniqueHandle file(
+  TFileHandle file(
       CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
   DWORD written = 0;
   if (file) WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/Handle.h"
+#include "base/Handle.h"
 #include "toolkit/SysUtils.h"
 
 // The folder of the running test program: built programs and DLLs lie beside it.
@@ -33,7 +33,7 @@ public:
   void Kill();
 
 private:
-  UniqueHandle FProcess;
+  TKernelHandle FProcess;
   DWORD FId = 0;
 };
 

@@ -17,6 +17,10 @@
 namespace {
 using namespace std::chrono_literals;
 
+// To see that something did not happen: the runtime acts on an answer (a fetch, a menu, a
+// window) within a few 10 ms ticks of its loop, so a missing action shows within this time.
+void LetTheRuntimeAct() { WaitUntil([] { return false; }, 300ms); }
+
 // The runtime is initialised once per process; shut it down as the viewer's main routine does.
 class RuntimeEnvironment : public testing::Environment {
 public:
@@ -158,7 +162,7 @@ TEST(Chromium, BeforeBrowseAnsweredTrueCancelsAndAnEmptySlotAnswersFalse) {
     f.Events.CancelBrowse = true;
     f.Control->Load(url);
     ASSERT_TRUE(WaitUntil([&] { return f.Events.Has(L"browse " + url); }));
-    WaitUntil([] { return false; }, 1s);
+    LetTheRuntimeAct();
     EXPECT_EQ(f.Events.Log(), std::vector<std::wstring>{L"browse " + url});
     EXPECT_FALSE(server.WasAsked("/p"));
   }
@@ -195,7 +199,7 @@ TEST(Chromium, AContextMenuModelClearedByTheHandlerShowsNoMenu) {
   PostMessageW(f.BrowserWindow(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(f.BrowserWindow()),
                MAKELPARAM(point.x, point.y));
   const bool asked = WaitUntil([&] { return f.Events.Log().size() >= 3; });
-  WaitUntil([] { return false; }, 1s);
+  LetTheRuntimeAct();
   done = true;
   watcher.join();
   ASSERT_TRUE(asked);
@@ -219,7 +223,7 @@ TEST(Chromium, PopupIsAskedOnTheRuntimesThreadAndACancelOpensNoWindow) {
   SendMessageW(f.BrowserWindow(), WM_KEYDOWN, VK_TAB, 0);
   SendMessageW(f.BrowserWindow(), WM_KEYDOWN, VK_RETURN, 0);
   ASSERT_TRUE(WaitUntil([&] { return f.Events.Has(L"popup " + server.Url("/pop")); }));
-  WaitUntil([] { return false; }, 1s);
+  LetTheRuntimeAct();
   EXPECT_EQ(TopLevelWindows(GetCurrentProcessId()).size(), windowsBefore);
   EXPECT_FALSE(server.WasAsked("/pop"));
   {
@@ -242,7 +246,7 @@ TEST(Chromium, DestroyingTheControlClosesItsBrowserAndNoLaterEventReachesIt) {
   delete f.Control;
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(browser); }));
   server.ReleaseHeld();
-  WaitUntil([] { return false; }, 1s);
+  LetTheRuntimeAct();
   EXPECT_EQ(f.Events.Log(), logBefore);
   EXPECT_EQ(ChildWindows(f.Form.Handle()).size(), 0u);
 }

@@ -389,7 +389,7 @@ TEST(TShellExecuteThread, WaitingLauncherStopsWithinASecondOfTheApplicationsEnd)
   launcher->sei.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
   launcher->Start();
   ASSERT_TRUE(WaitForRecord(record));
-  const UniqueHandle target(OpenProcess(SYNCHRONIZE, FALSE, std::stoul(ReadRecord(record)[L"pid"])));
+  const TKernelHandle target(OpenProcess(SYNCHRONIZE, FALSE, std::stoul(ReadRecord(record)[L"pid"])));
 
   Application->Terminate();
   Application->ProcessMessages();

@@ -10,30 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "browser/RuntimeApi.h"
+#include "abi/RuntimeApi.h"
 #include "tests/support/HttpServer.h"
 
 // A small HTML page around body.
 TestHttpServer::Response Html(const std::string& body);
 
-struct RuntimeFunctions {
-  decltype(&tbr_execute_process) execute_process;
-  decltype(&tbr_initialize) initialize;
-  decltype(&tbr_do_message_loop_work) do_message_loop_work;
-  decltype(&tbr_shutdown) shutdown;
-  decltype(&tbr_browser_create) browser_create;
-  decltype(&tbr_browser_get_window) browser_get_window;
-  decltype(&tbr_browser_get_main_frame) browser_get_main_frame;
-  decltype(&tbr_browser_stop_load) browser_stop_load;
-  decltype(&tbr_browser_close) browser_close;
-  decltype(&tbr_browser_release) browser_release;
-  decltype(&tbr_frame_is_main) frame_is_main;
-  decltype(&tbr_frame_get_url) frame_get_url;
-  decltype(&tbr_frame_load_url) frame_load_url;
-  decltype(&tbr_menu_model_get_count) menu_model_get_count;
-  decltype(&tbr_menu_model_clear) menu_model_clear;
-  decltype(&tbr_drag_data_get_link_url) drag_data_get_link_url;
-};
+// The entry points, one field a name of the interface's list.
+using RuntimeFunctions = TRuntimeEntryPoints;
 
 // The user agent the test process initialises the runtime with.
 extern const wchar_t TestUserAgent[];

@@ -8,12 +8,11 @@
 #include "tests/support/HttpServer.h"
 #include "tests/support/Process.h"
 #include "tests/support/TextDataObject.h"
-#include "toolkit/SysUtils.h"
 
 namespace {
 
-// A browser control on a form of its own whose navigations the main window's link policy
-// judges, with the shell's hand-offs recorded.
+// A browser control on a form of its own whose navigations the link policy judges as the main
+// window's handler does, with the shell's hand-offs recorded.
 class BrowserPolicy : public testing::Test {
 protected:
   void SetUp() override {
@@ -23,17 +22,17 @@ protected:
     chromium = new TChromium(&form);
     chromium->Align = TAlign::alClient;
     chromium->SetParent(&form);
-    chromium->OnBeforeBrowse = TOnBeforeBrowse(&policy, &TfMain::ChromiumBeforeBrowse);
+    chromium->OnBeforeBrowse = TOnBeforeBrowse(this, &BrowserPolicy::BeforeBrowse);
     chromium->OnAddressChange = TOnAddressChange(this, &BrowserPolicy::AddressChanged);
     form.HandleNeeded();
   }
   void TearDown() override {
     delete chromium;
     ShutdownBrowserRuntime();
+    SetHelpBaseUrl(L"");
   }
-  void UseBase(const std::wstring& base) {
-    HelpBaseUrl = base;
-    HelpBaseUrlLower = LowerCase(base);
+  void BeforeBrowse(TObject*, TBrowser*, TFrame*, const TRequest* request, bool, bool& Result) {
+    Result = ApplyLinkPolicy(request->Url());
   }
   void AddressChanged(TObject*, TBrowser*, TFrame*, const std::wstring& url) { address = url; }
   bool Shows(const std::wstring& url) {
@@ -47,7 +46,6 @@ protected:
 
   TempDir log;
   TestHttpServer server;
-  TfMain policy;  // its navigation handler, without its window
   THostWindow form{500, 300};
   TChromium* chromium = nullptr;
   std::wstring address;
@@ -56,7 +54,7 @@ protected:
 }  // namespace
 
 TEST_F(BrowserPolicy, DroppedLinksAreJudgedByTheSameRules) {
-  UseBase(server.Url("/help/"));
+  SetHelpBaseUrl(server.Url("/help/"));
   chromium->Load(HelpBaseUrl);
   ASSERT_TRUE(Shows(HelpBaseUrl));
   auto* target = static_cast<IDropTarget*>(
@@ -80,7 +78,7 @@ TEST_F(BrowserPolicy, DroppedLinksAreJudgedByTheSameRules) {
 }
 
 TEST_F(BrowserPolicy, WithAnEmptyBaseEverythingOpensInPlaceButThePrintWindow) {
-  UseBase(L"");
+  SetHelpBaseUrl(L"");
   TestHttpServer elsewhere;
   elsewhere.Serve("/any.htm", {.Body = "<p>any</p>"});
   elsewhere.Serve("/doc.pdf", {.ContentType = "application/pdf", .Body = "%PDF-1.4"});

@@ -2,31 +2,29 @@
 
 #include <string>
 
+#include "base/Text.h"
+#include "shell/LinkPolicy.h"
 #include "shell/unMain.h"
-#include "toolkit/SysUtils.h"
 
 namespace {
 
-enum Outcome { InPlace, Outside, Refused };
-
-Outcome Classify(const std::wstring& base, const std::wstring& url) {
-  HelpBaseUrl = base;
-  HelpBaseUrlLower = LowerCase(base);
-  bool outside = true;  // must be reset by the classification
-  const bool inPlace = TfMain::CheckUrl(url, outside);
-  EXPECT_FALSE(inPlace && outside) << url;
-  return inPlace ? InPlace : outside ? Outside : Refused;
-}
+constexpr TLinkOutcome InPlace = TLinkOutcome::InPlace;
+constexpr TLinkOutcome Outside = TLinkOutcome::Outside;
+constexpr TLinkOutcome Refused = TLinkOutcome::Refused;
 
 struct Case {
   const wchar_t* Base;
   const wchar_t* Url;
-  Outcome Expected;
+  TLinkOutcome Expected;
 };
+
+const char* Name(TLinkOutcome outcome) {
+  return outcome == InPlace ? "in place" : outcome == Outside ? "outside" : "refused";
+}
 
 }  // namespace
 
-TEST(CheckUrl, ClassifiesEveryKindOfAddress) {
+TEST(LinkPolicy, ClassifiesEveryKindOfAddress) {
   const wchar_t* base = L"http://127.0.0.1:8080/Help/";
   const Case cases[] = {
       // The base itself and what lies below it, in any letter case.
@@ -84,6 +82,31 @@ TEST(CheckUrl, ClassifiesEveryKindOfAddress) {
       {base, L"h\u1d40tp://127.0.0.1:8080/Help/x.htm", Refused},
       {base, L"https://docs.example.org/manual\u2024pdf", Refused},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(Classify(c.Base, c.Url), c.Expected) << "base " << c.Base << " url " << c.Url;
+  for (const Case& c : cases) {
+    const TLinkOutcome outcome = ClassifyLink(LowerCase(c.Base), c.Url);
+    EXPECT_EQ(outcome, c.Expected) << "base " << testing::PrintToString(std::wstring(c.Base))
+                                   << " url " << testing::PrintToString(std::wstring(c.Url))
+                                   << ": " << Name(outcome);
+  }
+}
+
+// CheckUrl is the window's form of the same answer, read against the process's base.
+TEST(LinkPolicy, CheckUrlAnswersWithTheFlagPair) {
+  SetHelpBaseUrl(L"  http://127.0.0.1:8080/Help/ ");
+  EXPECT_EQ(HelpBaseUrl, L"http://127.0.0.1:8080/Help/");
+  EXPECT_EQ(HelpBaseUrlLower, L"http://127.0.0.1:8080/help/");
+  const struct {
+    const wchar_t* Url;
+    bool InPlace, OpenOutside;
+  } cases[] = {
+      {L"http://127.0.0.1:8080/help/x.htm", true, false},
+      {L"http://127.0.0.1:8080/help/_hm_print_window.htm", false, true},
+      {L"http://example.org/", false, false},
+  };
+  for (const auto& c : cases) {
+    bool openOutside = !c.OpenOutside;  // must be set either way
+    EXPECT_EQ(TfMain::CheckUrl(c.Url, openOutside), c.InPlace) << c.Url;
+    EXPECT_EQ(openOutside, c.OpenOutside) << c.Url;
+  }
+  SetHelpBaseUrl(L"");
 }

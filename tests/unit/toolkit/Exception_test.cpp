@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/Text.h"
 #include "toolkit/Exception.h"
 
 TEST(EOleSysError, TakesTheSystemTextWithoutTrailingBlanksAndDots) {

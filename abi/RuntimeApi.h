@@ -1,12 +1,14 @@
 /* The binary interface between the browser control and the browser runtime library
    ("libcef.dll"). Plain C so that both sides can be built apart: the control binds every
    function below by name with GetProcAddress and refuses a library that lacks any of them.
+   TBR_ENTRY_POINTS is the one list of those names; the control's table, the test harness's
+   table and the check of the runtime's .def file are made from it.
 
    Threads: everything is called on the runtime's user-interface thread (the thread that
    called tbr_initialize and drives tbr_do_message_loop_work), except where a callback says
    otherwise. Strings are zero-terminated UTF-16; a string argument is never null. */
-#ifndef TAMSA_BROWSER_RUNTIME_API_H
-#define TAMSA_BROWSER_RUNTIME_API_H
+#ifndef TAMSA_ABI_RUNTIME_API_H
+#define TAMSA_ABI_RUNTIME_API_H
 
 #include <windows.h>
 
@@ -140,7 +142,46 @@ int tbr_menu_model_clear(tbr_menu_model* model);
 /* The dropped address ("" when none) of a drag. */
 const wchar_t* tbr_drag_data_get_link_url(tbr_drag_data* drag_data);
 
+/* Every entry point, by its name without the "tbr_" prefix. The build checks each .def
+   file of a runtime against this list. */
+#define TBR_ENTRY_POINTS(X)   \
+  X(execute_process)          \
+  X(initialize)               \
+  X(do_message_loop_work)     \
+  X(shutdown)                 \
+  X(browser_create)           \
+  X(browser_get_window)       \
+  X(browser_get_main_frame)   \
+  X(browser_stop_load)        \
+  X(browser_close)            \
+  X(browser_release)          \
+  X(frame_is_main)            \
+  X(frame_get_url)            \
+  X(frame_load_url)           \
+  X(menu_model_get_count)     \
+  X(menu_model_clear)         \
+  X(drag_data_get_link_url)
+
 #ifdef __cplusplus
+}
+
+/* The entry points of a loaded runtime, one field a name of the list. */
+struct TRuntimeEntryPoints {
+#define TBR_ENTRY_POINT_FIELD(name) decltype(&::tbr_##name) name = nullptr;
+  TBR_ENTRY_POINTS(TBR_ENTRY_POINT_FIELD)
+#undef TBR_ENTRY_POINT_FIELD
+};
+
+/* Binds every entry point of library by name; false when any is missing. */
+inline bool BindRuntimeEntryPoints(HMODULE library, TRuntimeEntryPoints& table) {
+  bool complete = true;
+#define TBR_ENTRY_POINT_BIND(name)                                              \
+  table.name = reinterpret_cast<decltype(table.name)>(                          \
+      reinterpret_cast<void*>(GetProcAddress(library, "tbr_" #name)));          \
+  complete = complete && table.name != nullptr;
+  TBR_ENTRY_POINTS(TBR_ENTRY_POINT_BIND)
+#undef TBR_ENTRY_POINT_BIND
+  return complete;
 }
 #endif
 
