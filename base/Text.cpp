@@ -1,5 +1,7 @@
 #include "base/Text.h"
 
+#include <shellapi.h>
+
 #include "base/Handle.h"
 
 namespace {
@@ -79,5 +81,13 @@ std::vector<std::wstring> SplitCommandLine(std::wstring_view commandLine) {
     if (argument.empty() && at >= commandLine.size()) break;
     arguments.push_back(std::move(argument));
   }
+  return arguments;
+}
+
+std::vector<std::wstring> SystemCommandLineArguments() {
+  int count = 0;
+  const TLocalMemory<LPWSTR*> block(CommandLineToArgvW(GetCommandLineW(), &count));
+  std::vector<std::wstring> arguments;
+  for (int i = 1; block && i < count; ++i) arguments.emplace_back(block.get()[i]);
   return arguments;
 }

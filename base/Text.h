@@ -22,3 +22,9 @@ std::wstring SystemMessage(DWORD code, HMODULE module = nullptr);
 // quotes group such characters and are removed; there is no escape character; empty quote
 // pairs at the start of an argument are skipped. The first entry is the program as written.
 std::vector<std::wstring> SplitCommandLine(std::wstring_view commandLine);
+
+// The process's arguments after the program by the system's usual rules (CommandLineToArgvW:
+// backslashes and \" escape a quote), for programs started by other tools with that quoting
+// (the integrators' command line, test programs). The viewer reads its own with
+// SplitCommandLine.
+std::vector<std::wstring> SystemCommandLineArguments();

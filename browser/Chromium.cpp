@@ -2,12 +2,17 @@
 // small record shared by the control's browser and its pop-ups; the control clears it when
 // it lets its browser go, and the record itself lives until the runtime is shut down, so a
 // late callback finds it cleared instead of reaching a destroyed control. No exception may
-// cross back into the runtime: every callback catches everything.
+// cross back into the runtime: every callback is guarded. The two questions about where the
+// browser may go fail closed: when the answer cannot be had (the handler raised, the control
+// or its client is gone), the navigation or pop-up is cancelled.
 #include "browser/Chromium.h"
 
 #include <atomic>
+#include <exception>
 
+#include "base/Boundary.h"
 #include "toolkit/Application.h"
+#include "toolkit/Thread.h"
 
 struct TChromiumContext {
   std::atomic<TChromium*> Control{nullptr};
@@ -21,33 +26,55 @@ TChromium* ControlOf(void* context) {
 
 std::wstring Text(const wchar_t* text) { return text != nullptr ? text : L""; }
 
+// Inside a catch block: the error goes to the standard error box on the main thread. A
+// callback on one of the runtime's threads hands it over without waiting, as the main thread
+// may itself be waiting for the runtime.
+void ReportFailure() noexcept {
+  try {
+    TThread::Queue([error = std::current_exception()] {
+      try {
+        std::rethrow_exception(error);
+      } catch (...) {
+        HandleException();
+      }
+    });
+  } catch (...) {
+    // Not even the hand-over could be made (no memory): the failure stays unseen.
+  }
+}
+
+constexpr int Cancel = 1;
+constexpr int GoOn = 0;
+
+int CancelAfterFailure() noexcept {
+  ReportFailure();
+  return Cancel;
+}
+
 tbr_client MakeClient(TChromiumContext* context);
 
 int OnBeforeBrowse(void* context, tbr_browser* browser, tbr_frame* frame, const wchar_t* url,
                    int isRedirect) {
-  try {
+  return Guarded([&] {
     TChromium* control = ControlOf(context);
-    if (control == nullptr) return 0;
+    if (control == nullptr) return Cancel;
     TBrowser browserObject(browser);
     TFrame frameObject(frame);
     const TRequest request(Text(url));
     bool result = false;
     control->OnBeforeBrowse(control, &browserObject, &frameObject, &request, isRedirect != 0,
                             result);
-    return result ? 1 : 0;
-  } catch (...) {
-    HandleException();
-    return 0;
-  }
+    return result ? Cancel : GoOn;
+  }, CancelAfterFailure);
 }
 
 int OnBeforePopup(void* context, tbr_browser* browser, tbr_frame* frame, const wchar_t* targetUrl,
                   const wchar_t* targetFrameName, tbr_popup_features* features,
                   tbr_window_info* windowInfo, tbr_browser_settings* settings,
                   int* noJavascriptAccess) {
-  try {
+  return Guarded([&] {
     TChromium* control = ControlOf(context);
-    if (control == nullptr) return 0;
+    if (control == nullptr) return Cancel;
     TBrowser browserObject(browser);
     TFrame frameObject(frame);
     TPopupFeatures featuresCopy = features != nullptr ? *features : TPopupFeatures{};
@@ -63,16 +90,13 @@ int OnBeforePopup(void* context, tbr_browser* browser, tbr_frame* frame, const w
     if (windowInfo != nullptr) *windowInfo = windowInfoCopy;
     if (settings != nullptr) *settings = settingsCopy;
     if (noJavascriptAccess != nullptr) *noJavascriptAccess = noJavascript ? 1 : 0;
-    return result ? 1 : 0;
-  } catch (...) {
-    HandleException();
-    return 0;
-  }
+    return result ? Cancel : GoOn;
+  }, CancelAfterFailure);
 }
 
 void OnBeforeContextMenu(void* context, tbr_browser* browser, tbr_frame* frame,
                          const tbr_context_menu_params* params, tbr_menu_model* model) {
-  try {
+  Guarded([&] {
     TChromium* control = ControlOf(context);
     if (control == nullptr) return;
     TBrowser browserObject(browser);
@@ -90,37 +114,34 @@ void OnBeforeContextMenu(void* context, tbr_browser* browser, tbr_frame* frame,
     control->OnBeforeContextMenu(control, &browserObject, &frameObject,
                                  paramsObject ? &*paramsObject : nullptr,
                                  modelObject ? &*modelObject : nullptr);
-  } catch (...) {
-    HandleException();
-  }
+  }, ReportFailure);
 }
 
 void OnAddressChange(void* context, tbr_browser* browser, tbr_frame* frame, const wchar_t* url) {
-  try {
+  Guarded([&] {
     TChromium* control = ControlOf(context);
     if (control == nullptr) return;
     TBrowser browserObject(browser);
     TFrame frameObject(frame);
     control->OnAddressChange(control, &browserObject, &frameObject, Text(url));
-  } catch (...) {
-    HandleException();
-  }
+  }, ReportFailure);
 }
 
 int OnDragEnter(void* context, tbr_browser* browser, tbr_drag_data* dragData,
                 DWORD allowedOperations) {
-  try {
+  return Guarded([&] {
     TChromium* control = ControlOf(context);
-    if (control == nullptr) return 0;
+    if (control == nullptr) return GoOn;
     TBrowser browserObject(browser);
     TDragData dragObject(dragData);
     bool result = false;
     control->OnDragEnter(control, &browserObject, &dragObject, allowedOperations, result);
-    return result ? 1 : 0;
-  } catch (...) {
-    HandleException();
-    return 0;
-  }
+    return result ? Cancel : GoOn;
+  }, [] {
+    // A drop's navigation is judged by before-browse all the same.
+    ReportFailure();
+    return GoOn;
+  });
 }
 
 tbr_client MakeClient(TChromiumContext* context) {

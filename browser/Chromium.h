@@ -111,7 +111,9 @@ using TOnDragEnter = TEvent<TObject* /*Sender*/, TBrowser* /*browser*/, TDragDat
 // the first time in the process brings the runtime up (RuntimeNeeded; its errors go up to
 // whoever made the window be created). Main thread only; the events are raised on the thread
 // the runtime raises them on: OnBeforePopup may come on a runtime thread, the others come
-// on the main thread. An event handler's error goes to the standard error box.
+// on the main thread. An event handler's error goes to the standard error box, shown on the
+// main thread; a before-browse or before-popup whose handler fails, or that arrives once the
+// control is gone, is cancelled.
 class TChromium : public TWinControl {
 public:
   explicit TChromium(TWinControl* owner);

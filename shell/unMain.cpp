@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "launcher/unShellExecute.h"
+#include "shell/HandOffRation.h"
 #include "toolkit/SysUtils.h"
 
 std::wstring HelpBaseUrl;
@@ -107,6 +108,9 @@ bool TfMain::CheckUrl(const std::wstring& url, bool& OpenOutside) {
 }
 
 void TfMain::OpenExternal(const std::wstring& url) {
+  // Over the ration the address is refused silently, as every refusal is.
+  static THandOffRation ration;
+  if (!ration.Admit(url, THandOffRation::TClock::now())) return;
   std::unique_ptr<TShellExecuteThread> launcher(TThread::Create<TShellExecuteThread>(true));
   launcher->FreeOnTerminate = true;
   launcher->SetExecutePath(url);

@@ -53,7 +53,8 @@ public:
   // True when the address may open in place; OpenOutside tells whether an address that may
   // not is to be handed to the shell.
   static bool CheckUrl(const std::wstring& url, bool& OpenOutside);
-  // Hands the address to the shell on a launcher thread of its own.
+  // Hands the address to the shell on a launcher thread of its own, within the ration of
+  // hand-offs (shell/HandOffRation).
   static void OpenExternal(const std::wstring& url);
 
 protected:

@@ -6,6 +6,7 @@
 #include <oaidl.h>
 #include <wrl/client.h>
 
+#include "base/Boundary.h"
 #include "toolkit/Exception.h"
 #include "toolkit/Object.h"
 
@@ -105,12 +106,12 @@ protected:
   template <typename Body>
   HRESULT SafeCall(Body&& body) noexcept {
     SetErrorInfo(0, nullptr);
-    try {
-      body();
-      return S_OK;
-    } catch (...) {
-      return SafeCallException();
-    }
+    return Guarded(
+        [&] {
+          body();
+          return S_OK;
+        },
+        [this] { return SafeCallException(); });
   }
   HRESULT SafeCallException() noexcept { return HandleSafeCallException(FDispIID); }
 

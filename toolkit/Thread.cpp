@@ -21,6 +21,8 @@ struct SyncRequest {
 
 std::mutex gSyncMutex;
 std::deque<SyncRequest*> gSyncQueue;
+// Calls handed over without waiting; owned here until they have run.
+std::deque<std::function<void()>> gQueuedCalls;
 // Set whenever a request is queued, so that a main thread waiting for a worker serves it.
 TKernelHandle gSyncEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr));
 
@@ -39,6 +41,22 @@ bool OnMainThread() {
 
 void CheckSynchronize() {
   for (;;) {
+    std::function<void()> queued;
+    {
+      std::lock_guard lock(gSyncMutex);
+      if (!gQueuedCalls.empty()) {
+        queued = std::move(gQueuedCalls.front());
+        gQueuedCalls.pop_front();
+      }
+    }
+    if (queued) {
+      try {
+        queued();
+      } catch (...) {
+        HandleException();
+      }
+      continue;
+    }
     SyncRequest* request;
     {
       std::lock_guard lock(gSyncMutex);
@@ -68,6 +86,18 @@ void TThread::Synchronize(const std::function<void()>& call) {
   WakeMainThread();
   while (WaitForSingleObject(request.Done.get(), kRepostMs) == WAIT_TIMEOUT) WakeMainThread();
   if (request.Error) std::rethrow_exception(request.Error);
+}
+
+void TThread::Queue(std::function<void()> call) {
+  if (OnMainThread()) {
+    call();
+    return;
+  }
+  {
+    std::lock_guard lock(gSyncMutex);
+    gQueuedCalls.push_back(std::move(call));
+  }
+  WakeMainThread();
 }
 
 TThread::~TThread() {

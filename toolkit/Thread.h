@@ -47,6 +47,9 @@ public:
   // Runs call on the main thread and waits until it has run; on the main thread it runs at
   // once. An exception from call is raised again in the calling thread.
   static void Synchronize(const std::function<void()>& call);
+  // Hands call to the main thread and returns at once; it runs there when the main thread
+  // next serves synchronized calls. On the main thread it runs at once.
+  static void Queue(std::function<void()> call);
 
 protected:
   TThread() = default;

@@ -3,7 +3,6 @@
 // through IDispatch by name, as the controlling application does; starts a viewer and waits
 // for its registration.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <chrono>
 #include <cstdio>
@@ -80,16 +79,6 @@ public:
 private:
   HRESULT FResult;
 };
-
-// The tool's own arguments follow the usual Windows rules (with \" for a quote), unlike the
-// viewer's, so that a page name may hold anything.
-std::vector<std::wstring> CommandArguments() {
-  int count = 0;
-  const TLocalMemory<wchar_t**> block(CommandLineToArgvW(GetCommandLineW(), &count));
-  std::vector<std::wstring> arguments;
-  for (int i = 1; block && i < count; ++i) arguments.emplace_back(block.get()[i]);
-  return arguments;
-}
 
 bool ReadCount(const std::wstring& text, int& value) { return TryStrToInt(text, value) && value >= 0; }
 
@@ -252,5 +241,7 @@ int Run(const std::vector<std::wstring>& arguments) {
 
 int main() {
   const TComApartment apartment;
-  return Run(CommandArguments());
+  // Its own arguments follow the usual Windows rules, unlike the viewer's, so that a page
+  // name may hold anything.
+  return Run(SystemCommandLineArguments());
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::wstring kRotPrefix = L"Tamsa.TamsaHelpViewer";
+const std::wstring kRotPrefix = HelpViewerRotPrefix;
 
 // A uid no other test running at the same time uses.
 std::wstring UniqueUid(const wchar_t* name) {

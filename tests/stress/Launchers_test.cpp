@@ -72,16 +72,18 @@ TEST(Launchers, TheViewerHandsSixtyFourAddressesOutAtOnceAndStillEndsWithinTwoSe
   EXPECT_TRUE(viewer.Close(2000)) << "still running 2 s after CloseHelp";
   EXPECT_EQ(viewer.Process().ExitCode(), 0u) << std::hex << viewer.Process().ExitCode();
 
-  // The recorders run on after the viewer: every address arrives once, none is lost.
+  // The recorders run on after the viewer: the ten addresses the hand-off ration lets out
+  // in ten seconds arrive once each, none is lost; the rest were refused.
   std::multiset<std::wstring> recorded;
   WaitUntil([&] {
     std::wistringstream lines(ReadFileUtf8(log));
     recorded.clear();
     for (std::wstring line; std::getline(lines, line);) recorded.insert(line);
-    return recorded.size() >= expected.size();
+    return recorded.size() >= 10;
   }, std::chrono::seconds(60));
-  EXPECT_EQ(std::set<std::wstring>(recorded.begin(), recorded.end()), expected);
-  EXPECT_EQ(recorded.size(), expected.size());
+  for (const std::wstring& address : recorded) EXPECT_EQ(expected.count(address), 1u) << Narrow(address);
+  EXPECT_EQ(std::set<std::wstring>(recorded.begin(), recorded.end()).size(), recorded.size());
+  EXPECT_EQ(recorded.size(), 10u);
   std::printf("%zu of %zu addresses handed out\n", recorded.size(), expected.size());
   for (const auto& request : server.Requests())
     EXPECT_EQ(request.Target.find("/docs/"), std::string::npos) << request.Target;

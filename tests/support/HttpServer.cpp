@@ -55,12 +55,12 @@ std::string TestHttpServer::Request::Header(const std::string& name) const {
   return {};
 }
 
-TestHttpServer::TestHttpServer() {
+TestHttpServer::TestHttpServer(std::string host) : FHost(std::move(host)) {
   static WinsockUser winsock;
   FListener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  inet_pton(AF_INET, FHost.c_str(), &address.sin_addr);
   address.sin_port = 0;
   bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
   listen(FListener, SOMAXCONN);
@@ -85,7 +85,8 @@ TestHttpServer::~TestHttpServer() {
 }
 
 std::wstring TestHttpServer::Url(const std::string& target) const {
-  return L"http://127.0.0.1:" + std::to_wstring(FPort) + std::wstring(target.begin(), target.end());
+  return L"http://" + std::wstring(FHost.begin(), FHost.end()) + L":" + std::to_wstring(FPort) +
+         std::wstring(target.begin(), target.end());
 }
 
 void TestHttpServer::Serve(const std::string& target, Response response) {

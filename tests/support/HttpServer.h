@@ -32,13 +32,14 @@ public:
     std::string Header(const std::string& name) const;
   };
 
-  TestHttpServer();
+  // On host, a loopback address ("127.0.0.2" stands in for another computer).
+  explicit TestHttpServer(std::string host = "127.0.0.1");
   ~TestHttpServer();
   TestHttpServer(const TestHttpServer&) = delete;
   TestHttpServer& operator=(const TestHttpServer&) = delete;
 
   int Port() const { return FPort; }
-  // "http://127.0.0.1:<port>" followed by target.
+  // "http://<host>:<port>" followed by target.
   std::wstring Url(const std::string& target) const;
   // Answers for target (matched with its query first, then without it); others get 404.
   void Serve(const std::string& target, Response response);
@@ -63,6 +64,7 @@ private:
   unsigned FReleases = 0;
   bool FStopping = false;
   SOCKET FListener = INVALID_SOCKET;
+  std::string FHost;
   int FPort = 0;
   std::thread FAcceptor;
 };

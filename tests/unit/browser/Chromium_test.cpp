@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "browser/Chromium.h"
+#include "toolkit/Exception.h"
 #include "tests/support/HostWindow.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/Process.h"
@@ -40,12 +41,15 @@ public:
   bool CancelBrowse = false;
   bool CancelPopup = false;
   bool ClearMenu = false;
+  bool FailBrowse = false;
+  bool FailPopup = false;
   TObject* ExpectedSender = nullptr;
 
   void BeforeBrowse(TObject* sender, TBrowser* browser, TFrame* frame, const TRequest* request,
                     bool isRedirect, bool& Result) {
     Note(sender, Result, L"browse " + request->Url() + (isRedirect ? L" redirect" : L"") +
                              (frame->IsMain() ? L"" : L" inner") + (browser ? L"" : L" no browser"));
+    if (FailBrowse) throw Exception(L"before-browse failed");
     Result = CancelBrowse;
   }
   void AddressChange(TObject* sender, TBrowser*, TFrame* frame, const std::wstring& url) {
@@ -67,6 +71,7 @@ public:
       PopupThread = GetCurrentThreadId();
     }
     Note(sender, Result, L"popup " + targetUrl);
+    if (FailPopup) throw Exception(L"before-popup failed");
     Result = CancelPopup;
   }
 
@@ -231,6 +236,72 @@ TEST(Chromium, PopupIsAskedOnTheRuntimesThreadAndACancelOpensNoWindow) {
     EXPECT_NE(f.Events.PopupThread, GetCurrentThreadId());
   }
   for (const auto& entry : f.Events.Log()) EXPECT_EQ(entry.find(L"wrong sender"), std::wstring::npos);
+}
+
+// Watches for the standard error box of this process, notes its text and thread, closes it.
+class ErrorBoxWatcher {
+public:
+  ErrorBoxWatcher()
+      : FThread([this] {
+          while (!FDone) {
+            for (HWND window : TopLevelWindows(GetCurrentProcessId()))
+              if (ClassName(window) == L"#32770" && IsWindowVisible(window)) Note(window);
+            std::this_thread::sleep_for(20ms);
+          }
+        }) {}
+  ~ErrorBoxWatcher() {
+    FDone = true;
+    FThread.join();
+  }
+  // "<text> on <thread id>" for each box seen.
+  std::vector<std::wstring> Seen() const {
+    std::lock_guard lock(FLock);
+    return FSeen;
+  }
+
+private:
+  void Note(HWND box) {
+    wchar_t text[200] = L"";
+    GetDlgItemTextW(box, 0xFFFF, text, 200);  // the box's static text
+    std::lock_guard lock(FLock);
+    FSeen.push_back(std::wstring(text) + L" on " +
+                    std::to_wstring(GetWindowThreadProcessId(box, nullptr)));
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  }
+  std::atomic<bool> FDone{false};
+  mutable std::mutex FLock;
+  std::vector<std::wstring> FSeen;
+  std::thread FThread;
+};
+
+TEST(Chromium, AFailingHandlerCancelsAndItsErrorIsShownOnTheMainThread) {
+  TestHttpServer server;
+  server.Serve("/p", Html("<p><a href=\"/pop\" target=\"_blank\">pop</a></p>"));
+  server.Serve("/pop", Html("<p>pop</p>"));
+  server.Serve("/next", Html("<p>next</p>"));
+  ControlOnForm f;
+  f.Control->Load(server.Url("/p"));
+  ASSERT_TRUE(WaitUntil([&] { return f.Events.Has(L"address " + server.Url("/p")); }));
+  const auto windowsBefore = TopLevelWindows(GetCurrentProcessId()).size();
+  const std::wstring mainThread = std::to_wstring(GetCurrentThreadId());
+  ErrorBoxWatcher boxes;
+
+  // The pop-up is asked on a runtime thread; its failure is shown on the main thread.
+  f.Events.FailPopup = true;
+  SendMessageW(f.BrowserWindow(), WM_KEYDOWN, VK_TAB, 0);
+  SendMessageW(f.BrowserWindow(), WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(WaitUntil([&] { return boxes.Seen().size() == 1; }));
+  EXPECT_EQ(boxes.Seen()[0], L"before-popup failed on " + mainThread);
+
+  f.Events.FailBrowse = true;
+  f.Control->Load(server.Url("/next"));
+  ASSERT_TRUE(WaitUntil([&] { return boxes.Seen().size() == 2; }));
+  EXPECT_EQ(boxes.Seen()[1], L"before-browse failed on " + mainThread);
+  LetTheRuntimeAct();
+  EXPECT_FALSE(server.WasAsked("/pop"));
+  EXPECT_FALSE(server.WasAsked("/next"));
+  EXPECT_EQ(TopLevelWindows(GetCurrentProcessId()).size(), windowsBefore);
+  EXPECT_FALSE(f.Events.Has(L"address " + server.Url("/next")));
 }
 
 TEST(Chromium, DestroyingTheControlClosesItsBrowserAndNoLaterEventReachesIt) {

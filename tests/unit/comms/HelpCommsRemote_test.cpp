@@ -17,7 +17,7 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-const std::wstring RotPrefix = L"Tamsa.TamsaHelpViewer";
+const std::wstring RotPrefix = HelpViewerRotPrefix;
 
 bool InRot(const std::wstring& name) {
   const auto names = RotDisplayNames();
@@ -87,8 +87,8 @@ TEST(HelpCommsRemote, CallsByNameAndByDispIdRunTheHandlersInTheServer) {
   EXPECT_EQ(CallMethod(viewer.Get(), L"OpenHelp", 7).Result, S_OK);
   EXPECT_EQ(CallMethod(viewer.Get(), L"OpenHelpPage", std::wstring(L" Seite \u00fc ")).Result,
             S_OK);
-  EXPECT_EQ(CallMethod(viewer.Get(), 201, -1).Result, S_OK);
-  EXPECT_EQ(CallMethod(viewer.Get(), 202, std::wstring(L"intro")).Result, S_OK);
+  EXPECT_EQ(CallMethod(viewer.Get(), DISPID_OpenHelp, -1).Result, S_OK);
+  EXPECT_EQ(CallMethod(viewer.Get(), DISPID_OpenHelpPage, std::wstring(L"intro")).Result, S_OK);
   EXPECT_EQ(CallMethod(viewer.Get(), L"Navigate").Result, DISP_E_UNKNOWNNAME);
 
   const TCallResult failed = CallMethod(viewer.Get(), L"OpenHelpPage", std::wstring(L"missing"));
@@ -96,9 +96,9 @@ TEST(HelpCommsRemote, CallsByNameAndByDispIdRunTheHandlersInTheServer) {
   EXPECT_EQ(failed.Code, E_UNEXPECTED);
   EXPECT_EQ(failed.Description, L"Page not found: missing");
   EXPECT_EQ(failed.HelpContext, 42u);
-  EXPECT_EQ(CallMethod(viewer.Get(), 202, std::wstring(L"next")).Result, S_OK);
+  EXPECT_EQ(CallMethod(viewer.Get(), DISPID_OpenHelpPage, std::wstring(L"next")).Result, S_OK);
 
-  EXPECT_EQ(CallMethod(viewer.Get(), 203).Result, S_OK);
+  EXPECT_EQ(CallMethod(viewer.Get(), DISPID_CloseHelp).Result, S_OK);
   viewer.Reset();
   supportsErrors.Reset();
   ASSERT_TRUE(server.Process.WaitForExit(20000));
@@ -156,8 +156,8 @@ TEST(HelpCommsRemote, NothingIsRegisteredForTheLibraryOrTheInterface) {
     ASSERT_TRUE(server.WaitReady());
     ComPtr<IDispatch> viewer = FindHelpViewer(server.Uid);
     ASSERT_TRUE(viewer);
-    EXPECT_EQ(CallMethod(viewer.Get(), 202, std::wstring(L"a")).Result, S_OK);
-    EXPECT_EQ(CallMethod(viewer.Get(), 203).Result, S_OK);
+    EXPECT_EQ(CallMethod(viewer.Get(), DISPID_OpenHelpPage, std::wstring(L"a")).Result, S_OK);
+    EXPECT_EQ(CallMethod(viewer.Get(), DISPID_CloseHelp).Result, S_OK);
     viewer.Reset();
     EXPECT_TRUE(server.Process.WaitForExit(20000));
   }

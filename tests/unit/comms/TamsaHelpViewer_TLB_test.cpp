@@ -8,6 +8,7 @@
 #include <string>
 
 #include "comms/TamsaHelpViewer_TLB.h"
+#include "tests/support/Platform.h"
 #include "tests/support/Process.h"
 
 using Microsoft::WRL::ComPtr;
@@ -115,11 +116,11 @@ TEST_F(TypeLibrary, InterfaceAttributesOnBothViews) {
   EXPECT_EQ(dispatch.typekind, TKIND_DISPATCH);
   EXPECT_EQ(vtable.typekind, TKIND_INTERFACE);
   // The file stores dual | oleautomation | dispatchable (0x1140), which the vtable view
-  // reads back. Wine's loader reports the dispatch view without oleautomation (0x1040);
-  // Windows reports 0x1140 on both views.
+  // reads back. Windows reports the same on the dispatch view; Wine's loader leaves out
+  // oleautomation there (0x1040), as Wine's own tests record.
   EXPECT_EQ(vtable.wTypeFlags, 0x1140);
   EXPECT_EQ(vtable.wTypeFlags, TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE);
-  EXPECT_EQ(dispatch.wTypeFlags, 0x1040);
+  EXPECT_EQ(dispatch.wTypeFlags, RunningUnderWine() ? 0x1040 : 0x1140);
   for (const TYPEATTR* attr : {&dispatch, &vtable}) {
     EXPECT_EQ(attr->wMajorVerNum, 0);
     EXPECT_EQ(attr->wMinorVerNum, 0);

@@ -32,24 +32,56 @@ TEST(LinkPolicy, ClassifiesEveryKindOfAddress) {
       {base, L"HTTP://127.0.0.1:8080/HELP/index.html?page.htm", InPlace},
       {base, L"http://127.0.0.1:8080/help/sub/a.pdf", InPlace},  // a PDF below the base
       {base, L"http://127.0.0.1:8080/help/x.htm#_hm_print", InPlace},
-      // The base test is a plain text prefix: without a slash a sibling folder counts.
-      {L"http://127.0.0.1:8080/Help", L"http://127.0.0.1:8080/HelpDesk/x.htm", InPlace},
+      // Without its final slash the base still ends at a path segment: a sibling folder whose
+      // name begins with the same text is not below it, the viewer's own page address is.
+      {L"http://127.0.0.1:8080/Help", L"http://127.0.0.1:8080/HelpDesk/x.htm", Refused},
+      {L"http://127.0.0.1:8080/Help", L"http://127.0.0.1:8080/Help/x.htm", InPlace},
+      {L"http://127.0.0.1:8080/Help", L"http://127.0.0.1:8080/Help?x", InPlace},
+      {L"http://127.0.0.1:8080/Help", L"http://127.0.0.1:8080/Help", InPlace},
+      {L"http://127.0.0.1:8080/Help", L"http://127.0.0.1:8080/Helpindex.html?p.htm", InPlace},
       {base, L"http://127.0.0.1:8080/HelpDesk/x.htm", Refused},
       {base, L"http://127.0.0.1:8080/Hel", Refused},  // shorter than the base
       // The print window below the base goes out, in path or query, in any case.
       {base, L"http://127.0.0.1:8080/help/_hm_print_window.htm", Outside},
       {base, L"http://127.0.0.1:8080/help/index.html?_HM_Print_Window.htm", Outside},
       {base, L"http://other.host/_hm_print_window.htm", Refused},
-      // PDF documents elsewhere go out, any case of the ending; not with a query or fragment.
+      // PDF documents elsewhere go out, any case of the ending; ".pdf" must end the path, so
+      // not with a query or fragment, nor inside one.
       {base, L"http://docs.example.org/manual.pdf", Outside},
       {base, L"https://docs.example.org/MANUAL.PdF", Outside},
       {base, L"http://docs.example.org/manual.pdf?x=1", Refused},
       {base, L"http://docs.example.org/manual.pdf#page=2", Refused},
-      // The maker's site goes out, PDF or not; a longer host name matches too (text prefix).
+      {base, L"http://127.0.0.2:18472/page.html?x=.pdf", Refused},
+      {base, L"http://127.0.0.2:18472/page.html#.pdf", Refused},
+      {base, L"http://127.0.0.2:18472/page.html?.pdf", Refused},
+      // The maker's site goes out, PDF or not, on any port; a longer host name is another host.
       {base, L"http://www.tamsa.com", Outside},
       {base, L"http://WWW.Tamsa.COM/products/index.html", Outside},
       {base, L"http://www.tamsa.com/brochure.pdf", Outside},
-      {base, L"http://www.tamsa.community/x", Outside},
+      {base, L"http://www.tamsa.com:8080/x?y#z", Outside},
+      {base, L"http://www.tamsa.community/x", Refused},
+      {base, L"http://www.tamsa.com.127.0.0.2.example/", Refused},
+      {base, L"http://www.tamsa.com:8080@127.0.0.2/", Refused},
+      // User information: the host is the one after "@".
+      {base, L"http://www.tamsa.com@127.0.0.2:18472/", Refused},
+      {base, L"http://user:pass@www.tamsa.com/", Refused},
+      {base, L"http://127.0.0.1:8080/Help/@127.0.0.2/", InPlace},  // "@" in the path
+      {L"http://127.0.0.1:18472", L"http://127.0.0.1:18472@127.0.0.2:18472/x", Refused},
+      {L"http://127.0.0.1:18472/", L"http://@127.0.0.1:18472/x", Refused},
+      {L"", L"http://user@127.0.0.2/x.htm", Refused},
+      // A base that ends at its host: a port may follow, another host may not.
+      {L"http://127.0.0.1:18472", L"http://127.0.0.1:18472", InPlace},
+      {L"http://127.0.0.1:18472", L"http://127.0.0.1:18472/x.htm", InPlace},
+      {L"http://127.0.0.1:18472", L"http://127.0.0.1:184720/x.htm", Refused},
+      {L"http://127.0.0.1", L"http://127.0.0.1:18472/x.htm", InPlace},
+      {L"http://127.0.0.1", L"http://127.0.0.1.example/x.htm", Refused},
+      {L"http://127.0.0.1", L"http://127.0.0.1:/x.htm", Refused},
+      // Read as written and as fetched: spellings the parser turns into another address.
+      {base, L"http://127.0.0.1:8080/Help/../Other/x.htm", Refused},
+      {base, L"http://127.0.0.1:8080/Help/..%2fOther/x.htm", InPlace},  // stays a file name
+      {base, L"http://127.0.0.1:8080/Help/..\\x.htm", Refused},
+      {base, L"HTTP:\\\\127.0.0.1:8080\\Help\\x.htm", Refused},
+      {L"http://127.0.0.1:18472", L"http://127.0.0.1:18472\\@127.0.0.2/x", Refused},
       {base, L"https://www.tamsa.com/x", Refused},        // another scheme to the maker
       {base, L"https://www.tamsa.com/x.pdf", Outside},    // ... unless a web PDF
       {base, L"ftp://www.tamsa.com/x.pdf", Refused},
