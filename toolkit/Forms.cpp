@@ -1,5 +1,7 @@
 #include "toolkit/Forms.h"
 
+#include "base/Boundary.h"
+
 #include "toolkit/Application.h"
 #include "toolkit/Exception.h"
 #include "toolkit/FormReader.h"
@@ -14,11 +16,7 @@ TForm::~TForm() {
 }
 
 void TForm::BeforeDestruction() {
-  try {
-    OnDestroy(this);
-  } catch (...) {
-    HandleException();
-  }
+  Guarded([&] { OnDestroy(this); }, HandleException);
 }
 
 void TForm::SetClientSize(int width, int height) {
@@ -35,11 +33,7 @@ void TForm::InitializeForm() {
   const void* data = loaded ? LockResource(loaded) : nullptr;
   if (data == nullptr) throw Exception(std::wstring(L"Resource ") + name + L" not found");
   TFormReader::Read(*this, {static_cast<const char*>(data), SizeofResource(nullptr, resource)});
-  try {
-    OnCreate(this);
-  } catch (...) {
-    HandleException();
-  }
+  Guarded([&] { OnCreate(this); }, HandleException);
 }
 
 TWindow::TCreateParams TForm::CreateParams() {
@@ -55,11 +49,7 @@ TWindow::TCreateParams TForm::CreateParams() {
 
 void TForm::Show() {
   HandleNeeded();
-  try {
-    OnShow(this);
-  } catch (...) {
-    HandleException();
-  }
+  Guarded([&] { OnShow(this); }, HandleException);
   ShowWindow(Handle(), WindowState == TWindowState::wsMaximized   ? SW_SHOWMAXIMIZED
                        : WindowState == TWindowState::wsMinimized ? SW_SHOWMINIMIZED
                                                                   : SW_SHOWNORMAL);

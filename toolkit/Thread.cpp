@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 
+#include "base/Boundary.h"
 #include "base/Text.h"
 #include "toolkit/Application.h"
 
@@ -50,11 +51,7 @@ void CheckSynchronize() {
       }
     }
     if (queued) {
-      try {
-        queued();
-      } catch (...) {
-        HandleException();
-      }
+      Guarded(queued, HandleException);
       continue;
     }
     SyncRequest* request;
@@ -64,11 +61,8 @@ void CheckSynchronize() {
       request = gSyncQueue.front();
       gSyncQueue.pop_front();
     }
-    try {
-      (*request->Call)();
-    } catch (...) {
-      request->Error = std::current_exception();
-    }
+    Guarded([request] { (*request->Call)(); },
+            [request] { request->Error = std::current_exception(); });
     SetEvent(request->Done.get());
   }
 }
@@ -153,19 +147,13 @@ void TThread::DoTerminate() {
 
 unsigned __stdcall TThread::ThreadProc(void* parameter) {
   auto* self = static_cast<TThread*>(parameter);
-  if (!self->Terminated()) {
-    try {
-      self->Execute();
-    } catch (...) {
-      self->FFatalException = std::current_exception();
-    }
-  }
+  if (!self->Terminated())
+    Guarded([self] { self->Execute(); },
+            [self] { self->FFatalException = std::current_exception(); });
   const bool freeOnTerminate = self->FreeOnTerminate;
-  try {
-    self->DoTerminate();
-  } catch (...) {
+  Guarded([self] { self->DoTerminate(); }, [self] {
     if (!self->FFatalException) self->FFatalException = std::current_exception();
-  }
+  });
   self->FFinished = true;
   if (freeOnTerminate) delete self;
   return 0;

@@ -1,5 +1,7 @@
 #include "toolkit/Window.h"
 
+#include "base/Boundary.h"
+
 #include "toolkit/Application.h"
 #include "toolkit/Exception.h"
 
@@ -57,12 +59,10 @@ LRESULT CALLBACK TWindow::StaticWndProc(HWND window, UINT message, WPARAM wParam
   if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
   // No exception may cross the system's frames: an error in a handler goes to the
   // standard error box and the program goes on.
-  LRESULT result = 0;
-  try {
-    result = self->WndProc(message, wParam, lParam);
-  } catch (...) {
+  const LRESULT result = Guarded([&] { return self->WndProc(message, wParam, lParam); }, [] {
     HandleException();
-  }
+    return LRESULT{0};
+  });
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     self->FHandle = nullptr;
