@@ -55,6 +55,19 @@ std::string Escaped(const std::wstring& text) {
   return result;
 }
 
+// Changes the vertical scroll bar only where it differs from what is wanted: each change
+// redraws it, which costs much under many sibling frames.
+void UpdateScrollBar(HWND window, const SCROLLINFO& wanted) {
+  SCROLLINFO current{};
+  current.cbSize = sizeof(current);
+  current.fMask = wanted.fMask;
+  const bool same = GetScrollInfo(window, SB_VERT, &current) &&
+                    (!(wanted.fMask & SIF_RANGE) || (current.nMin == wanted.nMin && current.nMax == wanted.nMax)) &&
+                    (!(wanted.fMask & SIF_PAGE) || current.nPage == wanted.nPage) &&
+                    (!(wanted.fMask & SIF_POS) || current.nPos == wanted.nPos);
+  if (!same) SetScrollInfo(window, SB_VERT, &wanted, TRUE);
+}
+
 std::wstring WithoutFragment(const std::wstring& url) { return url.substr(0, url.find(L'#')); }
 
 // A short page of the runtime's own for what it cannot show.
@@ -380,7 +393,7 @@ void TFrame::Relayout() {
   info.fMask = SIF_RANGE | SIF_PAGE;
   info.nMax = std::max(FDocumentHeight - 1, 0);
   info.nPage = static_cast<UINT>(std::max<LONG>(client.bottom, 0));
-  SetScrollInfo(FWindow, SB_VERT, &info, TRUE);
+  UpdateScrollBar(FWindow, info);
   ScrollTo(FScrollY);
   PlaceChildren();
 }
@@ -391,7 +404,7 @@ void TFrame::ScrollTo(int y) {
   info.cbSize = sizeof(info);
   info.fMask = SIF_POS;
   info.nPos = y;
-  SetScrollInfo(FWindow, SB_VERT, &info, TRUE);
+  UpdateScrollBar(FWindow, info);
   if (y == FScrollY) return;
   FScrollY = y;
   PlaceChildren();

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 TestHttpServer::Response FramesPage(const std::vector<std::string>& sources) {
   std::string body = "<p>frames</p>";
-  for (const std::string& source : sources) body += "<iframe width=\"30\" height=\"20\" src=\"" + source + "\"></iframe>";
+  for (const std::string& source : sources) body += "<iframe src=\"" + source + "\"></iframe>";
   return Html(body + "<p>after the frames</p>");
 }
 
