@@ -34,8 +34,10 @@ std::wstring ErrorText(DWORD error) {
 class THttpFetch;
 }  // namespace
 
-// The connections the fetcher rations, shared with every fetch it started: WinHTTP's threads
-// give a connection back when they are done with its request, possibly after the fetcher.
+// The connections the fetcher rations, shared with every fetch it started. A fetch holds its
+// host's connection until it is done or cancelled, and its place among all requests until
+// WinHTTP lets the request go: a cancelled request that a server holds open still keeps a
+// WinHTTP thread busy, yet a stop never waits for it.
 class TConnectionPool : public std::enable_shared_from_this<TConnectionPool> {
 public:
   TConnectionPool(HINTERNET session, TTaskQueue& queue) : FSession(session), FQueue(&queue) {}
@@ -43,8 +45,10 @@ public:
   void Enqueue(const std::shared_ptr<THttpFetch>& fetch, TFetchPriority priority);
   // UI thread: a fetch cancelled before its turn leaves the queue.
   void Forget(const THttpFetch* fetch);
-  // Any thread: a connection to host has ended; the next waiting fetch starts from the queue.
-  void Release(const std::wstring& host);
+  // Any thread: a fetch no longer needs its connection to host (done or cancelled).
+  void LeaveHost(const std::wstring& host);
+  // Any thread: WinHTTP is done with a request.
+  void EndRequest();
   // UI thread: nothing starts any more.
   void Close();
 
@@ -58,6 +62,8 @@ private:
     std::deque<TWaiting> Waiting[2];  // by TFetchPriority
   };
   using THosts = std::map<std::wstring, THost>;
+  // With the lock held: the next waiting fetch starts from the queue.
+  void PostStart();
   void StartWaiting();
   // Drops a host that has nothing running and nothing waiting.
   void Tidy(THosts::iterator host);
@@ -68,7 +74,8 @@ private:
   HINTERNET FSession;
   TTaskQueue* FQueue;  // null once closed
   THosts FHosts;
-  int FActive = 0;
+  int FActive = 0;    // connections in use
+  int FRequests = 0;  // requests WinHTTP holds: those in use and cancelled ones not yet let go
   unsigned long long FOrder = 0;
   bool FStartPosted = false;
 };
@@ -81,7 +88,7 @@ public:
     ++LiveHttpFetches;
   }
   ~THttpFetch() override {
-    ReleaseConnection();
+    EndRequest();
     --LiveHttpFetches;
   }
 
@@ -94,6 +101,7 @@ public:
     TFetch::Cancel();
     FPool->Forget(this);
     CloseRequest();
+    LeaveHost();
   }
   static void CALLBACK Callback(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info,
                                 DWORD length);
@@ -114,8 +122,12 @@ private:
     std::lock_guard<std::recursive_mutex> lock(FLock);
     FRequest.reset();
   }
-  void ReleaseConnection() {
-    if (FHoldsConnection.exchange(false)) FPool->Release(FHost);
+  void LeaveHost() {
+    if (FOnHost.exchange(false)) FPool->LeaveHost(FHost);
+  }
+  void EndRequest() {
+    LeaveHost();
+    if (FInPool.exchange(false)) FPool->EndRequest();
   }
 
   std::shared_ptr<TConnectionPool> FPool;
@@ -124,7 +136,8 @@ private:
   INTERNET_PORT FPort = 0;
   std::wstring FPath;
   bool FSecure = false;
-  std::atomic<bool> FHoldsConnection{false};
+  std::atomic<bool> FOnHost{false};
+  std::atomic<bool> FInPool{false};
   // Guards FRequest against a close from the UI thread while a WinHTTP thread uses it;
   // recursive because WinHTTP may call back inline from within a step.
   std::recursive_mutex FLock;
@@ -158,7 +171,8 @@ bool THttpFetch::Prepare(const std::wstring& url) {
 }
 
 void THttpFetch::Start(HINTERNET session) {
-  FHoldsConnection = true;
+  FOnHost = true;
+  FInPool = true;
   FConnection.reset(WinHttpConnect(session, FHostName.c_str(), FPort, 0));
   if (FConnection)
     FRequest.reset(WinHttpOpenRequest(FConnection.get(), L"GET", FPath.c_str(), nullptr, WINHTTP_NO_REFERER,
@@ -166,7 +180,7 @@ void THttpFetch::Start(HINTERNET session) {
   if (!FRequest) {
     // No request handle: WinHTTP will not say when it is done, so the connection goes back now.
     Fail(ErrorText(GetLastError()));
-    return ReleaseConnection();
+    return EndRequest();
   }
   DWORD feature = WINHTTP_DISABLE_REDIRECTS;
   WinHttpSetOption(FRequest.get(), WINHTTP_OPTION_DISABLE_FEATURE, &feature, sizeof(feature));
@@ -185,7 +199,7 @@ void CALLBACK THttpFetch::Callback(HINTERNET, DWORD_PTR context, DWORD status, L
   auto* fetch = reinterpret_cast<THttpFetch*>(context);
   if (status == WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING) {
     // WinHTTP is done with the request: the last thing this fetch hears.
-    fetch->ReleaseConnection();
+    fetch->EndRequest();
     std::shared_ptr<TFetch> last = std::move(fetch->FSelf);
     return;
   }
@@ -344,14 +358,24 @@ void TConnectionPool::Tidy(THosts::iterator host) {
   if (state.Active == 0 && state.Waiting[0].empty() && state.Waiting[1].empty()) FHosts.erase(host);
 }
 
-void TConnectionPool::Release(const std::wstring& host) {
+void TConnectionPool::LeaveHost(const std::wstring& host) {
   std::lock_guard<std::mutex> lock(FLock);
-  --FActive;
   auto found = FHosts.find(host);
   if (found != FHosts.end()) {
     --found->second.Active;
     Tidy(found);
   }
+  --FActive;
+  PostStart();
+}
+
+void TConnectionPool::EndRequest() {
+  std::lock_guard<std::mutex> lock(FLock);
+  --FRequests;
+  PostStart();
+}
+
+void TConnectionPool::PostStart() {
   if (!FQueue || FStartPosted) return;
   FStartPosted = true;
   // Started on the UI thread, where every WinHTTP request of the runtime begins.
@@ -367,7 +391,7 @@ void TConnectionPool::Close() {
 std::shared_ptr<THttpFetch> TConnectionPool::TakeNext() {
   std::lock_guard<std::mutex> lock(FLock);
   FStartPosted = false;
-  while (FQueue && FActive < TFetcher::MaxInAll) {
+  while (FQueue && FActive < TFetcher::MaxInAll && FRequests < TFetcher::MaxInAll + TFetcher::MaxClosing) {
     auto best = FHosts.end();
     int chosen = 0;
     for (int priority = 0; priority < 2 && best == FHosts.end(); ++priority) {
@@ -386,6 +410,7 @@ std::shared_ptr<THttpFetch> TConnectionPool::TakeNext() {
     if (fetch && !fetch->Cancelled()) {
       ++best->second.Active;
       ++FActive;
+      ++FRequests;
       return fetch;
     }
     Tidy(best);
@@ -394,7 +419,7 @@ std::shared_ptr<THttpFetch> TConnectionPool::TakeNext() {
 }
 
 void TConnectionPool::StartWaiting() {
-  // WinHTTP is called without the lock held: it may call back into Release on this thread.
+  // WinHTTP is called without the lock held: it may call back into the pool on this thread.
   while (std::shared_ptr<THttpFetch> fetch = TakeNext()) fetch->Start(FSession);
 }
 

@@ -61,6 +61,9 @@ class TFetcher {
 public:
   static constexpr int MaxPerHost = 6;
   static constexpr int MaxInAll = 16;
+  // A cancelled fetch gives its connection back at once, though WinHTTP may keep the request
+  // (and a thread) while a server holds it open; with this many such, nothing new starts.
+  static constexpr int MaxClosing = 16;
 
   TFetcher(HINTERNET session, TTaskQueue& queue);
   ~TFetcher();  // starts nothing more; what WinHTTP holds ends on its own

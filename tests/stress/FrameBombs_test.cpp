@@ -47,7 +47,7 @@ DWORD Timed(const std::function<HRESULT()>& call, HRESULT& result) {
 }
 
 // Opens the page in a running viewer, watches it for some seconds while calling it now and
-// then, opens it again over itself, and closes the viewer.
+// then, opens another page over it and closes the viewer.
 TFigures Show(const std::wstring& page, const std::string& requestPrefix, TestHttpServer& server) {
   const std::wstring base = ServeHelpSite(server);
   const std::wstring uid = UniqueUid(L"frames");
@@ -74,9 +74,9 @@ TFigures Show(const std::wstring& page, const std::string& requestPrefix, TestHt
     }
   }
   figures.Requests = CountRequests(server, requestPrefix);
-  // Opening a page stops the whole frame tree first.
-  call([&] { return CallMethod(object, OpenHelpPageId, page).Result; });
-  Sleep(1000);
+  // Opening a page stops the whole frame tree first; the new page then gets its connection.
+  call([&] { return CallMethod(object, OpenHelpPageId, std::wstring(L"after")).Result; });
+  EXPECT_TRUE(viewer.WaitForStatus(base + L"index.html?after.htm")) << Narrow(viewer.StatusText());
   figures.PeakThreads = std::max(figures.PeakThreads, viewer.ThreadCount());
   figures.PeakMemory = viewer.PeakWorkingSet();
   const ULONGLONG closing = GetTickCount64();
@@ -99,21 +99,31 @@ constexpr SIZE_T MaxMemory = 256u << 20;
 }  // namespace
 
 TEST(FrameBombs, TenThousandInnerFramesLoadAThousandAndLeaveTheViewerResponsive) {
-  TestHttpServer server;
-  TestHttpServer::Response bomb;
-  bomb.Body = FrameBomb(10000);
-  server.Serve("/help/index.html?bomb.htm", bomb);
-  TestHttpServer::Response inner;
-  inner.Body = "<html><body>f</body></html>";
-  server.Serve("/help/f.html", inner);
+  // The frames answer at once, or never: then six connections stay open to the host and
+  // the stop must not wait for them.
+  for (const bool answered : {true, false}) {
+    TestHttpServer server;
+    TestHttpServer::Response bomb;
+    bomb.Body = FrameBomb(10000);
+    server.Serve("/help/index.html?bomb.htm", bomb);
+    TestHttpServer::Response inner;
+    inner.Body = "<html><body>f</body></html>";
+    inner.Hold = !answered;
+    server.Serve("/help/f.html", inner);
 
-  const TFigures figures = Show(L"bomb", "/help/f.html", server);
-  EXPECT_GT(figures.Requests, 0u);
-  EXPECT_LE(figures.Requests, MaxInnerFrames);
-  EXPECT_LE(figures.PeakThreads, MaxThreads);
-  EXPECT_LE(figures.PeakMemory, MaxMemory);
-  EXPECT_LE(figures.SlowestCall, 1000u);
-  EXPECT_LE(figures.Close, 2000u);
+    const TFigures figures = Show(L"bomb", "/help/f.html", server);
+    if (answered) {
+      EXPECT_GT(figures.Requests, 0u);
+      EXPECT_LE(figures.Requests, MaxInnerFrames);
+    } else {
+      EXPECT_EQ(figures.Requests, 6u) << "connections open at once to one host";
+    }
+    EXPECT_LE(figures.PeakThreads, MaxThreads);
+    EXPECT_LE(figures.PeakMemory, MaxMemory);
+    EXPECT_LE(figures.SlowestCall, 1000u);
+    EXPECT_LE(figures.Close, 2000u);
+    server.ReleaseHeld();
+  }
 }
 
 TEST(FrameBombs, SelfLoadingFramesetIsFetchedOnceAndLeavesTheViewerResponsive) {

@@ -107,12 +107,52 @@ TEST(RuntimeFetchPool, SixteenConnectionsInAllAndAStopGivesThemBack) {
   for (const auto& host : hosts) EXPECT_LE(host->Requests().size(), 6u);
 
   // The stop ends the open requests and drops the waiting ones: none of them goes out later,
-  // and every connection is free again for the next page.
+  // and every connection is free again for the next page, though the servers still hold
+  // the requests the stop ended.
   Runtime().browser_stop_load(browser.Get());
-  for (const auto& host : hosts) host->ReleaseHeld();
   PumpFor(700ms);
   EXPECT_EQ(asked(), 16u);
   ASSERT_TRUE(browser.LoadAndWait(site.Url("/after.html")));
   EXPECT_TRUE(Pump([&] { return client.Has("address", hosts[0]->Url("/quick.html")) &&
                                 client.Has("address", hosts[3]->Url("/quick.html")); }));
+  for (const auto& host : hosts) host->ReleaseHeld();
+}
+
+TEST(RuntimeFetchPool, RequestsServersHoldAfterAStopBoundWhatStartsNext) {
+  TestHttpServer site;
+  TestHttpServer other;
+  std::vector<std::unique_ptr<TestHttpServer>> holding;
+  for (int i = 0; i < 3; ++i) {
+    holding.push_back(std::make_unique<TestHttpServer>());
+    holding.back()->Serve("/held.html", Held());
+  }
+  other.Serve("/quick.html", Html("<p>quick</p>"));
+  // Sixteen frames a page, all of them open at once: six, six and four on three hosts.
+  for (const std::string page : {"/one.html", "/two.html"})
+    site.Serve(page, FramesPage(Joined({Addresses(*holding[0], "/held.html", 6),
+                                        Addresses(*holding[1], "/held.html", 6),
+                                        Addresses(*holding[2], "/held.html", 4)})));
+  site.Serve("/last.html", FramesPage({other.Url("/quick.html")}));
+  RecordingClient client;
+  TestBrowser browser(client);
+  const auto asked = [&] {
+    size_t all = 0;
+    for (const auto& host : holding) all += host->Requests().size();
+    return all;
+  };
+
+  // Each stop leaves sixteen requests that the servers still hold open. Under Wine, WinHTTP
+  // keeps such a request (and its thread) until the answer or the time-out comes; with
+  // thirty-two of them the fetcher starts nothing new until a server lets some go.
+  for (const std::string page : {"/one.html", "/two.html"}) {
+    const size_t before = asked();
+    ASSERT_TRUE(browser.LoadAndWait(site.Url(page))) << page;
+    ASSERT_TRUE(Pump([&] { return asked() == before + 16; })) << page;
+    Runtime().browser_stop_load(browser.Get());
+  }
+  browser.Load(site.Url("/last.html"));
+  PumpFor(700ms);
+  EXPECT_FALSE(site.WasAsked("/last.html"));
+  for (const auto& host : holding) host->ReleaseHeld();
+  EXPECT_TRUE(Pump([&] { return client.Has("address", other.Url("/quick.html")); }));
 }
