@@ -52,6 +52,9 @@ public:
   void OnWindowDestroyed();
 
   TFrame* FindFrame(const std::wstring& name);
+  // Frames alive in this browser's tree, the main frame's included; kept by TFrame.
+  int FrameCount() const { return FFrameCount; }
+  void CountFrame(int change) { FFrameCount += change; }
   void GoBack();
   void GoForward();
   void Reload();
@@ -71,6 +74,7 @@ private:
   void RunCommand(int command, const std::wstring& linkUrl);
 
   tbr_client FClient{};
+  int FFrameCount = 0;  // before the frames: they count down as they go
   std::shared_ptr<TFrame> FMainFrame;
   Microsoft::WRL::ComPtr<TDropTarget> FDropTarget;
   std::vector<std::wstring> FHistory;

@@ -3,6 +3,8 @@
 #include <shlwapi.h>
 #include <urlmon.h>
 
+#include <deque>
+#include <map>
 #include <mutex>
 
 #include "base/Text.h"
@@ -23,15 +25,77 @@ std::wstring ErrorText(DWORD error) {
   return result.empty() ? L"error " + std::to_wstring(error) : result;
 }
 
+class THttpFetch;
+}  // namespace
+
+// The connections the fetcher rations, shared with every fetch it started. A fetch holds its
+// host's connection until it is done or cancelled, and its place among all requests until
+// WinHTTP lets the request go: a cancelled request that a server holds open still keeps a
+// WinHTTP thread busy, yet a stop never waits for it.
+class TConnectionPool : public std::enable_shared_from_this<TConnectionPool> {
+public:
+  TConnectionPool(HINTERNET session, TTaskQueue& queue) : FSession(session), FQueue(&queue) {}
+  // UI thread: queues the fetch, then starts whatever the limits allow.
+  void Enqueue(const std::shared_ptr<THttpFetch>& fetch, TFetchPriority priority);
+  // UI thread: a fetch cancelled before its turn leaves the queue.
+  void Forget(const THttpFetch* fetch);
+  // Any thread: a fetch no longer needs its connection to host (done or cancelled).
+  void LeaveHost(const std::wstring& host);
+  // Any thread: WinHTTP is done with a request.
+  void EndRequest();
+  // UI thread: nothing starts any more.
+  void Close();
+
+private:
+  struct TWaiting {
+    unsigned long long Order;
+    std::weak_ptr<THttpFetch> Fetch;
+  };
+  struct THost {
+    int Active = 0;
+    std::deque<TWaiting> Waiting[2];  // by TFetchPriority
+  };
+  using THosts = std::map<std::wstring, THost>;
+  // With the lock held: the next waiting fetch starts from the queue.
+  void PostStart();
+  void StartWaiting();
+  // Drops a host that has nothing running and nothing waiting.
+  void Tidy(THosts::iterator host);
+  // The oldest fetch of the highest priority whose host has room; null when none may start.
+  std::shared_ptr<THttpFetch> TakeNext();
+
+  std::mutex FLock;
+  HINTERNET FSession;
+  TTaskQueue* FQueue;  // null once closed
+  THosts FHosts;
+  int FActive = 0;    // connections in use
+  int FRequests = 0;  // requests WinHTTP holds: those in use and cancelled ones not yet let go
+  unsigned long long FOrder = 0;
+  bool FStartPosted = false;
+};
+
+namespace {
 class THttpFetch : public TFetch {
 public:
-  THttpFetch(TTaskQueue& queue, TFetchDone done) : TFetch(queue, std::move(done)) { ++LiveHttpFetches; }
-  ~THttpFetch() override { --LiveHttpFetches; }
+  THttpFetch(TTaskQueue& queue, TFetchDone done, std::shared_ptr<TConnectionPool> pool)
+      : TFetch(queue, std::move(done)), FPool(std::move(pool)) {
+    ++LiveHttpFetches;
+  }
+  ~THttpFetch() override {
+    EndRequest();
+    --LiveHttpFetches;
+  }
 
-  void Start(HINTERNET session, const std::wstring& url);
+  // Splits the address; a fetch that cannot go out fails here.
+  bool Prepare(const std::wstring& url);
+  const std::wstring& Host() const { return FHost; }
+  // The pool's turn for this fetch: it holds one of the pool's connections from now on.
+  void Start(HINTERNET session);
   void Cancel() override {
     TFetch::Cancel();
+    FPool->Forget(this);
     CloseRequest();
+    LeaveHost();
   }
   static void CALLBACK Callback(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info,
                                 DWORD length);
@@ -52,7 +116,22 @@ private:
     std::lock_guard<std::recursive_mutex> lock(FLock);
     FRequest.reset();
   }
+  void LeaveHost() {
+    if (FOnHost.exchange(false)) FPool->LeaveHost(FHost);
+  }
+  void EndRequest() {
+    LeaveHost();
+    if (FInPool.exchange(false)) FPool->EndRequest();
+  }
 
+  std::shared_ptr<TConnectionPool> FPool;
+  std::wstring FHost;  // scheme, host and port: what the per-host limit counts
+  std::wstring FHostName;
+  INTERNET_PORT FPort = 0;
+  std::wstring FPath;
+  bool FSecure = false;
+  std::atomic<bool> FOnHost{false};
+  std::atomic<bool> FInPool{false};
   // Guards FRequest against a close from the UI thread while a WinHTTP thread uses it;
   // recursive because WinHTTP may call back inline from within a step.
   std::recursive_mutex FLock;
@@ -63,27 +142,40 @@ private:
   std::string FBuffer;
 };
 
-void THttpFetch::Start(HINTERNET session, const std::wstring& url) {
+bool THttpFetch::Prepare(const std::wstring& url) {
+  // The fragment stays with the browser: the server gets path and query only.
+  const std::wstring sent = url.substr(0, url.find(L'#'));
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof(parts);
   parts.dwHostNameLength = static_cast<DWORD>(-1);
   parts.dwUrlPathLength = static_cast<DWORD>(-1);
   parts.dwExtraInfoLength = static_cast<DWORD>(-1);
-  if (!WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts))
-    return Fail(ErrorText(GetLastError()));
-  const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
-  std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
-  // The fragment stays with the browser; the server gets path and query.
-  std::wstring extra(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-  extra = extra.substr(0, extra.find(L'#'));
-  path = (path.empty() ? L"/" : path) + extra;
+  if (!WinHttpCrackUrl(sent.c_str(), static_cast<DWORD>(sent.size()), 0, &parts)) {
+    Fail(ErrorText(GetLastError()));
+    return false;
+  }
+  FHostName.assign(parts.lpszHostName, parts.dwHostNameLength);
+  FPort = parts.nPort;
+  FSecure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+  FHost = (FSecure ? L"https://" : L"http://") + FHostName + L":" + std::to_wstring(FPort);
+  FPath.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
+  if (FPath.empty()) FPath = L"/";
+  FPath.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  return true;
+}
 
-  FConnection.reset(WinHttpConnect(session, host.c_str(), parts.nPort, 0));
-  if (!FConnection) return Fail(ErrorText(GetLastError()));
-  FRequest.reset(WinHttpOpenRequest(FConnection.get(), L"GET", path.c_str(), nullptr,
-                                    WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                    parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
-  if (!FRequest) return Fail(ErrorText(GetLastError()));
+void THttpFetch::Start(HINTERNET session) {
+  FOnHost = true;
+  FInPool = true;
+  FConnection.reset(WinHttpConnect(session, FHostName.c_str(), FPort, 0));
+  if (FConnection)
+    FRequest.reset(WinHttpOpenRequest(FConnection.get(), L"GET", FPath.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                      WINHTTP_DEFAULT_ACCEPT_TYPES, FSecure ? WINHTTP_FLAG_SECURE : 0));
+  if (!FRequest) {
+    // No request handle: WinHTTP will not say when it is done, so the connection goes back now.
+    Fail(ErrorText(GetLastError()));
+    return EndRequest();
+  }
   DWORD feature = WINHTTP_DISABLE_REDIRECTS;
   WinHttpSetOption(FRequest.get(), WINHTTP_OPTION_DISABLE_FEATURE, &feature, sizeof(feature));
   DWORD_PTR context = reinterpret_cast<DWORD_PTR>(this);
@@ -101,6 +193,7 @@ void CALLBACK THttpFetch::Callback(HINTERNET, DWORD_PTR context, DWORD status, L
   auto* fetch = reinterpret_cast<THttpFetch*>(context);
   if (status == WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING) {
     // WinHTTP is done with the request: the last thing this fetch hears.
+    fetch->EndRequest();
     std::shared_ptr<TFetch> last = std::move(fetch->FSelf);
     return;
   }
@@ -232,12 +325,108 @@ void TFetch::Report(TFetchResult result) {
       });
 }
 
-std::shared_ptr<TFetch> StartFetch(HINTERNET session, TTaskQueue& queue, const std::wstring& url,
-                                   TFetchDone done) {
+void TConnectionPool::Enqueue(const std::shared_ptr<THttpFetch>& fetch, TFetchPriority priority) {
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    if (!FQueue) return;
+    FHosts[fetch->Host()].Waiting[static_cast<int>(priority)].push_back({FOrder++, fetch});
+  }
+  StartWaiting();
+}
+
+void TConnectionPool::Forget(const THttpFetch* fetch) {
+  std::lock_guard<std::mutex> lock(FLock);
+  auto host = FHosts.find(fetch->Host());
+  if (host == FHosts.end()) return;
+  for (auto& waiting : host->second.Waiting)
+    for (auto it = waiting.begin(); it != waiting.end(); ++it)
+      if (it->Fetch.lock().get() == fetch) {
+        waiting.erase(it);
+        return Tidy(host);
+      }
+}
+
+void TConnectionPool::Tidy(THosts::iterator host) {
+  const THost& state = host->second;
+  if (state.Active == 0 && state.Waiting[0].empty() && state.Waiting[1].empty()) FHosts.erase(host);
+}
+
+void TConnectionPool::LeaveHost(const std::wstring& host) {
+  std::lock_guard<std::mutex> lock(FLock);
+  auto found = FHosts.find(host);
+  if (found != FHosts.end()) {
+    --found->second.Active;
+    Tidy(found);
+  }
+  --FActive;
+  PostStart();
+}
+
+void TConnectionPool::EndRequest() {
+  std::lock_guard<std::mutex> lock(FLock);
+  --FRequests;
+  PostStart();
+}
+
+void TConnectionPool::PostStart() {
+  if (!FQueue || FStartPosted) return;
+  FStartPosted = true;
+  // Started on the UI thread, where every WinHTTP request of the runtime begins.
+  FQueue->Post([pool = shared_from_this()] { pool->StartWaiting(); });
+}
+
+void TConnectionPool::Close() {
+  std::lock_guard<std::mutex> lock(FLock);
+  FQueue = nullptr;
+  FHosts.clear();
+}
+
+std::shared_ptr<THttpFetch> TConnectionPool::TakeNext() {
+  std::lock_guard<std::mutex> lock(FLock);
+  FStartPosted = false;
+  while (FQueue && FActive < TFetcher::MaxInAll && FRequests < TFetcher::MaxInAll + TFetcher::MaxClosing) {
+    auto best = FHosts.end();
+    int chosen = 0;
+    for (int priority = 0; priority < 2 && best == FHosts.end(); ++priority) {
+      for (auto host = FHosts.begin(); host != FHosts.end(); ++host) {
+        const auto& waiting = host->second.Waiting[priority];
+        if (host->second.Active < TFetcher::MaxPerHost && !waiting.empty() &&
+            (best == FHosts.end() || waiting.front().Order < best->second.Waiting[priority].front().Order))
+          best = host;
+      }
+      chosen = priority;
+    }
+    if (best == FHosts.end()) return nullptr;
+    auto& waiting = best->second.Waiting[chosen];
+    std::shared_ptr<THttpFetch> fetch = waiting.front().Fetch.lock();
+    waiting.pop_front();
+    if (fetch && !fetch->Cancelled()) {
+      ++best->second.Active;
+      ++FActive;
+      ++FRequests;
+      return fetch;
+    }
+    Tidy(best);
+  }
+  return nullptr;
+}
+
+void TConnectionPool::StartWaiting() {
+  // WinHTTP is called without the lock held: it may call back into the pool on this thread.
+  while (std::shared_ptr<THttpFetch> fetch = TakeNext()) fetch->Start(FSession);
+}
+
+TFetcher::TFetcher(HINTERNET session, TTaskQueue& queue)
+    : FQueue(queue), FPool(std::make_shared<TConnectionPool>(session, queue)) {}
+
+TFetcher::~TFetcher() { FPool->Close(); }
+
+std::shared_ptr<TFetch> TFetcher::Fetch(const std::wstring& url, TFetchPriority priority, TFetchDone done) {
+  TTaskQueue& queue = FQueue;
   const std::wstring scheme = UrlScheme(url);
   if (scheme == L"http" || scheme == L"https") {
-    auto fetch = std::make_shared<THttpFetch>(queue, std::move(done));
-    fetch->Start(session, url);
+    auto fetch = std::make_shared<THttpFetch>(queue, std::move(done), FPool);
+    if (fetch->Prepare(url)) FPool->Enqueue(fetch, priority);
     return fetch;
   }
   if (scheme == L"file" || url == L"about:blank") {

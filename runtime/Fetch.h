@@ -1,7 +1,8 @@
-// Fetching one address for a frame: http and https with WinHTTP's asynchronous mode on
-// WinHTTP's own threads, file addresses and about:blank read at once. Each fetch reports at
-// most once, always later on the UI thread, and never after Cancel. Redirects are reported
-// (status and Location), not followed: the frame asks about each hop itself.
+// Fetching one address: http and https with WinHTTP's asynchronous mode on WinHTTP's own
+// threads, through a pool that rations connections; file addresses and about:blank are read
+// at once. Each fetch reports at most once, always later on the UI thread, and never after
+// Cancel. Redirects are reported (status and Location), not followed: the frame asks about
+// each hop itself.
 #pragma once
 #include <windows.h>
 #include <winhttp.h>
@@ -31,6 +32,7 @@ public:
   TFetch(const TFetch&) = delete;
   TFetch& operator=(const TFetch&) = delete;
   virtual void Cancel() { FCancelled = true; }
+  bool Cancelled() const { return FCancelled; }
 
 protected:
   // The queue outlives every fetch: the runtime waits for WinHTTP to let go before it ends.
@@ -45,9 +47,36 @@ private:
   std::atomic<bool> FReported{false};
 };
 
-// Null for an address the runtime cannot fetch (a scheme it does not know).
-std::shared_ptr<TFetch> StartFetch(HINTERNET session, TTaskQueue& queue, const std::wstring& url,
-                                   TFetchDone done);
+// Who waits first for a connection: navigations, then sub-resources (style sheets, images,
+// scripts), which a page has many more of.
+enum class TFetchPriority { Navigation, Subresource };
+
+class TConnectionPool;
+
+// The runtime's fetcher. A page cannot make it open connections (and so WinHTTP threads)
+// without bound: at most MaxPerHost at a time to one host and MaxInAll in all; the others
+// wait by priority, then in the order they were asked for, and a host at its limit holds up
+// no other host. UI thread only.
+class TFetcher {
+public:
+  static constexpr int MaxPerHost = 6;
+  static constexpr int MaxInAll = 16;
+  // A cancelled fetch gives its connection back at once, though WinHTTP may keep the request
+  // (and a thread) while a server holds it open; with this many such, nothing new starts.
+  static constexpr int MaxClosing = 16;
+
+  TFetcher(HINTERNET session, TTaskQueue& queue);
+  ~TFetcher();  // starts nothing more; what WinHTTP holds ends on its own
+  TFetcher(const TFetcher&) = delete;
+  TFetcher& operator=(const TFetcher&) = delete;
+
+  // Null for an address the runtime cannot fetch (a scheme it does not know).
+  std::shared_ptr<TFetch> Fetch(const std::wstring& url, TFetchPriority priority, TFetchDone done);
+
+private:
+  TTaskQueue& FQueue;
+  std::shared_ptr<TConnectionPool> FPool;
+};
 
 // HTTP fetches WinHTTP still holds: its threads call into this module until it lets go.
 int LiveHttpFetchCount();

@@ -10,6 +10,10 @@
 
 namespace {
 constexpr int MaxRedirects = 20;
+// One page's frame tree is bounded as browsers bound it, so that a page cannot make the
+// runtime create windows and fetches without end: frames over the bounds stay empty boxes.
+constexpr int MaxFramesInTree = 1000;  // the main frame among them
+constexpr int MaxFrameDepth = 16;      // inner frames nested below the main frame
 constexpr UINT_PTR RefreshTimer = 1;
 constexpr int LineStep = 40;
 const wchar_t* const PaintCountProperty = L"TamsaPaintCount";
@@ -36,6 +40,21 @@ std::string Escaped(const std::wstring& text) {
   return result;
 }
 
+// Changes the vertical scroll bar only where it differs from what is wanted: each change
+// redraws it, which costs much under many sibling frames.
+void UpdateScrollBar(HWND window, const SCROLLINFO& wanted) {
+  SCROLLINFO current{};
+  current.cbSize = sizeof(current);
+  current.fMask = wanted.fMask;
+  const bool same = GetScrollInfo(window, SB_VERT, &current) &&
+                    (!(wanted.fMask & SIF_RANGE) || (current.nMin == wanted.nMin && current.nMax == wanted.nMax)) &&
+                    (!(wanted.fMask & SIF_PAGE) || current.nPage == wanted.nPage) &&
+                    (!(wanted.fMask & SIF_POS) || current.nPos == wanted.nPos);
+  if (!same) SetScrollInfo(window, SB_VERT, &wanted, TRUE);
+}
+
+std::wstring WithoutFragment(const std::wstring& url) { return url.substr(0, url.find(L'#')); }
+
 // A short page of the runtime's own for what it cannot show.
 std::unique_ptr<THtmlDocument> RuntimePage(const std::wstring& heading, const std::wstring& url,
                                            const std::wstring& detail) {
@@ -47,11 +66,14 @@ std::unique_ptr<THtmlDocument> RuntimePage(const std::wstring& heading, const st
 }  // namespace
 
 TFrame::TFrame(TBrowser& browser, TFrame* parent, std::wstring name)
-    : FBrowser(browser), FParent(parent), FName(std::move(name)) {}
+    : FBrowser(browser), FParent(parent), FName(std::move(name)), FDepth(parent ? parent->FDepth + 1 : 0) {
+  FBrowser.CountFrame(+1);
+}
 
 TFrame::~TFrame() {
   CancelPending();
   if (FWindow) DestroyWindow(FWindow);
+  FBrowser.CountFrame(-1);
 }
 
 bool TFrame::CreateView(const TBrowserPlace& place) {
@@ -104,9 +126,8 @@ void TFrame::Navigate(const std::wstring& url, TNavigationKind kind, int history
 
 void TFrame::Fetch() {
   std::weak_ptr<TFrame> weak = weak_from_this();
-  TRuntime& runtime = TRuntime::Current();
-  FPending.Fetch = StartFetch(runtime.Session(), runtime.Queue(), FPending.Url,
-                              [weak, id = FPending.Id](TFetchResult& result) {
+  FPending.Fetch = TRuntime::Current().Fetcher().Fetch(FPending.Url, TFetchPriority::Navigation,
+                                                       [weak, id = FPending.Id](TFetchResult& result) {
     if (auto frame = weak.lock()) frame->OnResponse(id, result);
   });
   // An address of a kind the runtime does not fetch is simply not followed.
@@ -122,13 +143,14 @@ void TFrame::Stop() {
   ++FLoadTicket;
   CancelPending();
   if (FWindow) KillTimer(FWindow, RefreshTimer);
-  for (auto& child : FChildren) child->Stop();
+  for (auto& child : FChildren)
+    if (child) child->Stop();
 }
 
 TFrame* TFrame::Find(const std::wstring& name) {
   if (!name.empty() && name == FName) return this;
   for (auto& child : FChildren)
-    if (TFrame* found = child->Find(name)) return found;
+    if (TFrame* found = child ? child->Find(name) : nullptr) return found;
   return nullptr;
 }
 
@@ -164,6 +186,7 @@ std::unique_ptr<THtmlDocument> TFrame::MakeDocument(TFetchResult& result) const 
 
 void TFrame::Commit(TFetchResult& result) {
   RemoveChildren();
+  ++FCommits;
   FDocument = MakeDocument(result);
   const TPending committed = std::move(FPending);
   FPending = {};
@@ -186,28 +209,56 @@ void TFrame::Commit(TFetchResult& result) {
 }
 
 void TFrame::RemoveChildren() {
-  for (auto& child : FChildren) child->Stop();
+  if (FChildren.empty()) return;
+  for (auto& child : FChildren)
+    if (child) child->Stop();
+  // Without redrawing meanwhile: the system then has no visible regions to recompute for
+  // each window that goes, which otherwise makes removing many frames slow.
+  if (FWindow) SendMessageW(FWindow, WM_SETREDRAW, FALSE, 0);
   FChildren.clear();  // each destroys its window
+  if (FWindow) SendMessageW(FWindow, WM_SETREDRAW, TRUE, 0);
+}
+
+bool TFrame::MayHoldFrame(const std::wstring& url) const {
+  if (FDepth + 1 > MaxFrameDepth || FBrowser.FrameCount() >= MaxFramesInTree) return false;
+  // A frame that would show one of its ancestors' documents again is not loaded: it would
+  // nest itself without end.
+  const std::wstring address = WithoutFragment(url);
+  for (const TFrame* ancestor = this; ancestor; ancestor = ancestor->FParent)
+    if (WithoutFragment(ancestor->FUrl) == address) return false;
+  return true;
 }
 
 void TFrame::LoadChildren() {
-  const auto& slots = FDocument->Frames();
-  for (size_t i = 0; i < slots.size(); ++i) {
-    auto child = std::make_shared<TFrame>(FBrowser, this, slots[i].Name);
-    TBrowserPlace place;
-    place.Parent = FWindow;
-    place.Style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
-    if (!child->CreateView(place)) return;
-    FChildren.push_back(child);
-  }
-  PlaceChildren();
-  for (size_t i = 0; i < FChildren.size(); ++i) {
-    std::wstring url = L"about:blank";
-    if (!slots[i].Src.empty() && !ResolveUrl(BaseUrl(), slots[i].Src, url)) continue;
-    // The document (and so slots) stays while this frame runs: commits only come from the queue.
-    FChildren[i]->Navigate(url);
-    if (FBrowser.Closing()) return;
-  }
+  FChildren.assign(FDocument->Frames().size(), nullptr);
+  // One task a frame: a page with many frames does not hold the UI thread in one go.
+  std::weak_ptr<TFrame> weak = weak_from_this();
+  for (size_t i = 0; i < FChildren.size(); ++i)
+    TRuntime::Current().Queue().Post([weak, i, document = FCommits, ticket = FLoadTicket] {
+      auto frame = weak.lock();
+      if (frame && frame->FCommits == document && frame->FLoadTicket == ticket && !frame->FBrowser.Closing())
+        frame->LoadChild(i);
+    });
+}
+
+void TFrame::LoadChild(size_t index) {
+  const THtmlFrameSlot& slot = FDocument->Frames()[index];
+  std::wstring url = L"about:blank";
+  if (!slot.Src.empty() && !ResolveUrl(BaseUrl(), slot.Src, url)) return;
+  if (!MayHoldFrame(url)) return;
+  auto child = std::make_shared<TFrame>(FBrowser, this, slot.Name);
+  TBrowserPlace place;
+  place.Parent = FWindow;
+  place.X = slot.Box.left;
+  place.Y = slot.Box.top - FScrollY;
+  place.Width = slot.Box.right - slot.Box.left;
+  place.Height = slot.Box.bottom - slot.Box.top;
+  // No scroll bar to begin with: it comes with a document longer than the frame, and a
+  // window made with one costs several times as much.
+  place.Style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+  if (!child->CreateView(place)) return;
+  FChildren[index] = child;
+  child->Navigate(url);
 }
 
 std::wstring TFrame::BaseUrl() const {
@@ -327,7 +378,7 @@ void TFrame::Relayout() {
   info.fMask = SIF_RANGE | SIF_PAGE;
   info.nMax = std::max(FDocumentHeight - 1, 0);
   info.nPage = static_cast<UINT>(std::max<LONG>(client.bottom, 0));
-  SetScrollInfo(FWindow, SB_VERT, &info, TRUE);
+  UpdateScrollBar(FWindow, info);
   ScrollTo(FScrollY);
   PlaceChildren();
 }
@@ -338,7 +389,7 @@ void TFrame::ScrollTo(int y) {
   info.cbSize = sizeof(info);
   info.fMask = SIF_POS;
   info.nPos = y;
-  SetScrollInfo(FWindow, SB_VERT, &info, TRUE);
+  UpdateScrollBar(FWindow, info);
   if (y == FScrollY) return;
   FScrollY = y;
   PlaceChildren();
@@ -350,7 +401,7 @@ void TFrame::PlaceChildren() {
   const auto& slots = FDocument->Frames();
   for (size_t i = 0; i < FChildren.size() && i < slots.size(); ++i) {
     const RECT& box = slots[i].Box;
-    if (HWND child = FChildren[i]->Window())
+    if (HWND child = FChildren[i] ? FChildren[i]->Window() : nullptr)
       MoveWindow(child, box.left, box.top - FScrollY, box.right - box.left, box.bottom - box.top, TRUE);
   }
 }

@@ -1,6 +1,6 @@
 // A frame: one window showing one document, with its own navigations (each asked about
 // first, redirects hop by hop) and its inner frames as child windows at the boxes its
-// document gives them. Scrolling, link clicks and the keys are handled here. UI thread only.
+// document gives them, within the bounds of a page's frame tree. Scrolling, link clicks and the keys are handled here. UI thread only.
 #pragma once
 #include <windows.h>
 
@@ -54,7 +54,10 @@ private:
   void Commit(TFetchResult& result);
   std::unique_ptr<THtmlDocument> MakeDocument(TFetchResult& result) const;
   void RemoveChildren();
+  // Whether this frame may hold an inner frame showing url: the bounds of the frame tree.
+  bool MayHoldFrame(const std::wstring& url) const;
   void LoadChildren();
+  void LoadChild(size_t index);
   std::wstring BaseUrl() const;
   bool LinkUrl(int index, std::wstring& url) const;
   void FollowLink(int index);
@@ -78,10 +81,12 @@ private:
   HWND FWindow = nullptr;
   std::wstring FUrl;
   std::unique_ptr<THtmlDocument> FDocument;
-  std::vector<std::shared_ptr<TFrame>> FChildren;  // one per frame slot of the document
+  const int FDepth;  // 0 for the main frame
+  std::vector<std::shared_ptr<TFrame>> FChildren;  // one per frame slot; null: left empty
   TPending FPending;
   unsigned FNextId = 0;
   unsigned FLoadTicket = 0;  // a stop makes queued loads stale
+  unsigned FCommits = 0;     // a new document makes the old one's queued frames stale
   int FScrollY = 0;
   int FDocumentHeight = 0;
   int FPaintCount = 0;

@@ -19,6 +19,7 @@ TRuntime::TRuntime(const tbr_settings& settings) {
   std::wstring userAgent = settings.user_agent ? settings.user_agent : L"";
   if (userAgent.empty()) userAgent = L"Mozilla/5.0 (Windows NT 10.0) TamsaBrowserRuntime/1.0";
   FSession = std::make_unique<THttpSession>(userAgent);
+  FFetcher = std::make_unique<TFetcher>(FSession->get(), FQueue);
 
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof(windowClass);
@@ -32,6 +33,7 @@ TRuntime::TRuntime(const tbr_settings& settings) {
 TRuntime::~TRuntime() {
   for (auto& browser : FBrowsers) browser->Close();
   FBrowsers.clear();
+  FFetcher.reset();
   FQueue.Clear();
   FSession.reset();
   for (int i = 0; i < 50 && LiveHttpFetchCount() > 0; ++i) {

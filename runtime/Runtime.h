@@ -1,5 +1,5 @@
 // The runtime between tbr_initialize and tbr_shutdown: what it took from the settings, the
-// HTTP session, the task queue, the browser window class and every browser still alive.
+// HTTP session and the fetcher that rations it, the task queue, the browser window class and every browser still alive.
 // UI thread only, except Queue() and Session(), which the runtime's own threads use too.
 #pragma once
 #include <windows.h>
@@ -39,6 +39,7 @@ public:
 
   TTaskQueue& Queue() { return FQueue; }
   HINTERNET Session() const { return FSession->get(); }
+  TFetcher& Fetcher() { return *FFetcher; }
   static HINSTANCE Module();
   static const wchar_t* const ViewClass;
 
@@ -50,5 +51,6 @@ public:
 private:
   TTaskQueue FQueue;
   std::unique_ptr<THttpSession> FSession;
+  std::unique_ptr<TFetcher> FFetcher;
   std::vector<std::unique_ptr<TBrowser>> FBrowsers;
 };

@@ -11,13 +11,19 @@ void TTaskQueue::RunPending() {
     std::lock_guard<std::mutex> lock(FLock);
     tasks.swap(FTasks);
   }
-  for (auto& task : tasks) {
+  const auto end = std::chrono::steady_clock::now() + Budget;
+  while (!tasks.empty() && std::chrono::steady_clock::now() < end) {
+    const std::function<void()> task = std::move(tasks.front());
+    tasks.pop_front();
     try {
       task();
     } catch (...) {
       // A failed task leaves its frame as it was; the others still run.
     }
   }
+  if (tasks.empty()) return;
+  std::lock_guard<std::mutex> lock(FLock);
+  FTasks.insert(FTasks.begin(), std::make_move_iterator(tasks.begin()), std::make_move_iterator(tasks.end()));
 }
 
 void TTaskQueue::Clear() {

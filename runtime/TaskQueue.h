@@ -2,15 +2,21 @@
 // question's) and by the UI thread itself for later: queued under a lock, run in order by
 // tbr_do_message_loop_work. Post from any thread; RunPending on the UI thread only.
 #pragma once
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
 
 class TTaskQueue {
 public:
+  // How long one RunPending may hold the host's thread: the host's messages (remote calls,
+  // input) wait no longer than this however much a page queued.
+  static constexpr std::chrono::milliseconds Budget{50};
+
   void Post(std::function<void()> task);
-  // Runs what was queued before the call; tasks queued meanwhile wait for the next one, so a
-  // task that re-posts itself cannot starve the host's message loop.
+  // Runs what was queued before the call, in order, until the budget is spent; the rest runs
+  // first the next time. Tasks queued meanwhile wait for the next call, so a task that
+  // re-posts itself cannot starve the host's message loop.
   void RunPending();
   void Clear();
 

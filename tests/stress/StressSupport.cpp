@@ -1,6 +1,7 @@
 #include "tests/stress/StressSupport.h"
 
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include <thread>
 
@@ -69,6 +70,24 @@ SIZE_T TViewer::WorkingSet() {
   counters.cb = sizeof(counters);
   GetProcessMemoryInfo(Process().Handle(), &counters, sizeof(counters));
   return counters.WorkingSetSize;
+}
+
+SIZE_T TViewer::PeakWorkingSet() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof(counters);
+  GetProcessMemoryInfo(Process().Handle(), &counters, sizeof(counters));
+  return counters.PeakWorkingSetSize;
+}
+
+int TViewer::ThreadCount() {
+  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  if (!snapshot) return -1;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof(entry);
+  int count = 0;
+  for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry))
+    if (entry.th32OwnerProcessID == Process().Id()) ++count;
+  return count;
 }
 
 // The call goes from a thread of its own: a viewer that hangs instead of ending would hold

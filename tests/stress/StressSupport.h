@@ -1,5 +1,5 @@
 // What the robustness tests add to the shared viewer helper: a viewer that knows its uid,
-// is read for its memory and is always ended (by CloseHelp, or by its handle when it hangs),
+// is read for its memory and threads and is always ended (by CloseHelp, or by its handle when it hangs),
 // a small help site, page requests with any BSTR, and the text of an error box.
 #pragma once
 #include <windows.h>
@@ -42,6 +42,8 @@ public:
   // The remote object once the viewer has registered (waits for it); null when it never did.
   IDispatch* Object();
   SIZE_T WorkingSet();
+  SIZE_T PeakWorkingSet();
+  int ThreadCount();
   // CloseHelp, then the wait for the end; false when it did not end within the time (it is
   // then ended by its handle).
   bool Close(DWORD milliseconds = 20000);
