@@ -79,12 +79,17 @@ def windows_path(path):
 
 
 def runtime_dump(box_dump, url, base, json_file, bmp_file):
-    """The runtime's elements as {path: (x, y, width, height)}; its picture to bmp_file."""
+    """The runtime's elements as {path: (x, y, width, height)}; its picture to bmp_file. A page
+    the runtime fails on is a finding, not the end of the run: it has no elements and a blank
+    picture."""
     result = subprocess.run(["wine", box_dump, url, str(WIDTH), str(HEIGHT), base, windows_path(json_file),
                              windows_path(bmp_file)], stdin=subprocess.DEVNULL, capture_output=True,
                             text=True, timeout=120)
     if result.returncode != 0:
-        raise RuntimeError(f"box_dump failed on {url} ({result.returncode}): {result.stderr.strip()}")
+        print(f"fidelity: the runtime failed on {url} (exit code {result.returncode}): {result.stderr.strip()}",
+              flush=True)
+        Image.new("RGB", (WIDTH, HEIGHT), "white").save(bmp_file)
+        return {}
     with open(json_file, encoding="utf-8") as f:
         elements = json.load(f)["elements"]
     boxes = {}
