@@ -28,6 +28,10 @@ public:
   bool IsMain() const { return FParent == nullptr; }
   const std::wstring& Url() const { return FUrl; }
   const std::wstring& Name() const { return FName; }
+  // What the frame shows (null before its first commit) and its inner frames, one per frame
+  // slot of that document, in order: for programs that report on a page's layout.
+  const THtmlDocument* Document() const { return FDocument.get(); }
+  const std::vector<std::shared_ptr<TFrame>>& Children() const { return FChildren; }
 
   // Later, from the queue, unless a stop comes first; asks before-browse then.
   void LoadUrl(const std::wstring& url);

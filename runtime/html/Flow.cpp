@@ -56,6 +56,34 @@ void TFlow::Children(int node, const TStyle& style) {
   for (int child = C.Dom.Nodes[node].FirstChild; child >= 0; child = C.Dom.Nodes[child].Next) Node(child, style);
 }
 
+RECT* TFlow::Open(std::optional<RECT>& box, int left, int right) {
+  if (FMeasuring) return nullptr;
+  box = RECT{left, FY, right, FY};
+  FUntopped.push_back(&*box);
+  return &*box;
+}
+
+void TFlow::Close(RECT* box) {
+  if (box == nullptr) return;
+  FlushLine();
+  FUntopped.erase(std::remove(FUntopped.begin(), FUntopped.end(), box), FUntopped.end());
+  box->top = std::min<LONG>(box->top, FY);
+  box->bottom = FY;
+}
+
+// A piece widens every inline element it sits in, up to the block it flows in.
+void TFlow::Extend(int element, const RECT& box) {
+  for (int n = element; n > 0; n = C.Dom.Nodes[n].Parent) {
+    TTag tag = C.Dom.Nodes[n].Tag;
+    if (IsBlock(tag) || tag == TTag::Td || tag == TTag::Th || tag == TTag::Tr || tag == TTag::Tbody ||
+        tag == TTag::Thead || tag == TTag::Tfoot || tag == TTag::Textarea)
+      return;
+    std::optional<RECT>& slot = C.Out.Boxes[n];
+    if (slot) UnionRect(&*slot, &*slot, &box);
+    else slot = box;
+  }
+}
+
 int TFlow::Finish() {
   FlushLine();
   return FY;
@@ -64,6 +92,7 @@ int TFlow::Finish() {
 void TFlow::Node(int index, const TStyle& inherited) {
   const TNode& node = C.Dom.Nodes[index];
   TStyle style = inherited;
+  if (node.Tag != TTag::Text) style.Element = index;
   if (!FMeasuring && node.Tag != TTag::Text) Anchor(node);
   switch (node.Tag) {
     case TTag::Text: Text(node.Text, style); return;
@@ -72,7 +101,7 @@ void TFlow::Node(int index, const TStyle& inherited) {
       if (const std::wstring* alt = node.Attribute(L"alt")) Text(*alt, style);
       return;
     case TTag::Iframe: Frame(node, style); return;
-    case TTag::Hr: Rule(node); return;
+    case TTag::Hr: Rule(index); return;
     case TTag::Table: Table(index, style); return;
     case TTag::Title: case TTag::Script: case TTag::Style: case TTag::Template: case TTag::Select:
     case TTag::Option: case TTag::Noframes: case TTag::Frameset: case TTag::Frame: case TTag::Head:
@@ -136,9 +165,12 @@ void TFlow::Block(const TNode& node, int index, const TStyle& style) {
   int left = FLeft, right = FRight;
   FLeft += indentLeft;
   FRight = std::max(FLeft + 1, FRight - indentRight);
+  // A list's indent is its padding, inside its box; the others' are margins, outside.
+  bool listBlock = node.Tag == TTag::Ul || node.Tag == TTag::Ol || node.Tag == TTag::Dir || node.Tag == TTag::Menu;
+  RECT* box = Open(C.Out.Boxes[index], listBlock ? left : FLeft, FRight);
   if (node.Tag == TTag::Center || node.Tag == TTag::Caption) FAlign = TAlign::Center;
   FAlign = AlignOf(node, FAlign);
-  if (node.Tag == TTag::Ul || node.Tag == TTag::Ol || node.Tag == TTag::Dir || node.Tag == TTag::Menu)
+  if (listBlock)
     FList = {node.Tag == TTag::Ol, node.Tag == TTag::Ol ? Pixels(node, L"start", 1) : 1, FList.Depth + 1};
   if (node.Tag == TTag::Li) {
     if (FMarker.Pending) FlushLine(style.Font);  // an item right inside an item: the outer marker gets its line
@@ -146,6 +178,7 @@ void TFlow::Block(const TNode& node, int index, const TStyle& style) {
   }
   Children(index, style);
   if (node.Tag == TTag::Li && FMarker.Pending) FlushLine(style.Font);  // an empty item still shows its marker
+  Close(box);
   EndBlock(margin);
   FLeft = left;
   FRight = right;
@@ -172,6 +205,8 @@ void TFlow::Advance() {
   FY += FPendingMargin;
   FPendingMargin = 0;
   FPlaced = true;
+  for (RECT* box : FUntopped) box->top = box->bottom = FY;
+  FUntopped.clear();
 }
 
 void TFlow::Text(const std::wstring& text, const TStyle& style) {
@@ -210,6 +245,7 @@ void TFlow::PreText(const std::wstring& text, const TStyle& style) {
         spaces.append(text[end] == '\t' ? 8 - (FColumn + spaces.size()) % 8 : 1, L' ');
       FColumn += static_cast<int>(spaces.size());
       TPiece piece{spaces, C.Fonts.Width(C.Dc, style.Font, spaces), style.Font, style.Color, style.Link, true};
+      piece.Element = style.Element;
       if (!FLine.empty() && FLineWidth + piece.Width > FRight - FLeft) {
         FlushLine();  // a wrap takes the place of the spaces
       } else {
@@ -227,6 +263,7 @@ void TFlow::PreText(const std::wstring& text, const TStyle& style) {
 
 void TFlow::Word(std::wstring_view word, const TStyle& style) {
   TPiece piece{std::wstring(word), C.Fonts.Width(C.Dc, style.Font, word), style.Font, style.Color, style.Link};
+  piece.Element = style.Element;
   Place(std::move(piece));
 }
 
@@ -240,6 +277,7 @@ void TFlow::Frame(const TNode& node, const TStyle& style) {
   piece.Height = height && !height->Percent ? height->Value : 150;
   piece.Font = style.Font;
   piece.Frame = node.Frame;
+  piece.Element = style.Element;
   Place(std::move(piece));
 }
 
@@ -268,7 +306,9 @@ void TFlow::Place(TPiece piece) {
     spaced = false;
   }
   if (spaced) {
-    FLine.push_back({L" ", space, FSpaceStyle.Font, FSpaceStyle.Color, FSpaceStyle.Link, true});
+    TPiece gap{L" ", space, FSpaceStyle.Font, FSpaceStyle.Color, FSpaceStyle.Link, true};
+    gap.Element = FSpaceStyle.Element;
+    FLine.push_back(std::move(gap));
     FLineWidth += space;
   }
   if (FLine.empty() && piece.Width > available && piece.Text.size() > 1) {
@@ -289,6 +329,7 @@ void TFlow::Split(TPiece piece, int available) {
     bool lowSurrogate = text[i] >= 0xDC00 && text[i] <= 0xDFFF;
     if (i > start && width + character > available && !lowSurrogate) {
       FLine.push_back({std::wstring(text.substr(start, i - start)), width, piece.Font, piece.Color, piece.Link});
+      FLine.back().Element = piece.Element;
       FLineWidth = width;
       FlushLine();
       start = i;
@@ -297,6 +338,7 @@ void TFlow::Split(TPiece piece, int available) {
     width += character;
   }
   FLine.push_back({std::wstring(text.substr(start)), width, piece.Font, piece.Color, piece.Link});
+  FLine.back().Element = piece.Element;
   FLineWidth = width;
 }
 
@@ -342,6 +384,7 @@ void TFlow::EmitLine(int x, int baseline) {
     if (first.Frame >= 0) {
       C.Dom.Frames[first.Frame].Box = {x, baseline - first.Height, x + first.Width, baseline};
       C.PlacedFrames.push_back(first.Frame);
+      Extend(first.Element, C.Dom.Frames[first.Frame].Box);
       x += first.Width;
       ++i;
       continue;
@@ -358,6 +401,8 @@ void TFlow::EmitLine(int x, int baseline) {
       width += FLine[j].Width;
     }
     item.Box = {x, baseline - C.Fonts.Ascent(first.Font), x + width, baseline + C.Fonts.Descent(first.Font)};
+    for (int k = static_cast<int>(i), left = x; k < static_cast<int>(j); left += FLine[k].Width, ++k)
+      Extend(FLine[k].Element, {left, item.Box.top, left + FLine[k].Width, item.Box.bottom});
     if (first.Link >= 0) C.Out.LinkBoxes.push_back({first.Link, item.Box});
     C.Out.Items.push_back(std::move(item));
     x += width;
@@ -404,7 +449,8 @@ void TFlow::Outline(RECT box, int thickness, COLORREF color) {
 }
 
 // A horizontal rule, as wide as the flow or its width attribute, centred unless aligned.
-void TFlow::Rule(const TNode& node) {
+void TFlow::Rule(int index) {
+  const TNode& node = C.Dom.Nodes[index];
   BeginBlock(8);
   Advance();
   int available = FRight - FLeft;
@@ -416,6 +462,7 @@ void TFlow::Rule(const TNode& node) {
   if (!FMeasuring) {
     Fill({left, FY, left + length, FY + 1}, kRuleColor);
     Fill({left, FY + 1, left + length, FY + 2}, kRuleLight);
+    C.Out.Boxes[index] = RECT{left, FY, left + length, FY + 2};
   }
   FY += 2;
   EndBlock(8);

@@ -29,6 +29,7 @@ struct TStyle {
   COLORREF Color = RGB(0, 0, 0);
   int Link = -1;
   bool Pre = false;
+  int Element = -1;  // the innermost element the content sits in
 };
 
 struct TLength {
@@ -68,6 +69,10 @@ public:
   TFlow(TContext& context, int left, int right, int top, bool measuring, TEdge edge, TAlign align);
 
   void Children(int node, const TStyle& style);
+  // Records a block's border box, left to right; its top waits for the first content placed
+  // in it (margins collapse through it), its bottom for Close. Null while measuring.
+  RECT* Open(std::optional<RECT>& box, int left, int right);
+  void Close(RECT* box);
   // The y below the last line; margins still pending are left to the owner.
   int Finish();
   int PendingMargin() const { return FPendingMargin; }
@@ -84,6 +89,7 @@ private:
     bool Space = false;
     int Frame = -1;  // an inline frame box of Width x Height
     int Height = 0;
+    int Element = -1;
   };
   struct TList {
     bool Ordered = false;
@@ -114,10 +120,11 @@ private:
   void Split(TPiece piece, int available);
   void FlushLine(int emptyFont = -1);
   void EmitLine(int x, int baseline);
+  void Extend(int element, const RECT& box);
   void Marker(int baseline);
   void Fill(RECT box, COLORREF color);
   void Outline(RECT box, int thickness, COLORREF color);
-  void Rule(const TNode& node);
+  void Rule(int index);
   void Table(int index, const TStyle& style);
 
   TContext& C;
@@ -135,6 +142,7 @@ private:
   int FColumn = 0;     // preformatted: characters since the line began
   TList FList;
   TMarker FMarker;
+  std::vector<RECT*> FUntopped;  // open blocks that nothing has been placed in yet
   int FMinContent = 0, FMaxContent = 0;
 };
 

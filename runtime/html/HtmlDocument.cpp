@@ -1,5 +1,8 @@
 #include "runtime/html/HtmlDocument.h"
 
+#include <map>
+#include <optional>
+
 #include "runtime/html/Dom.h"
 #include "runtime/html/Fonts.h"
 #include "runtime/html/Layout.h"
@@ -45,6 +48,52 @@ int ViewportHeight(HDC dc) {
   GetClipBox(dc, &box);
   return box.bottom - box.top;
 }
+
+// The paths of the element-box report follow the tree of the HTML standard, which this tree
+// leaves partly implied: html and body around the content (html alone around a frameset) and
+// a tbody around each run of rows written straight into a table.
+class TPathWriter {
+public:
+  TPathWriter(const TDom& dom, const TDisplayList& list, std::vector<THtmlElementBox>& out)
+      : FDom(dom), FList(list), FOut(out) {}
+
+  void Children(int node, const std::wstring& path) {
+    std::map<std::wstring, int> counts;
+    std::optional<RECT> implied;  // the implied tbody of the run of rows being written
+    std::wstring impliedPath;
+    bool table = FDom.Nodes[node].Tag == TTag::Table;
+    for (int child = FDom.Nodes[node].FirstChild; child >= 0; child = FDom.Nodes[child].Next) {
+      const TNode& element = FDom.Nodes[child];
+      if (element.Tag == TTag::Text) continue;
+      bool row = table && element.Tag == TTag::Tr;
+      if (row && impliedPath.empty()) impliedPath = path + L"/tbody[" + std::to_wstring(++counts[L"tbody"]) + L"]";
+      if (!row) EndRun(implied, impliedPath);
+      if (row && FList.Boxes[child]) {
+        if (implied) UnionRect(&*implied, &*implied, &*FList.Boxes[child]);
+        else implied = FList.Boxes[child];
+      }
+      Element(child, (row ? impliedPath : path) + L"/" + element.Name + L"[" +
+                         std::to_wstring(++counts[element.Name]) + L"]");
+    }
+    EndRun(implied, impliedPath);
+  }
+
+  void Element(int node, const std::wstring& path) {
+    if (const std::optional<RECT>& box = FList.Boxes[node]) FOut.push_back({path, *box, FDom.Nodes[node].Frame});
+    Children(node, path);
+  }
+
+private:
+  void EndRun(std::optional<RECT>& implied, std::wstring& path) {
+    if (implied) FOut.push_back({path, *implied, -1});
+    implied.reset();
+    path.clear();
+  }
+
+  const TDom& FDom;
+  const TDisplayList& FList;
+  std::vector<THtmlElementBox>& FOut;
+};
 
 }  // namespace
 
@@ -114,4 +163,20 @@ RECT THtmlDocument::LinkBox(size_t index) const {
   for (const TLinkBox& box : FContent->List.LinkBoxes)
     if (static_cast<size_t>(box.Link) == index) UnionRect(&result, &result, &box.Box);
   return result;
+}
+
+std::vector<THtmlElementBox> THtmlDocument::ElementBoxes() const {
+  const TDom& dom = FContent->Dom;
+  const TDisplayList& list = FContent->List;
+  std::vector<THtmlElementBox> out;
+  if (list.Boxes.size() != dom.Nodes.size()) return out;  // not laid out
+  out.push_back({L"html", list.Page, -1});
+  TPathWriter writer(dom, list, out);
+  if (!list.Body) {  // a frameset page
+    writer.Children(0, L"html");
+    return out;
+  }
+  out.push_back({L"html/body", *list.Body, -1});
+  writer.Children(0, L"html/body");
+  return out;
 }

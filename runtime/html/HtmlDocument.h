@@ -12,6 +12,15 @@ struct THtmlLink {
   std::wstring Target;  // target attribute, "" when none
 };
 
+// An element as laid out, for comparing layouts: its path in the document ("html/body/div[2]/p[1]":
+// each step the tag name and, but for html, head and body, its place among same-named siblings)
+// and its border box in document coordinates. Frame is its frame slot for <iframe>/<frame>, else -1.
+struct THtmlElementBox {
+  std::wstring Path;
+  RECT Box{};
+  int Frame = -1;
+};
+
 struct THtmlFrameSlot {       // an <iframe> or <frame>, in document order
   std::wstring Src;           // as written ("" when none)
   std::wstring Name;
@@ -53,6 +62,9 @@ public:
   void SetFocusedLink(int index);
   int FocusedLink() const;
   RECT LinkBox(size_t index) const;
+  // Every element the last Layout placed, in document order: blocks with their block's box,
+  // inline elements with the union of their pieces.
+  std::vector<THtmlElementBox> ElementBoxes() const;
   // Where a fragment ("#name") points: the document y of the first element with that id or
   // <a name>, -1 when there is none (valid after Layout).
   int AnchorTop(std::wstring_view name) const;

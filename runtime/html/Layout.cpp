@@ -59,7 +59,7 @@ std::vector<int> Split(const std::wstring* lengths, int total) {
   return result;
 }
 
-void Frameset(TDom& dom, int index, RECT box) {
+void Frameset(TDom& dom, int index, RECT box, std::vector<std::optional<RECT>>& boxes) {
   const TNode& node = dom.Nodes[index];
   std::vector<int> heights = Split(node.Attribute(L"rows"), box.bottom - box.top);
   std::vector<int> widths = Split(node.Attribute(L"cols"), box.right - box.left);
@@ -75,7 +75,8 @@ void Frameset(TDom& dom, int index, RECT box) {
     part.bottom = part.top + heights[row];
     part.right = part.left + widths[column];
     if (tag == TTag::Frame) dom.Frames[dom.Nodes[child].Frame].Box = part;
-    else Frameset(dom, child, part);
+    else Frameset(dom, child, part, boxes);
+    boxes[child] = part;
     ++cell;
   }
 }
@@ -84,11 +85,14 @@ void Frameset(TDom& dom, int index, RECT box) {
 
 TDisplayList LayoutDom(TDom& dom, TFontSet& fonts, HDC dc, int width, int viewportHeight) {
   TDisplayList out;
+  out.Boxes.resize(dom.Nodes.size());
   for (THtmlFrameSlot& frame : dom.Frames) frame.Box = {};
   for (int child = dom.Nodes[0].FirstChild; child >= 0; child = dom.Nodes[child].Next) {
     if (dom.Nodes[child].Tag == TTag::Frameset) {  // a frameset page is its frames and nothing else
-      Frameset(dom, child, {0, 0, width, viewportHeight});
+      Frameset(dom, child, {0, 0, width, viewportHeight}, out.Boxes);
+      out.Boxes[child] = RECT{0, 0, width, viewportHeight};
       out.Height = viewportHeight;
+      out.Page = {0, 0, width, viewportHeight};
       return out;
     }
   }
@@ -96,8 +100,11 @@ TDisplayList LayoutDom(TDom& dom, TFontSet& fonts, HDC dc, int width, int viewpo
   TStyle style;
   style.Font = fonts.Index(dc, style.Key);
   TFlow flow(context, kBodyMargin, width - kBodyMargin, 0, false, TEdge::Body, TAlign::Left);
+  RECT* body = flow.Open(out.Body, kBodyMargin, width - kBodyMargin);
   flow.Children(0, style);
+  flow.Close(body);
   out.Height = flow.Finish() + std::max(flow.PendingMargin(), kBodyMargin);
+  out.Page = {0, 0, width, out.Height};
   return out;
 }
 

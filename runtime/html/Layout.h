@@ -4,6 +4,7 @@
 // content, frames as boxes left empty for their own documents. Paint draws the list.
 #pragma once
 #include <windows.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ struct TAnchor {
 
 struct TDisplayList {
   std::vector<TPaintItem> Items;
+  // Per document node, the border box layout gave it (none for nodes it did not place); the
+  // body, which the tree leaves implied, apart.
+  std::vector<std::optional<RECT>> Boxes;
+  std::optional<RECT> Body;
+  RECT Page{};  // the root element's box
   std::vector<TLinkBox> LinkBoxes;
   std::vector<TAnchor> Anchors;
   int Height = 0;

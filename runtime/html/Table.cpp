@@ -160,9 +160,18 @@ TMarks Marks(const TContext& context) {
   return {out.Items.size(), out.LinkBoxes.size(), out.Anchors.size(), context.PlacedFrames.size()};
 }
 
+// Moves the element boxes of a cell's content (the cell's own box is set after).
+void ShiftBoxes(TContext& context, int node, int dy) {
+  for (int child = context.Dom.Nodes[node].FirstChild; child >= 0; child = context.Dom.Nodes[child].Next) {
+    if (std::optional<RECT>& box = context.Out.Boxes[child]) OffsetRect(&*box, 0, dy);
+    ShiftBoxes(context, child, dy);
+  }
+}
+
 // Moves what a cell placed, to align it vertically in its row.
-void Shift(TContext& context, const TMarks& from, const TMarks& to, int dy) {
+void Shift(TContext& context, int cell, const TMarks& from, const TMarks& to, int dy) {
   if (dy == 0) return;
+  ShiftBoxes(context, cell, dy);
   for (size_t i = from.Items; i < to.Items; ++i) OffsetRect(&context.Out.Items[i].Box, 0, dy);
   for (size_t i = from.Links; i < to.Links; ++i) OffsetRect(&context.Out.LinkBoxes[i].Box, 0, dy);
   for (size_t i = from.Anchors; i < to.Anchors; ++i) context.Out.Anchors[i].Top += dy;
@@ -221,6 +230,7 @@ void TFlow::Table(int index, const TStyle& style) {
     const TNode& row = C.Dom.Nodes[grid.RowNodes[r]];
     struct TPlaced {
       RECT Box;
+      int Node;
       TMarks From, To;  // what the cell placed
       int Height;
       std::wstring Valign;
@@ -230,7 +240,7 @@ void TFlow::Table(int index, const TStyle& style) {
     for (const TCell& cell : grid.Rows[r]) {
       int last = cell.Column + cell.Span - 1;
       RECT box{lefts[cell.Column], y, lefts[last] + columns[last], y};
-      TPlaced p{box, Marks(C), {}, 0, {}};
+      TPlaced p{box, cell.Node, Marks(C), {}, 0, {}};
       int inset = cellBorder + padding;
       TAlign cellAlign = CellAlign(C.Dom.Nodes, grid.RowNodes[r], cell.Node, FAlign);
       TFlow flow(C, box.left + inset, box.right - inset, y + inset, false, TEdge::Cell, cellAlign);
@@ -245,14 +255,24 @@ void TFlow::Table(int index, const TStyle& style) {
     for (TPlaced& p : placed) {
       int slack = rowHeight - p.Height;
       int dy = p.Valign == L"top" || p.Valign == L"baseline" ? 0 : p.Valign == L"bottom" ? slack : slack / 2;
-      Shift(C, p.From, p.To, dy);
+      Shift(C, p.Node, p.From, p.To, dy);
       p.Box.bottom = y + rowHeight;
       if (cellBorder > 0) Outline(p.Box, cellBorder, kRuleColor);
+    }
+    for (size_t c = 0; c < grid.Rows[r].size(); ++c) C.Out.Boxes[grid.Rows[r][c].Node] = placed[c].Box;
+    // A row spans every column; a row group, its rows.
+    RECT rowBox{lefts[0], y, lefts[columnCount - 1] + columns[columnCount - 1], y + rowHeight};
+    C.Out.Boxes[grid.RowNodes[r]] = rowBox;
+    if (int group = row.Parent; group != index) {
+      std::optional<RECT>& groupBox = C.Out.Boxes[group];
+      if (groupBox) UnionRect(&*groupBox, &*groupBox, &rowBox);
+      else groupBox = rowBox;
     }
     y += rowHeight + spacing;
   }
   FY = y + border;
   if (border > 0) Outline({x, top, x + tableWidth, FY}, border, kRuleColor);
+  C.Out.Boxes[index] = RECT{x, top, x + tableWidth, FY};
   EndBlock(0);
 }
 
