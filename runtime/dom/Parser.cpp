@@ -22,13 +22,14 @@ public:
     if (!FClient) return false;
     // The insertion point is just after the end tag, for as long as the script runs; a
     // script in written text has its own, and the outer one comes back after it.
-    size_t saved = FInsertionPoint;
+    // Text that the inner script writes lies before the outer point, which moves with it.
+    size_t saved = FInsertionPoint, written = FWritten;
     bool had = FHasInsertionPoint;
     FInsertionPoint = FTokenizer.Position();
     FHasInsertionPoint = true;
     bool block = FClient->ScriptEnded(FOwner, script);
     if (!block) {
-      FInsertionPoint = saved;
+      FInsertionPoint = saved + (FWritten - written);
       FHasInsertionPoint = had;
     }
     return block;
@@ -46,6 +47,7 @@ public:
   TTokenizer FTokenizer;
   size_t FLength = 0;
   size_t FInsertionPoint = 0;
+  size_t FWritten = 0;  // characters written so far
   bool FHasInsertionPoint = false;
   int FWriteNesting = 0;
 };
@@ -70,7 +72,9 @@ bool TParser::Write(std::wstring_view text) {
   TImpl& p = *FImpl;
   if (!p.FHasInsertionPoint || p.FWriteNesting >= kMaxWriteNesting || p.FTokenizer.Done()) return false;
   p.Take(text);
-  p.FInsertionPoint += p.FTokenizer.Insert(p.FInsertionPoint, text);
+  size_t length = p.FTokenizer.Insert(p.FInsertionPoint, text);
+  p.FInsertionPoint += length;
+  p.FWritten += length;
   if (!Blocked()) {
     ++p.FWriteNesting;
     p.FTokenizer.Run(p.FInsertionPoint);
