@@ -7,6 +7,8 @@
 
 namespace dom {
 
+using namespace std::string_view_literals;
+
 namespace {
 using TKind = TToken::TKind;
 using TNames = std::initializer_list<std::wstring_view>;
@@ -30,30 +32,30 @@ bool IsHtmlOneOf(const TElement* e, TNames names) {
 }
 
 constexpr std::wstring_view kSpecialHtml[] = {
-    L"address", L"applet", L"area", L"article", L"aside", L"base", L"basefont", L"bgsound",
-    L"blockquote", L"body", L"br", L"button", L"caption", L"center", L"col", L"colgroup", L"dd",
-    L"details", L"dialog", L"dir", L"div", L"dl", L"dt", L"embed", L"fieldset", L"figcaption",
-    L"figure", L"footer", L"form", L"frame", L"frameset", L"h1", L"h2", L"h3", L"h4", L"h5", L"h6",
-    L"head", L"header", L"hgroup", L"hr", L"html", L"iframe", L"img", L"input", L"keygen", L"li",
-    L"link", L"listing", L"main", L"marquee", L"menu", L"meta", L"nav", L"noembed", L"noframes",
-    L"noscript", L"object", L"ol", L"p", L"param", L"plaintext", L"pre", L"script", L"search",
-    L"section", L"select", L"source", L"style", L"summary", L"table", L"tbody", L"td", L"template",
-    L"textarea", L"tfoot", L"th", L"thead", L"title", L"tr", L"track", L"ul", L"wbr", L"xmp",
+    L"address"sv, L"applet"sv, L"area"sv, L"article"sv, L"aside"sv, L"base"sv, L"basefont"sv, L"bgsound"sv,
+    L"blockquote"sv, L"body"sv, L"br"sv, L"button"sv, L"caption"sv, L"center"sv, L"col"sv, L"colgroup"sv, L"dd"sv,
+    L"details"sv, L"dialog"sv, L"dir"sv, L"div"sv, L"dl"sv, L"dt"sv, L"embed"sv, L"fieldset"sv, L"figcaption"sv,
+    L"figure"sv, L"footer"sv, L"form"sv, L"frame"sv, L"frameset"sv, L"h1"sv, L"h2"sv, L"h3"sv, L"h4"sv, L"h5"sv, L"h6"sv,
+    L"head"sv, L"header"sv, L"hgroup"sv, L"hr"sv, L"html"sv, L"iframe"sv, L"img"sv, L"input"sv, L"keygen"sv, L"li"sv,
+    L"link"sv, L"listing"sv, L"main"sv, L"marquee"sv, L"menu"sv, L"meta"sv, L"nav"sv, L"noembed"sv, L"noframes"sv,
+    L"noscript"sv, L"object"sv, L"ol"sv, L"p"sv, L"param"sv, L"plaintext"sv, L"pre"sv, L"script"sv, L"search"sv,
+    L"section"sv, L"select"sv, L"source"sv, L"style"sv, L"summary"sv, L"table"sv, L"tbody"sv, L"td"sv, L"template"sv,
+    L"textarea"sv, L"tfoot"sv, L"th"sv, L"thead"sv, L"title"sv, L"tr"sv, L"track"sv, L"ul"sv, L"wbr"sv, L"xmp"sv,
 };
 
 bool IsMathTextIntegrationPoint(const TElement* e) {
-  return e->Namespace() == TNamespace::MathMl && OneOf(e->LocalName(), {L"mi", L"mo", L"mn", L"ms", L"mtext"});
+  return e->Namespace() == TNamespace::MathMl && OneOf(e->LocalName(), {L"mi"sv, L"mo"sv, L"mn"sv, L"ms"sv, L"mtext"sv});
 }
 
 bool IsHtmlIntegrationPoint(const TElement* e) {
-  if (e->Namespace() == TNamespace::Svg) return OneOf(e->LocalName(), {L"foreignObject", L"desc", L"title"});
-  if (e->Namespace() != TNamespace::MathMl || e->LocalName() != L"annotation-xml") return false;
-  const std::wstring* encoding = e->Attribute(L"encoding");
+  if (e->Namespace() == TNamespace::Svg) return OneOf(e->LocalName(), {L"foreignObject"sv, L"desc"sv, L"title"sv});
+  if (e->Namespace() != TNamespace::MathMl || e->LocalName() != L"annotation-xml"sv) return false;
+  const std::wstring* encoding = e->Attribute(L"encoding"sv);
   if (!encoding) return false;
   std::wstring lower = *encoding;
   for (wchar_t& c : lower)
     if (c >= 'A' && c <= 'Z') c += 0x20;
-  return lower == L"text/html" || lower == L"application/xhtml+xml";
+  return lower == L"text/html"sv || lower == L"application/xhtml+xml"sv;
 }
 
 bool IsSpecial(const TElement* e) {
@@ -61,9 +63,9 @@ bool IsSpecial(const TElement* e) {
     case TNamespace::Html:
       return std::binary_search(std::begin(kSpecialHtml), std::end(kSpecialHtml), std::wstring_view(e->LocalName()));
     case TNamespace::MathMl:
-      return IsMathTextIntegrationPoint(e) || e->LocalName() == L"annotation-xml";
+      return IsMathTextIntegrationPoint(e) || e->LocalName() == L"annotation-xml"sv;
     case TNamespace::Svg:
-      return OneOf(e->LocalName(), {L"foreignObject", L"desc", L"title"});
+      return OneOf(e->LocalName(), {L"foreignObject"sv, L"desc"sv, L"title"sv});
   }
   return false;
 }
@@ -71,10 +73,10 @@ bool IsSpecial(const TElement* e) {
 // The boundaries of the default scope, shared by every kind of scope but table and select.
 bool IsScopeBoundary(const TElement* e) {
   if (e->Namespace() == TNamespace::Html)
-    return OneOf(e->LocalName(), {L"applet", L"caption", L"html", L"table", L"td", L"th", L"marquee",
-                                  L"object", L"template"});
-  return IsMathTextIntegrationPoint(e) || (e->Namespace() == TNamespace::MathMl && e->LocalName() == L"annotation-xml") ||
-         (e->Namespace() == TNamespace::Svg && OneOf(e->LocalName(), {L"foreignObject", L"desc", L"title"}));
+    return OneOf(e->LocalName(), {L"applet"sv, L"caption"sv, L"html"sv, L"table"sv, L"td"sv, L"th"sv, L"marquee"sv,
+                                  L"object"sv, L"template"sv});
+  return IsMathTextIntegrationPoint(e) || (e->Namespace() == TNamespace::MathMl && e->LocalName() == L"annotation-xml"sv) ||
+         (e->Namespace() == TNamespace::Svg && OneOf(e->LocalName(), {L"foreignObject"sv, L"desc"sv, L"title"sv}));
 }
 
 struct TRename {
@@ -82,45 +84,45 @@ struct TRename {
 };
 
 constexpr TRename kSvgTags[] = {
-    {L"altglyph", L"altGlyph"}, {L"altglyphdef", L"altGlyphDef"}, {L"altglyphitem", L"altGlyphItem"},
-    {L"animatecolor", L"animateColor"}, {L"animatemotion", L"animateMotion"},
-    {L"animatetransform", L"animateTransform"}, {L"clippath", L"clipPath"}, {L"feblend", L"feBlend"},
-    {L"fecolormatrix", L"feColorMatrix"}, {L"fecomponenttransfer", L"feComponentTransfer"},
-    {L"fecomposite", L"feComposite"}, {L"feconvolvematrix", L"feConvolveMatrix"},
-    {L"fediffuselighting", L"feDiffuseLighting"}, {L"fedisplacementmap", L"feDisplacementMap"},
-    {L"fedistantlight", L"feDistantLight"}, {L"fedropshadow", L"feDropShadow"}, {L"feflood", L"feFlood"},
-    {L"fefunca", L"feFuncA"}, {L"fefuncb", L"feFuncB"}, {L"fefuncg", L"feFuncG"}, {L"fefuncr", L"feFuncR"},
-    {L"fegaussianblur", L"feGaussianBlur"}, {L"feimage", L"feImage"}, {L"femerge", L"feMerge"},
-    {L"femergenode", L"feMergeNode"}, {L"femorphology", L"feMorphology"}, {L"feoffset", L"feOffset"},
-    {L"fepointlight", L"fePointLight"}, {L"fespecularlighting", L"feSpecularLighting"},
-    {L"fespotlight", L"feSpotLight"}, {L"fetile", L"feTile"}, {L"feturbulence", L"feTurbulence"},
-    {L"foreignobject", L"foreignObject"}, {L"glyphref", L"glyphRef"}, {L"lineargradient", L"linearGradient"},
-    {L"radialgradient", L"radialGradient"}, {L"textpath", L"textPath"},
+    {L"altglyph"sv, L"altGlyph"sv}, {L"altglyphdef"sv, L"altGlyphDef"sv}, {L"altglyphitem"sv, L"altGlyphItem"sv},
+    {L"animatecolor"sv, L"animateColor"sv}, {L"animatemotion"sv, L"animateMotion"sv},
+    {L"animatetransform"sv, L"animateTransform"sv}, {L"clippath"sv, L"clipPath"sv}, {L"feblend"sv, L"feBlend"sv},
+    {L"fecolormatrix"sv, L"feColorMatrix"sv}, {L"fecomponenttransfer"sv, L"feComponentTransfer"sv},
+    {L"fecomposite"sv, L"feComposite"sv}, {L"feconvolvematrix"sv, L"feConvolveMatrix"sv},
+    {L"fediffuselighting"sv, L"feDiffuseLighting"sv}, {L"fedisplacementmap"sv, L"feDisplacementMap"sv},
+    {L"fedistantlight"sv, L"feDistantLight"sv}, {L"fedropshadow"sv, L"feDropShadow"sv}, {L"feflood"sv, L"feFlood"sv},
+    {L"fefunca"sv, L"feFuncA"sv}, {L"fefuncb"sv, L"feFuncB"sv}, {L"fefuncg"sv, L"feFuncG"sv}, {L"fefuncr"sv, L"feFuncR"sv},
+    {L"fegaussianblur"sv, L"feGaussianBlur"sv}, {L"feimage"sv, L"feImage"sv}, {L"femerge"sv, L"feMerge"sv},
+    {L"femergenode"sv, L"feMergeNode"sv}, {L"femorphology"sv, L"feMorphology"sv}, {L"feoffset"sv, L"feOffset"sv},
+    {L"fepointlight"sv, L"fePointLight"sv}, {L"fespecularlighting"sv, L"feSpecularLighting"sv},
+    {L"fespotlight"sv, L"feSpotLight"sv}, {L"fetile"sv, L"feTile"sv}, {L"feturbulence"sv, L"feTurbulence"sv},
+    {L"foreignobject"sv, L"foreignObject"sv}, {L"glyphref"sv, L"glyphRef"sv}, {L"lineargradient"sv, L"linearGradient"sv},
+    {L"radialgradient"sv, L"radialGradient"sv}, {L"textpath"sv, L"textPath"sv},
 };
 
 constexpr TRename kSvgAttributes[] = {
-    {L"attributename", L"attributeName"}, {L"attributetype", L"attributeType"},
-    {L"basefrequency", L"baseFrequency"}, {L"baseprofile", L"baseProfile"}, {L"calcmode", L"calcMode"},
-    {L"clippathunits", L"clipPathUnits"}, {L"diffuseconstant", L"diffuseConstant"}, {L"edgemode", L"edgeMode"},
-    {L"filterunits", L"filterUnits"}, {L"glyphref", L"glyphRef"}, {L"gradienttransform", L"gradientTransform"},
-    {L"gradientunits", L"gradientUnits"}, {L"kernelmatrix", L"kernelMatrix"},
-    {L"kernelunitlength", L"kernelUnitLength"}, {L"keypoints", L"keyPoints"}, {L"keysplines", L"keySplines"},
-    {L"keytimes", L"keyTimes"}, {L"lengthadjust", L"lengthAdjust"}, {L"limitingconeangle", L"limitingConeAngle"},
-    {L"markerheight", L"markerHeight"}, {L"markerunits", L"markerUnits"}, {L"markerwidth", L"markerWidth"},
-    {L"maskcontentunits", L"maskContentUnits"}, {L"maskunits", L"maskUnits"}, {L"numoctaves", L"numOctaves"},
-    {L"pathlength", L"pathLength"}, {L"patterncontentunits", L"patternContentUnits"},
-    {L"patterntransform", L"patternTransform"}, {L"patternunits", L"patternUnits"}, {L"pointsatx", L"pointsAtX"},
-    {L"pointsaty", L"pointsAtY"}, {L"pointsatz", L"pointsAtZ"}, {L"preservealpha", L"preserveAlpha"},
-    {L"preserveaspectratio", L"preserveAspectRatio"}, {L"primitiveunits", L"primitiveUnits"}, {L"refx", L"refX"},
-    {L"refy", L"refY"}, {L"repeatcount", L"repeatCount"}, {L"repeatdur", L"repeatDur"},
-    {L"requiredextensions", L"requiredExtensions"}, {L"requiredfeatures", L"requiredFeatures"},
-    {L"specularconstant", L"specularConstant"}, {L"specularexponent", L"specularExponent"},
-    {L"spreadmethod", L"spreadMethod"}, {L"startoffset", L"startOffset"}, {L"stddeviation", L"stdDeviation"},
-    {L"stitchtiles", L"stitchTiles"}, {L"surfacescale", L"surfaceScale"}, {L"systemlanguage", L"systemLanguage"},
-    {L"tablevalues", L"tableValues"}, {L"targetx", L"targetX"}, {L"targety", L"targetY"},
-    {L"textlength", L"textLength"}, {L"viewbox", L"viewBox"}, {L"viewtarget", L"viewTarget"},
-    {L"xchannelselector", L"xChannelSelector"}, {L"ychannelselector", L"yChannelSelector"},
-    {L"zoomandpan", L"zoomAndPan"},
+    {L"attributename"sv, L"attributeName"sv}, {L"attributetype"sv, L"attributeType"sv},
+    {L"basefrequency"sv, L"baseFrequency"sv}, {L"baseprofile"sv, L"baseProfile"sv}, {L"calcmode"sv, L"calcMode"sv},
+    {L"clippathunits"sv, L"clipPathUnits"sv}, {L"diffuseconstant"sv, L"diffuseConstant"sv}, {L"edgemode"sv, L"edgeMode"sv},
+    {L"filterunits"sv, L"filterUnits"sv}, {L"glyphref"sv, L"glyphRef"sv}, {L"gradienttransform"sv, L"gradientTransform"sv},
+    {L"gradientunits"sv, L"gradientUnits"sv}, {L"kernelmatrix"sv, L"kernelMatrix"sv},
+    {L"kernelunitlength"sv, L"kernelUnitLength"sv}, {L"keypoints"sv, L"keyPoints"sv}, {L"keysplines"sv, L"keySplines"sv},
+    {L"keytimes"sv, L"keyTimes"sv}, {L"lengthadjust"sv, L"lengthAdjust"sv}, {L"limitingconeangle"sv, L"limitingConeAngle"sv},
+    {L"markerheight"sv, L"markerHeight"sv}, {L"markerunits"sv, L"markerUnits"sv}, {L"markerwidth"sv, L"markerWidth"sv},
+    {L"maskcontentunits"sv, L"maskContentUnits"sv}, {L"maskunits"sv, L"maskUnits"sv}, {L"numoctaves"sv, L"numOctaves"sv},
+    {L"pathlength"sv, L"pathLength"sv}, {L"patterncontentunits"sv, L"patternContentUnits"sv},
+    {L"patterntransform"sv, L"patternTransform"sv}, {L"patternunits"sv, L"patternUnits"sv}, {L"pointsatx"sv, L"pointsAtX"sv},
+    {L"pointsaty"sv, L"pointsAtY"sv}, {L"pointsatz"sv, L"pointsAtZ"sv}, {L"preservealpha"sv, L"preserveAlpha"sv},
+    {L"preserveaspectratio"sv, L"preserveAspectRatio"sv}, {L"primitiveunits"sv, L"primitiveUnits"sv}, {L"refx"sv, L"refX"sv},
+    {L"refy"sv, L"refY"sv}, {L"repeatcount"sv, L"repeatCount"sv}, {L"repeatdur"sv, L"repeatDur"sv},
+    {L"requiredextensions"sv, L"requiredExtensions"sv}, {L"requiredfeatures"sv, L"requiredFeatures"sv},
+    {L"specularconstant"sv, L"specularConstant"sv}, {L"specularexponent"sv, L"specularExponent"sv},
+    {L"spreadmethod"sv, L"spreadMethod"sv}, {L"startoffset"sv, L"startOffset"sv}, {L"stddeviation"sv, L"stdDeviation"sv},
+    {L"stitchtiles"sv, L"stitchTiles"sv}, {L"surfacescale"sv, L"surfaceScale"sv}, {L"systemlanguage"sv, L"systemLanguage"sv},
+    {L"tablevalues"sv, L"tableValues"sv}, {L"targetx"sv, L"targetX"sv}, {L"targety"sv, L"targetY"sv},
+    {L"textlength"sv, L"textLength"sv}, {L"viewbox"sv, L"viewBox"sv}, {L"viewtarget"sv, L"viewTarget"sv},
+    {L"xchannelselector"sv, L"xChannelSelector"sv}, {L"ychannelselector"sv, L"yChannelSelector"sv},
+    {L"zoomandpan"sv, L"zoomAndPan"sv},
 };
 
 void Rename(std::wstring& name, const TRename* begin, const TRename* end) {
@@ -142,32 +144,32 @@ std::wstring Lowered(std::wstring_view text) {
 
 // The public identifiers of the old DTDs that put a page in quirks mode, as prefixes.
 constexpr std::wstring_view kQuirksPublicPrefixes[] = {
-    L"+//silmaril//dtd html pro v0r11 19970101//", L"-//as//dtd html 3.0 aswedit + extensions//",
-    L"-//advasoft ltd//dtd html 3.0 aswedit + extensions//", L"-//ietf//dtd html 2.0 level 1//",
-    L"-//ietf//dtd html 2.0 level 2//", L"-//ietf//dtd html 2.0 strict level 1//",
-    L"-//ietf//dtd html 2.0 strict level 2//", L"-//ietf//dtd html 2.0 strict//", L"-//ietf//dtd html 2.0//",
-    L"-//ietf//dtd html 2.1e//", L"-//ietf//dtd html 3.0//", L"-//ietf//dtd html 3.2 final//",
-    L"-//ietf//dtd html 3.2//", L"-//ietf//dtd html 3//", L"-//ietf//dtd html level 0//",
-    L"-//ietf//dtd html level 1//", L"-//ietf//dtd html level 2//", L"-//ietf//dtd html level 3//",
-    L"-//ietf//dtd html strict level 0//", L"-//ietf//dtd html strict level 1//",
-    L"-//ietf//dtd html strict level 2//", L"-//ietf//dtd html strict level 3//", L"-//ietf//dtd html strict//",
-    L"-//ietf//dtd html//", L"-//metrius//dtd metrius presentational//",
-    L"-//microsoft//dtd internet explorer 2.0 html strict//", L"-//microsoft//dtd internet explorer 2.0 html//",
-    L"-//microsoft//dtd internet explorer 2.0 tables//", L"-//microsoft//dtd internet explorer 3.0 html strict//",
-    L"-//microsoft//dtd internet explorer 3.0 html//", L"-//microsoft//dtd internet explorer 3.0 tables//",
-    L"-//netscape comm. corp.//dtd html//", L"-//netscape comm. corp.//dtd strict html//",
-    L"-//o'reilly and associates//dtd html 2.0//", L"-//o'reilly and associates//dtd html extended 1.0//",
-    L"-//o'reilly and associates//dtd html extended relaxed 1.0//",
-    L"-//sq//dtd html 2.0 hotmetal + extensions//",
-    L"-//softquad software//dtd hotmetal pro 6.0::19990601::extensions to html 4.0//",
-    L"-//softquad//dtd hotmetal pro 4.0::19971010::extensions to html 4.0//",
-    L"-//spyglass//dtd html 2.0 extended//", L"-//sun microsystems corp.//dtd hotjava html//",
-    L"-//sun microsystems corp.//dtd hotjava strict html//", L"-//w3c//dtd html 3 1995-03-24//",
-    L"-//w3c//dtd html 3.2 draft//", L"-//w3c//dtd html 3.2 final//", L"-//w3c//dtd html 3.2//",
-    L"-//w3c//dtd html 3.2s draft//", L"-//w3c//dtd html 4.0 frameset//", L"-//w3c//dtd html 4.0 transitional//",
-    L"-//w3c//dtd html experimental 19960712//", L"-//w3c//dtd html experimental 970421//",
-    L"-//w3c//dtd w3 html//", L"-//w3o//dtd w3 html 3.0//", L"-//webtechs//dtd mozilla html 2.0//",
-    L"-//webtechs//dtd mozilla html//",
+    L"+//silmaril//dtd html pro v0r11 19970101//"sv, L"-//as//dtd html 3.0 aswedit + extensions//"sv,
+    L"-//advasoft ltd//dtd html 3.0 aswedit + extensions//"sv, L"-//ietf//dtd html 2.0 level 1//"sv,
+    L"-//ietf//dtd html 2.0 level 2//"sv, L"-//ietf//dtd html 2.0 strict level 1//"sv,
+    L"-//ietf//dtd html 2.0 strict level 2//"sv, L"-//ietf//dtd html 2.0 strict//"sv, L"-//ietf//dtd html 2.0//"sv,
+    L"-//ietf//dtd html 2.1e//"sv, L"-//ietf//dtd html 3.0//"sv, L"-//ietf//dtd html 3.2 final//"sv,
+    L"-//ietf//dtd html 3.2//"sv, L"-//ietf//dtd html 3//"sv, L"-//ietf//dtd html level 0//"sv,
+    L"-//ietf//dtd html level 1//"sv, L"-//ietf//dtd html level 2//"sv, L"-//ietf//dtd html level 3//"sv,
+    L"-//ietf//dtd html strict level 0//"sv, L"-//ietf//dtd html strict level 1//"sv,
+    L"-//ietf//dtd html strict level 2//"sv, L"-//ietf//dtd html strict level 3//"sv, L"-//ietf//dtd html strict//"sv,
+    L"-//ietf//dtd html//"sv, L"-//metrius//dtd metrius presentational//"sv,
+    L"-//microsoft//dtd internet explorer 2.0 html strict//"sv, L"-//microsoft//dtd internet explorer 2.0 html//"sv,
+    L"-//microsoft//dtd internet explorer 2.0 tables//"sv, L"-//microsoft//dtd internet explorer 3.0 html strict//"sv,
+    L"-//microsoft//dtd internet explorer 3.0 html//"sv, L"-//microsoft//dtd internet explorer 3.0 tables//"sv,
+    L"-//netscape comm. corp.//dtd html//"sv, L"-//netscape comm. corp.//dtd strict html//"sv,
+    L"-//o'reilly and associates//dtd html 2.0//"sv, L"-//o'reilly and associates//dtd html extended 1.0//"sv,
+    L"-//o'reilly and associates//dtd html extended relaxed 1.0//"sv,
+    L"-//sq//dtd html 2.0 hotmetal + extensions//"sv,
+    L"-//softquad software//dtd hotmetal pro 6.0::19990601::extensions to html 4.0//"sv,
+    L"-//softquad//dtd hotmetal pro 4.0::19971010::extensions to html 4.0//"sv,
+    L"-//spyglass//dtd html 2.0 extended//"sv, L"-//sun microsystems corp.//dtd hotjava html//"sv,
+    L"-//sun microsystems corp.//dtd hotjava strict html//"sv, L"-//w3c//dtd html 3 1995-03-24//"sv,
+    L"-//w3c//dtd html 3.2 draft//"sv, L"-//w3c//dtd html 3.2 final//"sv, L"-//w3c//dtd html 3.2//"sv,
+    L"-//w3c//dtd html 3.2s draft//"sv, L"-//w3c//dtd html 4.0 frameset//"sv, L"-//w3c//dtd html 4.0 transitional//"sv,
+    L"-//w3c//dtd html experimental 19960712//"sv, L"-//w3c//dtd html experimental 970421//"sv,
+    L"-//w3c//dtd w3 html//"sv, L"-//w3o//dtd w3 html 3.0//"sv, L"-//webtechs//dtd mozilla html 2.0//"sv,
+    L"-//webtechs//dtd mozilla html//"sv,
 };
 }  // namespace
 
@@ -177,10 +179,10 @@ TTreeBuilder::TTreeBuilder(TDocument& document, TScriptHost* host, bool scriptin
 void TTreeBuilder::StartFragment(TElement& root, TElement& context) {
   FContext = &context;
   FOpen.push_back(&root);
-  if (context.IsHtml(L"template")) FTemplateModes.push_back(TMode::InTemplate);
+  if (context.IsHtml(L"template"sv)) FTemplateModes.push_back(TMode::InTemplate);
   ResetInsertionMode();
   for (TElement* e = &context; e; e = e->ParentElement())
-    if (e->IsHtml(L"form")) {
+    if (e->IsHtml(L"form"sv)) {
       FFormElement = e;
       break;
     }
@@ -224,8 +226,8 @@ void TTreeBuilder::Dispatch(TToken& token) {
   const TElement* node = AdjustedCurrent();
   bool start = token.Kind == TKind::StartTag, characters = token.Kind == TKind::Characters;
   bool html = !node || node->Namespace() == TNamespace::Html || token.Kind == TKind::EndOfFile ||
-              (IsMathTextIntegrationPoint(node) && ((start && token.Name != L"mglyph" && token.Name != L"malignmark") || characters)) ||
-              (node->Namespace() == TNamespace::MathMl && node->LocalName() == L"annotation-xml" && start && token.Name == L"svg") ||
+              (IsMathTextIntegrationPoint(node) && ((start && token.Name != L"mglyph"sv && token.Name != L"malignmark"sv) || characters)) ||
+              (node->Namespace() == TNamespace::MathMl && node->LocalName() == L"annotation-xml"sv && start && token.Name == L"svg"sv) ||
               (IsHtmlIntegrationPoint(node) && (start || characters));
   if (html)
     Process(FMode, token);
@@ -266,11 +268,11 @@ void TTreeBuilder::Process(TMode mode, TToken& token) {
 TTreeBuilder::TPlace TTreeBuilder::AppropriatePlace(TElement* target) const {
   if (!target) target = Current();
   TPlace place{target, nullptr};
-  if (FFosterParenting && IsHtmlOneOf(target, {L"table", L"tbody", L"tfoot", L"thead", L"tr"})) {
+  if (FFosterParenting && IsHtmlOneOf(target, {L"table"sv, L"tbody"sv, L"tfoot"sv, L"thead"sv, L"tr"sv})) {
     int table = -1, templ = -1;
     for (int i = int(FOpen.size()) - 1; i >= 0 && (table < 0 || templ < 0); --i) {
-      if (table < 0 && FOpen[i]->IsHtml(L"table")) table = i;
-      if (templ < 0 && FOpen[i]->IsHtml(L"template")) templ = i;
+      if (table < 0 && FOpen[i]->IsHtml(L"table"sv)) table = i;
+      if (templ < 0 && FOpen[i]->IsHtml(L"template"sv)) templ = i;
     }
     if (templ >= 0 && (table < 0 || templ > table))
       place = {FOpen[templ], nullptr};
@@ -297,11 +299,11 @@ TElement& TTreeBuilder::Create(const std::wstring& name, const std::vector<TAttr
   return element;
 }
 
-TElement& TTreeBuilder::Insert(const TToken& token, TNamespace ns) {
+TElement& TTreeBuilder::Insert(const TToken& token, TNamespace ns, bool open) {
   TPlace place = AppropriatePlace();
   TElement& element = Create(token.Name, token.Attributes, ns);
   InsertAt(place, element);
-  Push(element);
+  if (open) Push(element);
   return element;
 }
 
@@ -352,8 +354,10 @@ void TTreeBuilder::RemoveFromStack(TElement& element) {
 }
 
 // The generic raw text and RCDATA element parsing algorithms.
+// An element of raw text is opened past the depth cap too: it holds only its text and is
+// closed by its own end tag.
 void TTreeBuilder::RawText(const TToken& token, TTokenizer::TState state) {
-  Insert(token);
+  FOpen.push_back(&Insert(token, TNamespace::Html, false));
   FTokenizer->SetState(state);
   FOriginalMode = FMode;
   FMode = TMode::Text;
@@ -373,10 +377,10 @@ bool TTreeBuilder::InScope(std::wstring_view name, TScope scope) const {
     if (e->IsHtml(name)) return true;
     switch (scope) {
       case TScope::Default: if (IsScopeBoundary(e)) return false; break;
-      case TScope::ListItem: if (IsScopeBoundary(e) || IsHtmlOneOf(e, {L"ol", L"ul"})) return false; break;
-      case TScope::Button: if (IsScopeBoundary(e) || e->IsHtml(L"button")) return false; break;
-      case TScope::Table: if (IsHtmlOneOf(e, {L"html", L"table", L"template"})) return false; break;
-      case TScope::Select: if (!IsHtmlOneOf(e, {L"optgroup", L"option"})) return false; break;
+      case TScope::ListItem: if (IsScopeBoundary(e) || IsHtmlOneOf(e, {L"ol"sv, L"ul"sv})) return false; break;
+      case TScope::Button: if (IsScopeBoundary(e) || e->IsHtml(L"button"sv)) return false; break;
+      case TScope::Table: if (IsHtmlOneOf(e, {L"html"sv, L"table"sv, L"template"sv})) return false; break;
+      case TScope::Select: if (!IsHtmlOneOf(e, {L"optgroup"sv, L"option"sv})) return false; break;
     }
   }
   return false;
@@ -392,25 +396,25 @@ bool TTreeBuilder::InScope(const TElement& element) const {
 
 bool TTreeBuilder::HeadingInScope() const {
   for (auto it = FOpen.rbegin(); it != FOpen.rend(); ++it) {
-    if (IsHtmlOneOf(*it, {L"h1", L"h2", L"h3", L"h4", L"h5", L"h6"})) return true;
+    if (IsHtmlOneOf(*it, {L"h1"sv, L"h2"sv, L"h3"sv, L"h4"sv, L"h5"sv, L"h6"sv})) return true;
     if (IsScopeBoundary(*it)) return false;
   }
   return false;
 }
 
 bool TTreeBuilder::TemplateOnStack() const {
-  return std::any_of(FOpen.begin(), FOpen.end(), [](const TElement* e) { return e->IsHtml(L"template"); });
+  return std::any_of(FOpen.begin(), FOpen.end(), [](const TElement* e) { return e->IsHtml(L"template"sv); });
 }
 
 void TTreeBuilder::GenerateImpliedEndTags(std::wstring_view except) {
-  while (IsHtmlOneOf(Current(), {L"dd", L"dt", L"li", L"optgroup", L"option", L"p", L"rb", L"rp", L"rt", L"rtc"}) &&
+  while (IsHtmlOneOf(Current(), {L"dd"sv, L"dt"sv, L"li"sv, L"optgroup"sv, L"option"sv, L"p"sv, L"rb"sv, L"rp"sv, L"rt"sv, L"rtc"sv}) &&
          (except.empty() || !Current()->IsHtml(except)))
     Pop();
 }
 
 void TTreeBuilder::GenerateAllImpliedEndTags() {
-  while (IsHtmlOneOf(Current(), {L"caption", L"colgroup", L"dd", L"dt", L"li", L"optgroup", L"option", L"p", L"rb",
-                                 L"rp", L"rt", L"rtc", L"tbody", L"td", L"tfoot", L"th", L"thead", L"tr"}))
+  while (IsHtmlOneOf(Current(), {L"caption"sv, L"colgroup"sv, L"dd"sv, L"dt"sv, L"li"sv, L"optgroup"sv, L"option"sv, L"p"sv, L"rb"sv,
+                                 L"rp"sv, L"rt"sv, L"rtc"sv, L"tbody"sv, L"td"sv, L"tfoot"sv, L"th"sv, L"thead"sv, L"tr"sv}))
     Pop();
 }
 
@@ -427,10 +431,10 @@ void TTreeBuilder::ResetInsertionMode() {
       continue;
     }
     const std::wstring& name = node->LocalName();
-    if (name == L"select") {
+    if (name == L"select"sv) {
       for (int j = i - 1; !last && j >= 0; --j) {
-        if (FOpen[j]->IsHtml(L"template")) break;
-        if (FOpen[j]->IsHtml(L"table")) {
+        if (FOpen[j]->IsHtml(L"template"sv)) break;
+        if (FOpen[j]->IsHtml(L"table"sv)) {
           FMode = TMode::InSelectInTable;
           return;
         }
@@ -438,33 +442,33 @@ void TTreeBuilder::ResetInsertionMode() {
       FMode = TMode::InSelect;
       return;
     }
-    if ((name == L"td" || name == L"th") && !last) {
+    if ((name == L"td"sv || name == L"th"sv) && !last) {
       FMode = TMode::InCell;
       return;
     }
-    if (name == L"tr") { FMode = TMode::InRow; return; }
-    if (OneOf(name, {L"tbody", L"thead", L"tfoot"})) { FMode = TMode::InTableBody; return; }
-    if (name == L"caption") { FMode = TMode::InCaption; return; }
-    if (name == L"colgroup") { FMode = TMode::InColumnGroup; return; }
-    if (name == L"table") { FMode = TMode::InTable; return; }
-    if (name == L"template") { FMode = FTemplateModes.empty() ? TMode::InBody : FTemplateModes.back(); return; }
-    if (name == L"head" && !last) { FMode = TMode::InHead; return; }
-    if (name == L"body") { FMode = TMode::InBody; return; }
-    if (name == L"frameset") { FMode = TMode::InFrameset; return; }
-    if (name == L"html") { FMode = FHeadElement ? TMode::AfterHead : TMode::BeforeHead; return; }
+    if (name == L"tr"sv) { FMode = TMode::InRow; return; }
+    if (OneOf(name, {L"tbody"sv, L"thead"sv, L"tfoot"sv})) { FMode = TMode::InTableBody; return; }
+    if (name == L"caption"sv) { FMode = TMode::InCaption; return; }
+    if (name == L"colgroup"sv) { FMode = TMode::InColumnGroup; return; }
+    if (name == L"table"sv) { FMode = TMode::InTable; return; }
+    if (name == L"template"sv) { FMode = FTemplateModes.empty() ? TMode::InBody : FTemplateModes.back(); return; }
+    if (name == L"head"sv && !last) { FMode = TMode::InHead; return; }
+    if (name == L"body"sv) { FMode = TMode::InBody; return; }
+    if (name == L"frameset"sv) { FMode = TMode::InFrameset; return; }
+    if (name == L"html"sv) { FMode = FHeadElement ? TMode::AfterHead : TMode::BeforeHead; return; }
     if (last) break;
   }
   FMode = TMode::InBody;
 }
 
 void TTreeBuilder::ClosePElement() {
-  GenerateImpliedEndTags(L"p");
-  PopUntil(L"p");
+  GenerateImpliedEndTags(L"p"sv);
+  PopUntil(L"p"sv);
 }
 
 void TTreeBuilder::CloseCell() {
   GenerateImpliedEndTags();
-  PopUntilOneOf({L"td", L"th"});
+  PopUntilOneOf({L"td"sv, L"th"sv});
   ClearFormattingToMarker();
   FMode = TMode::InRow;
 }
@@ -624,15 +628,15 @@ void TTreeBuilder::StopParsing() { FOpen.clear(); }
 void TTreeBuilder::SetModeFromDoctype(const TToken& token) {
   std::wstring publicId = Lowered(token.PublicId), systemId = Lowered(token.SystemId);
   auto publicStarts = [&](std::wstring_view prefix) { return StartsWith(publicId, prefix); };
-  bool frameset401 = publicStarts(L"-//w3c//dtd html 4.01 frameset//") ||
-                     publicStarts(L"-//w3c//dtd html 4.01 transitional//");
-  bool quirks = token.ForceQuirks || token.Name != L"html" || publicId == L"-//w3o//dtd w3 html strict 3.0//en//" ||
-                publicId == L"-/w3c/dtd html 4.0 transitional/en" || publicId == L"html" ||
-                systemId == L"http://www.ibm.com/data/dtd/v11/ibmxhtml1-transitional.dtd" ||
+  bool frameset401 = publicStarts(L"-//w3c//dtd html 4.01 frameset//"sv) ||
+                     publicStarts(L"-//w3c//dtd html 4.01 transitional//"sv);
+  bool quirks = token.ForceQuirks || token.Name != L"html"sv || publicId == L"-//w3o//dtd w3 html strict 3.0//en//"sv ||
+                publicId == L"-/w3c/dtd html 4.0 transitional/en"sv || publicId == L"html"sv ||
+                systemId == L"http://www.ibm.com/data/dtd/v11/ibmxhtml1-transitional.dtd"sv ||
                 std::any_of(std::begin(kQuirksPublicPrefixes), std::end(kQuirksPublicPrefixes), publicStarts) ||
                 (!token.HasSystemId && frameset401);
-  bool limited = publicStarts(L"-//w3c//dtd xhtml 1.0 frameset//") ||
-                 publicStarts(L"-//w3c//dtd xhtml 1.0 transitional//") || (token.HasSystemId && frameset401);
+  bool limited = publicStarts(L"-//w3c//dtd xhtml 1.0 frameset//"sv) ||
+                 publicStarts(L"-//w3c//dtd xhtml 1.0 transitional//"sv) || (token.HasSystemId && frameset401);
   FDocument.SetMode(quirks ? TQuirksMode::Quirks : limited ? TQuirksMode::LimitedQuirks : TQuirksMode::NoQuirks);
 }
 
@@ -657,14 +661,14 @@ void TTreeBuilder::BeforeHtml(TToken& token) {
     InsertComment(token, &FDocument);
     return;
   }
-  if (IsStart(token, L"html")) {
+  if (IsStart(token, L"html"sv)) {
     TElement& html = Create(token.Name, token.Attributes, TNamespace::Html);
     FDocument.AppendChild(html);
     Push(html);
     FMode = TMode::BeforeHead;
     return;
   }
-  if (token.Kind == TKind::EndTag && !OneOf(token.Name, {L"head", L"body", L"html", L"br"})) return;
+  if (token.Kind == TKind::EndTag && !OneOf(token.Name, {L"head"sv, L"body"sv, L"html"sv, L"br"sv})) return;
   TElement& html = FDocument.CreateElement(L"html");
   FDocument.AppendChild(html);
   Push(html);
@@ -678,19 +682,19 @@ void TTreeBuilder::BeforeHead(TToken& token) {
     InsertComment(token);
     return;
   }
-  if (IsStart(token, L"html")) {
+  if (IsStart(token, L"html"sv)) {
     InBody(token);
     return;
   }
-  if (IsStart(token, L"head")) {
+  if (IsStart(token, L"head"sv)) {
     FHeadElement = &Insert(token);
     FMode = TMode::InHead;
     return;
   }
-  if (token.Kind == TKind::EndTag && !OneOf(token.Name, {L"head", L"body", L"html", L"br"})) return;
+  if (token.Kind == TKind::EndTag && !OneOf(token.Name, {L"head"sv, L"body"sv, L"html"sv, L"br"sv})) return;
   TToken head;
   head.Kind = TKind::StartTag;
-  head.Name = L"head";
+  head.Name = L"head"sv;
   FHeadElement = &Insert(head);
   FMode = TMode::InHead;
   InHead(token);
@@ -706,38 +710,37 @@ void TTreeBuilder::InHead(TToken& token) {
     return;
   }
   if (token.Kind == TKind::Doctype) return;
-  if (IsStart(token, L"html")) {
+  if (IsStart(token, L"html"sv)) {
     InBody(token);
     return;
   }
-  if (IsStart(token, {L"base", L"basefont", L"bgsound", L"link", L"meta"})) {
-    Insert(token);
-    Pop();
+  if (IsStart(token, {L"base"sv, L"basefont"sv, L"bgsound"sv, L"link"sv, L"meta"sv})) {
+    Insert(token, TNamespace::Html, false);
     return;
   }
-  if (IsStart(token, L"title")) {
+  if (IsStart(token, L"title"sv)) {
     RawText(token, TTokenizer::TState::Rcdata);
     return;
   }
-  if (IsStart(token, {L"noframes", L"style"}) || (IsStart(token, L"noscript") && FScripting)) {
+  if (IsStart(token, {L"noframes"sv, L"style"sv}) || (IsStart(token, L"noscript"sv) && FScripting)) {
     RawText(token, TTokenizer::TState::RawText);
     return;
   }
-  if (IsStart(token, L"noscript")) {
+  if (IsStart(token, L"noscript"sv)) {
     Insert(token);
     FMode = TMode::InHeadNoscript;
     return;
   }
-  if (IsStart(token, L"script")) {
+  if (IsStart(token, L"script"sv)) {
     RawText(token, TTokenizer::TState::ScriptData);
     return;
   }
-  if (IsEnd(token, L"head")) {
+  if (IsEnd(token, L"head"sv)) {
     Pop();
     FMode = TMode::AfterHead;
     return;
   }
-  if (IsStart(token, L"template")) {
+  if (IsStart(token, L"template"sv)) {
     Insert(token);
     PushMarker();
     FFramesetOk = false;
@@ -745,16 +748,16 @@ void TTreeBuilder::InHead(TToken& token) {
     FTemplateModes.push_back(TMode::InTemplate);
     return;
   }
-  if (IsEnd(token, L"template")) {
+  if (IsEnd(token, L"template"sv)) {
     if (!TemplateOnStack()) return;
     GenerateAllImpliedEndTags();
-    PopUntil(L"template");
+    PopUntil(L"template"sv);
     ClearFormattingToMarker();
     if (!FTemplateModes.empty()) FTemplateModes.pop_back();
     ResetInsertionMode();
     return;
   }
-  if (IsStart(token, L"head") || (token.Kind == TKind::EndTag && !OneOf(token.Name, {L"body", L"html", L"br"})))
+  if (IsStart(token, L"head"sv) || (token.Kind == TKind::EndTag && !OneOf(token.Name, {L"body"sv, L"html"sv, L"br"sv})))
     return;
   Pop();
   FMode = TMode::AfterHead;
@@ -763,21 +766,21 @@ void TTreeBuilder::InHead(TToken& token) {
 
 void TTreeBuilder::InHeadNoscript(TToken& token) {
   if (token.Kind == TKind::Doctype) return;
-  if (IsStart(token, L"html")) {
+  if (IsStart(token, L"html"sv)) {
     InBody(token);
     return;
   }
-  if (IsEnd(token, L"noscript")) {
+  if (IsEnd(token, L"noscript"sv)) {
     Pop();
     FMode = TMode::InHead;
     return;
   }
   if (IsSpaceRun(token) || token.Kind == TKind::Comment ||
-      IsStart(token, {L"basefont", L"bgsound", L"link", L"meta", L"noframes", L"style"})) {
+      IsStart(token, {L"basefont"sv, L"bgsound"sv, L"link"sv, L"meta"sv, L"noframes"sv, L"style"sv})) {
     InHead(token);
     return;
   }
-  if (IsStart(token, {L"head", L"noscript"}) || (token.Kind == TKind::EndTag && !IsEnd(token, L"br"))) return;
+  if (IsStart(token, {L"head"sv, L"noscript"sv}) || (token.Kind == TKind::EndTag && !IsEnd(token, L"br"sv))) return;
   Pop();
   FMode = TMode::InHead;
   InHead(token);
@@ -793,38 +796,38 @@ void TTreeBuilder::AfterHead(TToken& token) {
     return;
   }
   if (token.Kind == TKind::Doctype) return;
-  if (IsStart(token, L"html")) {
+  if (IsStart(token, L"html"sv)) {
     InBody(token);
     return;
   }
-  if (IsStart(token, L"body")) {
+  if (IsStart(token, L"body"sv)) {
     Insert(token);
     FFramesetOk = false;
     FMode = TMode::InBody;
     return;
   }
-  if (IsStart(token, L"frameset")) {
+  if (IsStart(token, L"frameset"sv)) {
     Insert(token);
     FMode = TMode::InFrameset;
     return;
   }
-  if (IsStart(token, {L"base", L"basefont", L"bgsound", L"link", L"meta", L"noframes", L"script", L"style",
-                      L"template", L"title"})) {
+  if (IsStart(token, {L"base"sv, L"basefont"sv, L"bgsound"sv, L"link"sv, L"meta"sv, L"noframes"sv, L"script"sv, L"style"sv,
+                      L"template"sv, L"title"sv})) {
     if (!FHeadElement) return;
     FOpen.push_back(FHeadElement);
     InHead(token);
     RemoveFromStack(*FHeadElement);
     return;
   }
-  if (IsEnd(token, L"template")) {
+  if (IsEnd(token, L"template"sv)) {
     InHead(token);
     return;
   }
-  if (IsStart(token, L"head") || (token.Kind == TKind::EndTag && !OneOf(token.Name, {L"body", L"html", L"br"})))
+  if (IsStart(token, L"head"sv) || (token.Kind == TKind::EndTag && !OneOf(token.Name, {L"body"sv, L"html"sv, L"br"sv})))
     return;
   TToken body;
   body.Kind = TKind::StartTag;
-  body.Name = L"body";
+  body.Name = L"body"sv;
   Insert(body);
   FMode = TMode::InBody;
   InBody(token);
@@ -861,163 +864,159 @@ void TTreeBuilder::InBody(TToken& token) {
 void TTreeBuilder::InBodyStartTag(TToken& token) {
   const std::wstring& name = token.Name;
   auto closeP = [this] {
-    if (InScope(L"p", TScope::Button)) ClosePElement();
+    if (InScope(L"p"sv, TScope::Button)) ClosePElement();
   };
-  if (name == L"html") {
+  if (name == L"html"sv) {
     if (TemplateOnStack() || FOpen.empty()) return;
     for (const TAttribute& a : token.Attributes)
       if (!FOpen[0]->HasAttribute(a.Name)) FOpen[0]->SetAttribute(a.Name, a.Value);
-  } else if (OneOf(name, {L"base", L"basefont", L"bgsound", L"link", L"meta", L"noframes", L"script", L"style",
-                          L"template", L"title"})) {
+  } else if (OneOf(name, {L"base"sv, L"basefont"sv, L"bgsound"sv, L"link"sv, L"meta"sv, L"noframes"sv, L"script"sv, L"style"sv,
+                          L"template"sv, L"title"sv})) {
     InHead(token);
-  } else if (name == L"body") {
-    if (FOpen.size() < 2 || !FOpen[1]->IsHtml(L"body") || TemplateOnStack()) return;
+  } else if (name == L"body"sv) {
+    if (FOpen.size() < 2 || !FOpen[1]->IsHtml(L"body"sv) || TemplateOnStack()) return;
     FFramesetOk = false;
     for (const TAttribute& a : token.Attributes)
       if (!FOpen[1]->HasAttribute(a.Name)) FOpen[1]->SetAttribute(a.Name, a.Value);
-  } else if (name == L"frameset") {
-    if (FOpen.size() < 2 || !FOpen[1]->IsHtml(L"body") || !FFramesetOk) return;
+  } else if (name == L"frameset"sv) {
+    if (FOpen.size() < 2 || !FOpen[1]->IsHtml(L"body"sv) || !FFramesetOk) return;
     if (TNode* parent = FOpen[1]->Parent()) parent->RemoveChild(*FOpen[1]);
     while (FOpen.size() > 1) Pop();
     Insert(token);
     FMode = TMode::InFrameset;
-  } else if (OneOf(name, {L"address", L"article", L"aside", L"blockquote", L"center", L"details", L"dialog", L"dir",
-                          L"div", L"dl", L"fieldset", L"figcaption", L"figure", L"footer", L"header", L"hgroup",
-                          L"main", L"menu", L"nav", L"ol", L"p", L"search", L"section", L"summary", L"ul"})) {
+  } else if (OneOf(name, {L"address"sv, L"article"sv, L"aside"sv, L"blockquote"sv, L"center"sv, L"details"sv, L"dialog"sv, L"dir"sv,
+                          L"div"sv, L"dl"sv, L"fieldset"sv, L"figcaption"sv, L"figure"sv, L"footer"sv, L"header"sv, L"hgroup"sv,
+                          L"main"sv, L"menu"sv, L"nav"sv, L"ol"sv, L"p"sv, L"search"sv, L"section"sv, L"summary"sv, L"ul"sv})) {
     closeP();
     Insert(token);
-  } else if (OneOf(name, {L"h1", L"h2", L"h3", L"h4", L"h5", L"h6"})) {
+  } else if (OneOf(name, {L"h1"sv, L"h2"sv, L"h3"sv, L"h4"sv, L"h5"sv, L"h6"sv})) {
     closeP();
-    if (IsHtmlOneOf(Current(), {L"h1", L"h2", L"h3", L"h4", L"h5", L"h6"})) Pop();
+    if (IsHtmlOneOf(Current(), {L"h1"sv, L"h2"sv, L"h3"sv, L"h4"sv, L"h5"sv, L"h6"sv})) Pop();
     Insert(token);
-  } else if (name == L"pre" || name == L"listing") {
+  } else if (name == L"pre"sv || name == L"listing"sv) {
     closeP();
     Insert(token);
     FSkipLineFeed = true;
     FFramesetOk = false;
-  } else if (name == L"form") {
+  } else if (name == L"form"sv) {
     bool templ = TemplateOnStack();
     if (FFormElement && !templ) return;
     closeP();
     TElement& form = Insert(token);
     if (!templ) FFormElement = &form;
-  } else if (name == L"li" || name == L"dd" || name == L"dt") {
+  } else if (name == L"li"sv || name == L"dd"sv || name == L"dt"sv) {
     FFramesetOk = false;
     for (size_t i = FOpen.size(); i-- > 0;) {
       TElement* node = FOpen[i];
-      bool match = name == L"li" ? node->IsHtml(L"li") : IsHtmlOneOf(node, {L"dd", L"dt"});
+      bool match = name == L"li"sv ? node->IsHtml(L"li"sv) : IsHtmlOneOf(node, {L"dd"sv, L"dt"sv});
       if (match) {
         GenerateImpliedEndTags(node->LocalName());
         std::wstring closing = node->LocalName();
         PopUntil(closing);
         break;
       }
-      if (IsSpecial(node) && !IsHtmlOneOf(node, {L"address", L"div", L"p"})) break;
+      if (IsSpecial(node) && !IsHtmlOneOf(node, {L"address"sv, L"div"sv, L"p"sv})) break;
     }
     closeP();
     Insert(token);
-  } else if (name == L"plaintext") {
+  } else if (name == L"plaintext"sv) {
     closeP();
     Insert(token);
     FTokenizer->SetState(TTokenizer::TState::PlainText);
-  } else if (name == L"button") {
-    if (InScope(L"button")) {
+  } else if (name == L"button"sv) {
+    if (InScope(L"button"sv)) {
       GenerateImpliedEndTags();
-      PopUntil(L"button");
+      PopUntil(L"button"sv);
     }
     ReconstructFormatting();
     Insert(token);
     FFramesetOk = false;
-  } else if (name == L"a") {
-    if (TElement* a = FormattingAfterMarker(L"a")) {
+  } else if (name == L"a"sv) {
+    if (TElement* a = FormattingAfterMarker(L"a"sv)) {
       TToken end;
       end.Kind = TKind::EndTag;
-      end.Name = L"a";
+      end.Name = L"a"sv;
       if (!AdoptionAgency(end)) AnyOtherEndTag(end);
       RemoveFormatting(*a);
       RemoveFromStack(*a);
     }
     ReconstructFormatting();
     PushFormatting(Insert(token), token);
-  } else if (OneOf(name, {L"b", L"big", L"code", L"em", L"font", L"i", L"s", L"small", L"strike", L"strong", L"tt",
-                          L"u"})) {
+  } else if (OneOf(name, {L"b"sv, L"big"sv, L"code"sv, L"em"sv, L"font"sv, L"i"sv, L"s"sv, L"small"sv, L"strike"sv, L"strong"sv, L"tt"sv,
+                          L"u"sv})) {
     ReconstructFormatting();
     PushFormatting(Insert(token), token);
-  } else if (name == L"nobr") {
+  } else if (name == L"nobr"sv) {
     ReconstructFormatting();
-    if (InScope(L"nobr")) {
+    if (InScope(L"nobr"sv)) {
       if (!AdoptionAgency(token)) AnyOtherEndTag(token);
       ReconstructFormatting();
     }
     PushFormatting(Insert(token), token);
-  } else if (OneOf(name, {L"applet", L"marquee", L"object"})) {
+  } else if (OneOf(name, {L"applet"sv, L"marquee"sv, L"object"sv})) {
     ReconstructFormatting();
     Insert(token);
     PushMarker();
     FFramesetOk = false;
-  } else if (name == L"table") {
+  } else if (name == L"table"sv) {
     if (FDocument.Mode() != TQuirksMode::Quirks) closeP();
     Insert(token);
     FFramesetOk = false;
     FMode = TMode::InTable;
-  } else if (OneOf(name, {L"area", L"br", L"embed", L"img", L"keygen", L"wbr"})) {
+  } else if (OneOf(name, {L"area"sv, L"br"sv, L"embed"sv, L"img"sv, L"keygen"sv, L"wbr"sv})) {
     ReconstructFormatting();
-    Insert(token);
-    Pop();
+    Insert(token, TNamespace::Html, false);
     FFramesetOk = false;
-  } else if (name == L"input") {
+  } else if (name == L"input"sv) {
     ReconstructFormatting();
-    Insert(token);
-    Pop();
-    const std::wstring* type = token.Attribute(L"type");
-    if (!type || Lowered(*type) != L"hidden") FFramesetOk = false;
-  } else if (OneOf(name, {L"param", L"source", L"track"})) {
-    Insert(token);
-    Pop();
-  } else if (name == L"hr") {
+    Insert(token, TNamespace::Html, false);
+    const std::wstring* type = token.Attribute(L"type"sv);
+    if (!type || Lowered(*type) != L"hidden"sv) FFramesetOk = false;
+  } else if (OneOf(name, {L"param"sv, L"source"sv, L"track"sv})) {
+    Insert(token, TNamespace::Html, false);
+  } else if (name == L"hr"sv) {
     closeP();
-    Insert(token);
-    Pop();
+    Insert(token, TNamespace::Html, false);
     FFramesetOk = false;
-  } else if (name == L"image") {
-    token.Name = L"img";
+  } else if (name == L"image"sv) {
+    token.Name = L"img"sv;
     InBodyStartTag(token);
-  } else if (name == L"textarea") {
-    Insert(token);
+  } else if (name == L"textarea"sv) {
+    FOpen.push_back(&Insert(token, TNamespace::Html, false));
     FSkipLineFeed = true;
     FTokenizer->SetState(TTokenizer::TState::Rcdata);
     FOriginalMode = FMode;
     FFramesetOk = false;
     FMode = TMode::Text;
-  } else if (name == L"xmp") {
+  } else if (name == L"xmp"sv) {
     closeP();
     ReconstructFormatting();
     FFramesetOk = false;
     RawText(token, TTokenizer::TState::RawText);
-  } else if (name == L"iframe") {
+  } else if (name == L"iframe"sv) {
     FFramesetOk = false;
     RawText(token, TTokenizer::TState::RawText);
-  } else if (name == L"noembed" || (name == L"noscript" && FScripting)) {
+  } else if (name == L"noembed"sv || (name == L"noscript"sv && FScripting)) {
     RawText(token, TTokenizer::TState::RawText);
-  } else if (name == L"select") {
+  } else if (name == L"select"sv) {
     ReconstructFormatting();
     Insert(token);
     FFramesetOk = false;
     bool table = FMode == TMode::InTable || FMode == TMode::InCaption || FMode == TMode::InTableBody ||
                  FMode == TMode::InRow || FMode == TMode::InCell;
     FMode = table ? TMode::InSelectInTable : TMode::InSelect;
-  } else if (name == L"optgroup" || name == L"option") {
-    if (IsCurrent(L"option")) Pop();
+  } else if (name == L"optgroup"sv || name == L"option"sv) {
+    if (IsCurrent(L"option"sv)) Pop();
     ReconstructFormatting();
     Insert(token);
-  } else if (OneOf(name, {L"rb", L"rtc", L"rp", L"rt"})) {
-    if (InScope(L"ruby")) GenerateImpliedEndTags(name == L"rp" || name == L"rt" ? L"rtc" : L"");
+  } else if (OneOf(name, {L"rb"sv, L"rtc"sv, L"rp"sv, L"rt"sv})) {
+    if (InScope(L"ruby"sv)) GenerateImpliedEndTags(name == L"rp"sv || name == L"rt"sv ? L"rtc"sv : L""sv);
     Insert(token);
-  } else if (name == L"math" || name == L"svg") {
+  } else if (name == L"math"sv || name == L"svg"sv) {
     ReconstructFormatting();
-    InsertForeign(token, name == L"math" ? TNamespace::MathMl : TNamespace::Svg);
-  } else if (OneOf(name, {L"caption", L"col", L"colgroup", L"frame", L"head", L"tbody", L"td", L"tfoot", L"th",
-                          L"thead", L"tr"})) {
+    InsertForeign(token, name == L"math"sv ? TNamespace::MathMl : TNamespace::Svg);
+  } else if (OneOf(name, {L"caption"sv, L"col"sv, L"colgroup"sv, L"frame"sv, L"head"sv, L"tbody"sv, L"td"sv, L"tfoot"sv, L"th"sv,
+                          L"thead"sv, L"tr"sv})) {
     return;
   } else {
     ReconstructFormatting();
@@ -1027,20 +1026,20 @@ void TTreeBuilder::InBodyStartTag(TToken& token) {
 
 void TTreeBuilder::InBodyEndTag(TToken& token) {
   const std::wstring& name = token.Name;
-  if (name == L"template") {
+  if (name == L"template"sv) {
     InHead(token);
-  } else if (name == L"body" || name == L"html") {
-    if (!InScope(L"body")) return;
+  } else if (name == L"body"sv || name == L"html"sv) {
+    if (!InScope(L"body"sv)) return;
     FMode = TMode::AfterBody;
-    if (name == L"html") AfterBody(token);
-  } else if (OneOf(name, {L"address", L"article", L"aside", L"blockquote", L"button", L"center", L"details",
-                          L"dialog", L"dir", L"div", L"dl", L"fieldset", L"figcaption", L"figure", L"footer",
-                          L"header", L"hgroup", L"listing", L"main", L"menu", L"nav", L"ol", L"pre", L"search",
-                          L"section", L"summary", L"ul"})) {
+    if (name == L"html"sv) AfterBody(token);
+  } else if (OneOf(name, {L"address"sv, L"article"sv, L"aside"sv, L"blockquote"sv, L"button"sv, L"center"sv, L"details"sv,
+                          L"dialog"sv, L"dir"sv, L"div"sv, L"dl"sv, L"fieldset"sv, L"figcaption"sv, L"figure"sv, L"footer"sv,
+                          L"header"sv, L"hgroup"sv, L"listing"sv, L"main"sv, L"menu"sv, L"nav"sv, L"ol"sv, L"pre"sv, L"search"sv,
+                          L"section"sv, L"summary"sv, L"ul"sv})) {
     if (!InScope(name)) return;
     GenerateImpliedEndTags();
     PopUntil(name);
-  } else if (name == L"form") {
+  } else if (name == L"form"sv) {
     if (!TemplateOnStack()) {
       TElement* node = FFormElement;
       FFormElement = nullptr;
@@ -1048,39 +1047,39 @@ void TTreeBuilder::InBodyEndTag(TToken& token) {
       GenerateImpliedEndTags();
       RemoveFromStack(*node);
     } else {
-      if (!InScope(L"form")) return;
+      if (!InScope(L"form"sv)) return;
       GenerateImpliedEndTags();
-      PopUntil(L"form");
+      PopUntil(L"form"sv);
     }
-  } else if (name == L"p") {
-    if (!InScope(L"p", TScope::Button)) {
+  } else if (name == L"p"sv) {
+    if (!InScope(L"p"sv, TScope::Button)) {
       TToken p;
       p.Kind = TKind::StartTag;
-      p.Name = L"p";
+      p.Name = L"p"sv;
       Insert(p);
     }
     ClosePElement();
-  } else if (name == L"li") {
-    if (!InScope(L"li", TScope::ListItem)) return;
-    GenerateImpliedEndTags(L"li");
-    PopUntil(L"li");
-  } else if (name == L"dd" || name == L"dt") {
+  } else if (name == L"li"sv) {
+    if (!InScope(L"li"sv, TScope::ListItem)) return;
+    GenerateImpliedEndTags(L"li"sv);
+    PopUntil(L"li"sv);
+  } else if (name == L"dd"sv || name == L"dt"sv) {
     if (!InScope(name)) return;
     GenerateImpliedEndTags(name);
     PopUntil(name);
-  } else if (OneOf(name, {L"h1", L"h2", L"h3", L"h4", L"h5", L"h6"})) {
+  } else if (OneOf(name, {L"h1"sv, L"h2"sv, L"h3"sv, L"h4"sv, L"h5"sv, L"h6"sv})) {
     if (!HeadingInScope()) return;
     GenerateImpliedEndTags();
-    PopUntilOneOf({L"h1", L"h2", L"h3", L"h4", L"h5", L"h6"});
-  } else if (OneOf(name, {L"a", L"b", L"big", L"code", L"em", L"font", L"i", L"nobr", L"s", L"small", L"strike",
-                          L"strong", L"tt", L"u"})) {
+    PopUntilOneOf({L"h1"sv, L"h2"sv, L"h3"sv, L"h4"sv, L"h5"sv, L"h6"sv});
+  } else if (OneOf(name, {L"a"sv, L"b"sv, L"big"sv, L"code"sv, L"em"sv, L"font"sv, L"i"sv, L"nobr"sv, L"s"sv, L"small"sv, L"strike"sv,
+                          L"strong"sv, L"tt"sv, L"u"sv})) {
     if (!AdoptionAgency(token)) AnyOtherEndTag(token);
-  } else if (OneOf(name, {L"applet", L"marquee", L"object"})) {
+  } else if (OneOf(name, {L"applet"sv, L"marquee"sv, L"object"sv})) {
     if (!InScope(name)) return;
     GenerateImpliedEndTags();
     PopUntil(name);
     ClearFormattingToMarker();
-  } else if (name == L"br") {
+  } else if (name == L"br"sv) {
     token.Kind = TKind::StartTag;
     token.Attributes.clear();
     InBodyStartTag(token);
@@ -1096,12 +1095,12 @@ void TTreeBuilder::Text(TToken& token) {
     Pop();
     FMode = FOriginalMode;
     Process(FMode, token);
-  } else if (IsEnd(token, L"script")) {
+  } else if (IsEnd(token, L"script"sv)) {
     TElement* script = Current();
     Pop();
     FMode = FOriginalMode;
     // Last: the host may run the script, which may write text that is parsed right away.
-    if (FHost && script && FHost->ScriptEnded(*script)) FBlocked = true;
+    if (FHost && script && script->IsHtml(L"script"sv) && FHost->ScriptEnded(*script)) FBlocked = true;
   } else if (token.Kind == TKind::EndTag) {
     Pop();
     FMode = FOriginalMode;
@@ -1114,11 +1113,11 @@ void TTreeBuilder::InTable(TToken& token) {
     InBody(token);
     FFosterParenting = false;
   };
-  auto clearToTable = [this] { ClearStackBackTo({L"table", L"template", L"html"}); };
+  auto clearToTable = [this] { ClearStackBackTo({L"table"sv, L"template"sv, L"html"sv}); };
   const std::wstring& name = token.Name;
   switch (token.Kind) {
     case TKind::Characters:
-      if (IsHtmlOneOf(Current(), {L"table", L"tbody", L"template", L"tfoot", L"thead", L"tr"})) {
+      if (IsHtmlOneOf(Current(), {L"table"sv, L"tbody"sv, L"template"sv, L"tfoot"sv, L"thead"sv, L"tr"sv})) {
         FTableText.clear();
         FTableTextHasNonSpace = false;
         FOriginalMode = FMode;
@@ -1137,60 +1136,58 @@ void TTreeBuilder::InTable(TToken& token) {
       InBody(token);
       return;
     case TKind::StartTag:
-      if (name == L"caption") {
+      if (name == L"caption"sv) {
         clearToTable();
         PushMarker();
         Insert(token);
         FMode = TMode::InCaption;
-      } else if (name == L"colgroup" || name == L"col") {
+      } else if (name == L"colgroup"sv || name == L"col"sv) {
         clearToTable();
         TToken group;
         group.Kind = TKind::StartTag;
-        group.Name = L"colgroup";
-        Insert(name == L"col" ? group : token);
+        group.Name = L"colgroup"sv;
+        Insert(name == L"col"sv ? group : token);
         FMode = TMode::InColumnGroup;
-        if (name == L"col") InColumnGroup(token);
-      } else if (OneOf(name, {L"tbody", L"tfoot", L"thead", L"td", L"th", L"tr"})) {
+        if (name == L"col"sv) InColumnGroup(token);
+      } else if (OneOf(name, {L"tbody"sv, L"tfoot"sv, L"thead"sv, L"td"sv, L"th"sv, L"tr"sv})) {
         clearToTable();
-        bool implied = OneOf(name, {L"td", L"th", L"tr"});
+        bool implied = OneOf(name, {L"td"sv, L"th"sv, L"tr"sv});
         TToken body;
         body.Kind = TKind::StartTag;
-        body.Name = L"tbody";
+        body.Name = L"tbody"sv;
         Insert(implied ? body : token);
         FMode = TMode::InTableBody;
         if (implied) InTableBody(token);
-      } else if (name == L"table") {
-        if (!InScope(L"table", TScope::Table)) return;
-        PopUntil(L"table");
+      } else if (name == L"table"sv) {
+        if (!InScope(L"table"sv, TScope::Table)) return;
+        PopUntil(L"table"sv);
         ResetInsertionMode();
         Process(FMode, token);
-      } else if (OneOf(name, {L"style", L"script", L"template"})) {
+      } else if (OneOf(name, {L"style"sv, L"script"sv, L"template"sv})) {
         InHead(token);
-      } else if (name == L"input") {
-        const std::wstring* type = token.Attribute(L"type");
-        if (!type || Lowered(*type) != L"hidden") {
+      } else if (name == L"input"sv) {
+        const std::wstring* type = token.Attribute(L"type"sv);
+        if (!type || Lowered(*type) != L"hidden"sv) {
           anythingElse();
           return;
         }
-        Insert(token);
-        Pop();
-      } else if (name == L"form") {
+        Insert(token, TNamespace::Html, false);
+      } else if (name == L"form"sv) {
         if (TemplateOnStack() || FFormElement) return;
-        FFormElement = &Insert(token);
-        Pop();
+        FFormElement = &Insert(token, TNamespace::Html, false);
       } else {
         anythingElse();
       }
       return;
     case TKind::EndTag:
-      if (name == L"table") {
-        if (!InScope(L"table", TScope::Table)) return;
-        PopUntil(L"table");
+      if (name == L"table"sv) {
+        if (!InScope(L"table"sv, TScope::Table)) return;
+        PopUntil(L"table"sv);
         ResetInsertionMode();
-      } else if (OneOf(name, {L"body", L"caption", L"col", L"colgroup", L"html", L"tbody", L"td", L"tfoot", L"th",
-                              L"thead", L"tr"})) {
+      } else if (OneOf(name, {L"body"sv, L"caption"sv, L"col"sv, L"colgroup"sv, L"html"sv, L"tbody"sv, L"td"sv, L"tfoot"sv, L"th"sv,
+                              L"thead"sv, L"tr"sv})) {
         return;
-      } else if (name == L"template") {
+      } else if (name == L"template"sv) {
         InHead(token);
       } else {
         anythingElse();
@@ -1223,20 +1220,20 @@ void TTreeBuilder::InTableText(TToken& token) {
 
 void TTreeBuilder::InCaption(TToken& token) {
   auto closeCaption = [this] {
-    if (!InScope(L"caption", TScope::Table)) return false;
+    if (!InScope(L"caption"sv, TScope::Table)) return false;
     GenerateImpliedEndTags();
-    PopUntil(L"caption");
+    PopUntil(L"caption"sv);
     ClearFormattingToMarker();
     FMode = TMode::InTable;
     return true;
   };
-  if (IsEnd(token, L"caption")) {
+  if (IsEnd(token, L"caption"sv)) {
     closeCaption();
-  } else if (IsStart(token, {L"caption", L"col", L"colgroup", L"tbody", L"td", L"tfoot", L"th", L"thead", L"tr"}) ||
-             IsEnd(token, L"table")) {
+  } else if (IsStart(token, {L"caption"sv, L"col"sv, L"colgroup"sv, L"tbody"sv, L"td"sv, L"tfoot"sv, L"th"sv, L"thead"sv, L"tr"sv}) ||
+             IsEnd(token, L"table"sv)) {
     if (closeCaption()) InTable(token);
-  } else if (IsEnd(token, {L"body", L"col", L"colgroup", L"html", L"tbody", L"td", L"tfoot", L"th", L"thead",
-                           L"tr"})) {
+  } else if (IsEnd(token, {L"body"sv, L"col"sv, L"colgroup"sv, L"html"sv, L"tbody"sv, L"td"sv, L"tfoot"sv, L"th"sv, L"thead"sv,
+                           L"tr"sv})) {
     return;
   } else {
     InBody(token);
@@ -1249,20 +1246,19 @@ void TTreeBuilder::InColumnGroup(TToken& token) {
   } else if (token.Kind == TKind::Comment) {
     InsertComment(token);
   } else if (token.Kind == TKind::Doctype) {
-  } else if (IsStart(token, L"html") || token.Kind == TKind::EndOfFile) {
+  } else if (IsStart(token, L"html"sv) || token.Kind == TKind::EndOfFile) {
     InBody(token);
-  } else if (IsStart(token, L"col")) {
-    Insert(token);
-    Pop();
-  } else if (IsEnd(token, L"colgroup")) {
-    if (!IsCurrent(L"colgroup")) return;
+  } else if (IsStart(token, L"col"sv)) {
+    Insert(token, TNamespace::Html, false);
+  } else if (IsEnd(token, L"colgroup"sv)) {
+    if (!IsCurrent(L"colgroup"sv)) return;
     Pop();
     FMode = TMode::InTable;
-  } else if (IsEnd(token, L"col")) {
-  } else if (IsStart(token, L"template") || IsEnd(token, L"template")) {
+  } else if (IsEnd(token, L"col"sv)) {
+  } else if (IsStart(token, L"template"sv) || IsEnd(token, L"template"sv)) {
     InHead(token);
   } else {
-    if (!IsCurrent(L"colgroup")) return;
+    if (!IsCurrent(L"colgroup"sv)) return;
     Pop();
     FMode = TMode::InTable;
     InTable(token);
@@ -1270,33 +1266,33 @@ void TTreeBuilder::InColumnGroup(TToken& token) {
 }
 
 void TTreeBuilder::InTableBody(TToken& token) {
-  auto clearToBody = [this] { ClearStackBackTo({L"tbody", L"tfoot", L"thead", L"template", L"html"}); };
-  if (IsStart(token, L"tr")) {
+  auto clearToBody = [this] { ClearStackBackTo({L"tbody"sv, L"tfoot"sv, L"thead"sv, L"template"sv, L"html"sv}); };
+  if (IsStart(token, L"tr"sv)) {
     clearToBody();
     Insert(token);
     FMode = TMode::InRow;
-  } else if (IsStart(token, {L"th", L"td"})) {
+  } else if (IsStart(token, {L"th"sv, L"td"sv})) {
     clearToBody();
     TToken row;
     row.Kind = TKind::StartTag;
-    row.Name = L"tr";
+    row.Name = L"tr"sv;
     Insert(row);
     FMode = TMode::InRow;
     InRow(token);
-  } else if (IsEnd(token, {L"tbody", L"tfoot", L"thead"})) {
+  } else if (IsEnd(token, {L"tbody"sv, L"tfoot"sv, L"thead"sv})) {
     if (!InScope(token.Name, TScope::Table)) return;
     clearToBody();
     Pop();
     FMode = TMode::InTable;
-  } else if (IsStart(token, {L"caption", L"col", L"colgroup", L"tbody", L"tfoot", L"thead"}) ||
-             IsEnd(token, L"table")) {
-    if (!InScope(L"tbody", TScope::Table) && !InScope(L"thead", TScope::Table) && !InScope(L"tfoot", TScope::Table))
+  } else if (IsStart(token, {L"caption"sv, L"col"sv, L"colgroup"sv, L"tbody"sv, L"tfoot"sv, L"thead"sv}) ||
+             IsEnd(token, L"table"sv)) {
+    if (!InScope(L"tbody"sv, TScope::Table) && !InScope(L"thead"sv, TScope::Table) && !InScope(L"tfoot"sv, TScope::Table))
       return;
     clearToBody();
     Pop();
     FMode = TMode::InTable;
     InTable(token);
-  } else if (IsEnd(token, {L"body", L"caption", L"col", L"colgroup", L"html", L"td", L"th", L"tr"})) {
+  } else if (IsEnd(token, {L"body"sv, L"caption"sv, L"col"sv, L"colgroup"sv, L"html"sv, L"td"sv, L"th"sv, L"tr"sv})) {
     return;
   } else {
     InTable(token);
@@ -1305,26 +1301,26 @@ void TTreeBuilder::InTableBody(TToken& token) {
 
 void TTreeBuilder::InRow(TToken& token) {
   auto closeRow = [this] {
-    if (!InScope(L"tr", TScope::Table)) return false;
-    ClearStackBackTo({L"tr", L"template", L"html"});
+    if (!InScope(L"tr"sv, TScope::Table)) return false;
+    ClearStackBackTo({L"tr"sv, L"template"sv, L"html"sv});
     Pop();
     FMode = TMode::InTableBody;
     return true;
   };
-  if (IsStart(token, {L"th", L"td"})) {
-    ClearStackBackTo({L"tr", L"template", L"html"});
+  if (IsStart(token, {L"th"sv, L"td"sv})) {
+    ClearStackBackTo({L"tr"sv, L"template"sv, L"html"sv});
     Insert(token);
     FMode = TMode::InCell;
     PushMarker();
-  } else if (IsEnd(token, L"tr")) {
+  } else if (IsEnd(token, L"tr"sv)) {
     closeRow();
-  } else if (IsStart(token, {L"caption", L"col", L"colgroup", L"tbody", L"tfoot", L"thead", L"tr"}) ||
-             IsEnd(token, L"table")) {
+  } else if (IsStart(token, {L"caption"sv, L"col"sv, L"colgroup"sv, L"tbody"sv, L"tfoot"sv, L"thead"sv, L"tr"sv}) ||
+             IsEnd(token, L"table"sv)) {
     if (closeRow()) InTableBody(token);
-  } else if (IsEnd(token, {L"tbody", L"tfoot", L"thead"})) {
+  } else if (IsEnd(token, {L"tbody"sv, L"tfoot"sv, L"thead"sv})) {
     if (!InScope(token.Name, TScope::Table)) return;
     if (closeRow()) InTableBody(token);
-  } else if (IsEnd(token, {L"body", L"caption", L"col", L"colgroup", L"html", L"td", L"th"})) {
+  } else if (IsEnd(token, {L"body"sv, L"caption"sv, L"col"sv, L"colgroup"sv, L"html"sv, L"td"sv, L"th"sv})) {
     return;
   } else {
     InTable(token);
@@ -1332,19 +1328,19 @@ void TTreeBuilder::InRow(TToken& token) {
 }
 
 void TTreeBuilder::InCell(TToken& token) {
-  if (IsEnd(token, {L"td", L"th"})) {
+  if (IsEnd(token, {L"td"sv, L"th"sv})) {
     if (!InScope(token.Name, TScope::Table)) return;
     GenerateImpliedEndTags();
     PopUntil(token.Name);
     ClearFormattingToMarker();
     FMode = TMode::InRow;
-  } else if (IsStart(token, {L"caption", L"col", L"colgroup", L"tbody", L"td", L"tfoot", L"th", L"thead", L"tr"})) {
-    if (!InScope(L"td", TScope::Table) && !InScope(L"th", TScope::Table)) return;
+  } else if (IsStart(token, {L"caption"sv, L"col"sv, L"colgroup"sv, L"tbody"sv, L"td"sv, L"tfoot"sv, L"th"sv, L"thead"sv, L"tr"sv})) {
+    if (!InScope(L"td"sv, TScope::Table) && !InScope(L"th"sv, TScope::Table)) return;
     CloseCell();
     InRow(token);
-  } else if (IsEnd(token, {L"body", L"caption", L"col", L"colgroup", L"html"})) {
+  } else if (IsEnd(token, {L"body"sv, L"caption"sv, L"col"sv, L"colgroup"sv, L"html"sv})) {
     return;
-  } else if (IsEnd(token, {L"table", L"tbody", L"tfoot", L"thead", L"tr"})) {
+  } else if (IsEnd(token, {L"table"sv, L"tbody"sv, L"tfoot"sv, L"thead"sv, L"tr"sv})) {
     if (!InScope(token.Name, TScope::Table)) return;
     CloseCell();
     InRow(token);
@@ -1355,8 +1351,8 @@ void TTreeBuilder::InCell(TToken& token) {
 
 void TTreeBuilder::InSelect(TToken& token) {
   auto closeSelect = [this] {
-    if (!InScope(L"select", TScope::Select)) return false;
-    PopUntil(L"select");
+    if (!InScope(L"select"sv, TScope::Select)) return false;
+    PopUntil(L"select"sv);
     ResetInsertionMode();
     return true;
   };
@@ -1373,33 +1369,32 @@ void TTreeBuilder::InSelect(TToken& token) {
       InBody(token);
       return;
     case TKind::StartTag:
-      if (token.Name == L"html") {
+      if (token.Name == L"html"sv) {
         InBody(token);
-      } else if (token.Name == L"option") {
-        if (IsCurrent(L"option")) Pop();
+      } else if (token.Name == L"option"sv) {
+        if (IsCurrent(L"option"sv)) Pop();
         Insert(token);
-      } else if (token.Name == L"optgroup" || token.Name == L"hr") {
-        if (IsCurrent(L"option")) Pop();
-        if (IsCurrent(L"optgroup")) Pop();
-        Insert(token);
-        if (token.Name == L"hr") Pop();
-      } else if (token.Name == L"select") {
+      } else if (token.Name == L"optgroup"sv || token.Name == L"hr"sv) {
+        if (IsCurrent(L"option"sv)) Pop();
+        if (IsCurrent(L"optgroup"sv)) Pop();
+        Insert(token, TNamespace::Html, token.Name != L"hr"sv);
+      } else if (token.Name == L"select"sv) {
         closeSelect();
-      } else if (OneOf(token.Name, {L"input", L"keygen", L"textarea"})) {
+      } else if (OneOf(token.Name, {L"input"sv, L"keygen"sv, L"textarea"sv})) {
         if (closeSelect()) Process(FMode, token);
-      } else if (token.Name == L"script" || token.Name == L"template") {
+      } else if (token.Name == L"script"sv || token.Name == L"template"sv) {
         InHead(token);
       }
       return;
     case TKind::EndTag:
-      if (token.Name == L"optgroup") {
-        if (IsCurrent(L"option") && FOpen.size() >= 2 && FOpen[FOpen.size() - 2]->IsHtml(L"optgroup")) Pop();
-        if (IsCurrent(L"optgroup")) Pop();
-      } else if (token.Name == L"option") {
-        if (IsCurrent(L"option")) Pop();
-      } else if (token.Name == L"select") {
+      if (token.Name == L"optgroup"sv) {
+        if (IsCurrent(L"option"sv) && FOpen.size() >= 2 && FOpen[FOpen.size() - 2]->IsHtml(L"optgroup"sv)) Pop();
+        if (IsCurrent(L"optgroup"sv)) Pop();
+      } else if (token.Name == L"option"sv) {
+        if (IsCurrent(L"option"sv)) Pop();
+      } else if (token.Name == L"select"sv) {
         closeSelect();
-      } else if (token.Name == L"template") {
+      } else if (token.Name == L"template"sv) {
         InHead(token);
       }
       return;
@@ -1407,9 +1402,9 @@ void TTreeBuilder::InSelect(TToken& token) {
 }
 
 void TTreeBuilder::InSelectInTable(TToken& token) {
-  TNames table = {L"caption", L"table", L"tbody", L"tfoot", L"thead", L"tr", L"td", L"th"};
+  TNames table = {L"caption"sv, L"table"sv, L"tbody"sv, L"tfoot"sv, L"thead"sv, L"tr"sv, L"td"sv, L"th"sv};
   if (IsStart(token, table) || (IsEnd(token, table) && InScope(token.Name, TScope::Table))) {
-    PopUntil(L"select");
+    PopUntil(L"select"sv);
     ResetInsertionMode();
     Process(FMode, token);
   } else if (IsEnd(token, table)) {
@@ -1433,29 +1428,29 @@ void TTreeBuilder::InTemplate(TToken& token) {
       InBody(token);
       return;
     case TKind::StartTag:
-      if (OneOf(token.Name, {L"base", L"basefont", L"bgsound", L"link", L"meta", L"noframes", L"script", L"style",
-                             L"template", L"title"}))
+      if (OneOf(token.Name, {L"base"sv, L"basefont"sv, L"bgsound"sv, L"link"sv, L"meta"sv, L"noframes"sv, L"script"sv, L"style"sv,
+                             L"template"sv, L"title"sv}))
         InHead(token);
-      else if (OneOf(token.Name, {L"caption", L"colgroup", L"tbody", L"tfoot", L"thead"}))
+      else if (OneOf(token.Name, {L"caption"sv, L"colgroup"sv, L"tbody"sv, L"tfoot"sv, L"thead"sv}))
         switchTo(TMode::InTable);
-      else if (token.Name == L"col")
+      else if (token.Name == L"col"sv)
         switchTo(TMode::InColumnGroup);
-      else if (token.Name == L"tr")
+      else if (token.Name == L"tr"sv)
         switchTo(TMode::InTableBody);
-      else if (token.Name == L"td" || token.Name == L"th")
+      else if (token.Name == L"td"sv || token.Name == L"th"sv)
         switchTo(TMode::InRow);
       else
         switchTo(TMode::InBody);
       return;
     case TKind::EndTag:
-      if (token.Name == L"template") InHead(token);
+      if (token.Name == L"template"sv) InHead(token);
       return;
     case TKind::EndOfFile:
       if (!TemplateOnStack()) {
         StopParsing();
         return;
       }
-      PopUntil(L"template");
+      PopUntil(L"template"sv);
       ClearFormattingToMarker();
       if (!FTemplateModes.empty()) FTemplateModes.pop_back();
       ResetInsertionMode();
@@ -1465,12 +1460,12 @@ void TTreeBuilder::InTemplate(TToken& token) {
 }
 
 void TTreeBuilder::AfterBody(TToken& token) {
-  if (IsSpaceRun(token) || IsStart(token, L"html")) {
+  if (IsSpaceRun(token) || IsStart(token, L"html"sv)) {
     InBody(token);
   } else if (token.Kind == TKind::Comment) {
     if (!FOpen.empty()) InsertComment(token, FOpen[0]);
   } else if (token.Kind == TKind::Doctype) {
-  } else if (IsEnd(token, L"html")) {
+  } else if (IsEnd(token, L"html"sv)) {
     if (!FContext) FMode = TMode::AfterAfterBody;
   } else if (token.Kind == TKind::EndOfFile) {
     StopParsing();
@@ -1485,18 +1480,17 @@ void TTreeBuilder::InFrameset(TToken& token) {
     InsertCharacters(token.Data);
   } else if (token.Kind == TKind::Comment) {
     InsertComment(token);
-  } else if (IsStart(token, L"html")) {
+  } else if (IsStart(token, L"html"sv)) {
     InBody(token);
-  } else if (IsStart(token, L"frameset")) {
+  } else if (IsStart(token, L"frameset"sv)) {
     Insert(token);
-  } else if (IsEnd(token, L"frameset")) {
+  } else if (IsEnd(token, L"frameset"sv)) {
     if (FOpen.size() <= 1) return;
     Pop();
-    if (!FContext && !IsCurrent(L"frameset")) FMode = TMode::AfterFrameset;
-  } else if (IsStart(token, L"frame")) {
-    Insert(token);
-    Pop();
-  } else if (IsStart(token, L"noframes")) {
+    if (!FContext && !IsCurrent(L"frameset"sv)) FMode = TMode::AfterFrameset;
+  } else if (IsStart(token, L"frame"sv)) {
+    Insert(token, TNamespace::Html, false);
+  } else if (IsStart(token, L"noframes"sv)) {
     InHead(token);
   } else if (token.Kind == TKind::EndOfFile) {
     StopParsing();
@@ -1508,11 +1502,11 @@ void TTreeBuilder::AfterFrameset(TToken& token) {
     InsertCharacters(token.Data);
   } else if (token.Kind == TKind::Comment) {
     InsertComment(token);
-  } else if (IsStart(token, L"html")) {
+  } else if (IsStart(token, L"html"sv)) {
     InBody(token);
-  } else if (IsEnd(token, L"html")) {
+  } else if (IsEnd(token, L"html"sv)) {
     FMode = TMode::AfterAfterFrameset;
-  } else if (IsStart(token, L"noframes")) {
+  } else if (IsStart(token, L"noframes"sv)) {
     InHead(token);
   } else if (token.Kind == TKind::EndOfFile) {
     StopParsing();
@@ -1522,7 +1516,7 @@ void TTreeBuilder::AfterFrameset(TToken& token) {
 void TTreeBuilder::AfterAfterBody(TToken& token) {
   if (token.Kind == TKind::Comment) {
     InsertComment(token, &FDocument);
-  } else if (token.Kind == TKind::Doctype || IsSpaceRun(token) || IsStart(token, L"html")) {
+  } else if (token.Kind == TKind::Doctype || IsSpaceRun(token) || IsStart(token, L"html"sv)) {
     InBody(token);
   } else if (token.Kind == TKind::EndOfFile) {
     StopParsing();
@@ -1535,11 +1529,11 @@ void TTreeBuilder::AfterAfterBody(TToken& token) {
 void TTreeBuilder::AfterAfterFrameset(TToken& token) {
   if (token.Kind == TKind::Comment) {
     InsertComment(token, &FDocument);
-  } else if (token.Kind == TKind::Doctype || IsSpaceRun(token) || IsStart(token, L"html")) {
+  } else if (token.Kind == TKind::Doctype || IsSpaceRun(token) || IsStart(token, L"html"sv)) {
     InBody(token);
   } else if (token.Kind == TKind::EndOfFile) {
     StopParsing();
-  } else if (IsStart(token, L"noframes")) {
+  } else if (IsStart(token, L"noframes"sv)) {
     InHead(token);
   }
 }
@@ -1548,18 +1542,17 @@ void TTreeBuilder::AfterAfterFrameset(TToken& token) {
 
 void TTreeBuilder::InsertForeign(TToken& token, TNamespace ns) {
   for (TAttribute& a : token.Attributes) {
-    if (ns == TNamespace::MathMl && a.Name == L"definitionurl") a.Name = L"definitionURL";
+    if (ns == TNamespace::MathMl && a.Name == L"definitionurl"sv) a.Name = L"definitionURL"sv;
     if (ns == TNamespace::Svg) Rename(a.Name, std::begin(kSvgAttributes), std::end(kSvgAttributes));
   }
-  Insert(token, ns);
-  if (token.SelfClosing) Pop();
+  Insert(token, ns, !token.SelfClosing);
 }
 
 void TTreeBuilder::ForeignContent(TToken& token) {
   switch (token.Kind) {
     case TKind::Characters:
       if (IsNul(token)) {
-        InsertCharacters(L"\uFFFD");
+        InsertCharacters(L"\uFFFD"sv);
       } else {
         InsertCharacters(token.Data);
         if (!IsSpaceRun(token)) FFramesetOk = false;
@@ -1573,13 +1566,13 @@ void TTreeBuilder::ForeignContent(TToken& token) {
       return;
     case TKind::StartTag: {
       bool breakout =
-          OneOf(token.Name, {L"b", L"big", L"blockquote", L"body", L"br", L"center", L"code", L"dd", L"div", L"dl",
-                             L"dt", L"em", L"embed", L"h1", L"h2", L"h3", L"h4", L"h5", L"h6", L"head", L"hr", L"i",
-                             L"img", L"li", L"listing", L"menu", L"meta", L"nobr", L"ol", L"p", L"pre", L"ruby", L"s",
-                             L"small", L"span", L"strong", L"strike", L"sub", L"sup", L"table", L"tt", L"u", L"ul",
-                             L"var"}) ||
-          (token.Name == L"font" &&
-           (token.Attribute(L"color") || token.Attribute(L"face") || token.Attribute(L"size")));
+          OneOf(token.Name, {L"b"sv, L"big"sv, L"blockquote"sv, L"body"sv, L"br"sv, L"center"sv, L"code"sv, L"dd"sv, L"div"sv, L"dl"sv,
+                             L"dt"sv, L"em"sv, L"embed"sv, L"h1"sv, L"h2"sv, L"h3"sv, L"h4"sv, L"h5"sv, L"h6"sv, L"head"sv, L"hr"sv, L"i"sv,
+                             L"img"sv, L"li"sv, L"listing"sv, L"menu"sv, L"meta"sv, L"nobr"sv, L"ol"sv, L"p"sv, L"pre"sv, L"ruby"sv, L"s"sv,
+                             L"small"sv, L"span"sv, L"strong"sv, L"strike"sv, L"sub"sv, L"sup"sv, L"table"sv, L"tt"sv, L"u"sv, L"ul"sv,
+                             L"var"sv}) ||
+          (token.Name == L"font"sv &&
+           (token.Attribute(L"color"sv) || token.Attribute(L"face"sv) || token.Attribute(L"size"sv)));
       if (!breakout) {
         TNamespace ns = AdjustedCurrent()->Namespace();
         if (ns == TNamespace::Svg) Rename(token.Name, std::begin(kSvgTags), std::end(kSvgTags));
@@ -1589,7 +1582,7 @@ void TTreeBuilder::ForeignContent(TToken& token) {
       break;
     }
     case TKind::EndTag:
-      if (token.Name != L"br" && token.Name != L"p") {
+      if (token.Name != L"br"sv && token.Name != L"p"sv) {
         for (size_t i = FOpen.size(); i-- > 0;) {
           TElement* node = FOpen[i];
           if (i == 0) return;

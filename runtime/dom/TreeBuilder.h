@@ -82,7 +82,8 @@ private:
   TPlace AppropriatePlace(TElement* target = nullptr) const;
   void InsertAt(TPlace place, TNode& node);
   TElement& Create(const std::wstring& name, const std::vector<TAttribute>& attributes, TNamespace ns);
-  TElement& Insert(const TToken& token, TNamespace ns = TNamespace::Html);
+  // open: pushed on the stack of open elements (not for void elements).
+  TElement& Insert(const TToken& token, TNamespace ns = TNamespace::Html, bool open = true);
   void InsertCharacters(std::wstring_view text);
   void InsertComment(const TToken& token, TNode* parent = nullptr);
   void Push(TElement& element);
