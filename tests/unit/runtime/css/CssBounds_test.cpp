@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "runtime/css/MediaQuery.h"
 #include "runtime/css/Parser.h"
 #include "runtime/css/SelectorMatch.h"
 
@@ -55,6 +56,15 @@ TEST(CssBounds, DeepAtRulesAreCutAtTheCap) {
   EXPECT_EQ(sheet.Rules.back().Declarations.size(), 1u);
   EXPECT_FALSE(css::ParseStyleSheet(Repeat(L"@supports (x){", n)).Rules.empty());
   EXPECT_TRUE(css::ParseDeclarationList(Repeat(L"@x{", n) + L"a:b").empty());  // all inside the first block
+}
+
+TEST(CssBounds, DeepMediaConditions) {
+  const size_t n = 100000;
+  css::TMediaEnvironment environment{800, 600, 800, 600, 1};
+  EXPECT_FALSE(css::Evaluate(css::ParseMediaQueryList(css::ParseComponentValues(Repeat(L"(", n))), environment));
+  EXPECT_FALSE(css::Evaluate(css::ParseMediaQueryList(css::ParseComponentValues(Repeat(L"not (", n))), environment));
+  std::wstring nested = Repeat(L"(", 30) + L"min-width: 1px" + Repeat(L")", 30);
+  EXPECT_TRUE(css::Evaluate(css::ParseMediaQueryList(css::ParseComponentValues(nested)), environment));
 }
 
 TEST(CssBounds, AMillionRules) {
