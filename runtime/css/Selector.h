@@ -19,8 +19,9 @@ enum class TPseudoElement : unsigned char { None, Before, After, Marker, FirstLi
 enum class TPseudoClass : unsigned char {
   FirstChild, LastChild, OnlyChild, FirstOfType, LastOfType, OnlyOfType,
   NthChild, NthLastChild, NthOfType, NthLastOfType,
-  Not, Is, Where, Root, Empty, Scope, Link, Visited, Target, Lang,
+  Not, Is, Where, Has, Root, Empty, Scope, Link, Visited, Target, Lang,
   Hover, Active, Focus, FocusWithin, FocusVisible, Checked, Disabled, Enabled,
+  HasAnchor,  // never written: the element of a :has(), leftmost in each of its arguments
 };
 
 enum class TAttributeOperator : unsigned char { Exists, Equals, Includes, DashMatch, Prefix, Suffix, Substring };
@@ -40,7 +41,7 @@ struct TSimpleSelector {
   std::wstring LowerName;  // Type and Attribute: lower case, for HTML elements
   std::wstring Value;      // Id, Class, Attribute; Lang: the ranges apart by commas
   int A = 0, B = 0;        // the An+B of the :nth-* classes
-  std::vector<TSelector> Arguments;  // :not(), :is(), :where(), and the "of S" of :nth-child()
+  std::vector<TSelector> Arguments;  // :not(), :is(), :where(), :has(), and the "of S" of :nth-child()
 };
 
 enum class TCombinator : unsigned char { None, Descendant, Child, NextSibling, SubsequentSibling };

@@ -41,6 +41,10 @@ TEST(CssSelector, ValidSelectorsAndTheirSpecificity) {
       {L"[a|=b][c='d' i][e=f S]", Specificity(0, 3, 0)},
       {L"p:lang(en, \"fr\")", Specificity(0, 1, 1)},
       {L"::selection, ::-webkit-scrollbar", Specificity(0, 0, 1)},
+      {L"::-webkit-scrollbar-thumb:vertical:hover", Specificity(0, 0, 1)},
+      {L"dd:has(+ dd)", Specificity(0, 0, 2)},
+      {L":has(> img, .x ~ p)", Specificity(0, 1, 1)},
+      {L"a > :has(b)", Specificity(0, 0, 2)},
   };
   for (const auto& c : cases) {
     std::optional<css::TSelectorList> list = css::ParseSelectorList(c.Text);
@@ -55,7 +59,8 @@ TEST(CssSelector, AnInvalidSelectorInvalidatesTheList) {
         L"a::before::after", L"::bogus", L"::marker()", L":marker", L":bogus", L":hover()", L":not()", L":not(::before)",
         L":not(:bogus)", L"[a=]", L"[a=b c]", L"[a b]", L"[ns|a]", L"[a=1]", L"[a=b x]", L"[]",
         L"ns|p", L"a!", L"a{", L":nth-child(foo)", L":nth-of-type(1 of p)", L":nth-child(2 of)", L"a||b",
-        L":lang()", L":lang(en,)", L"p, :bogus", L"a:before:hover"}) {
+        L":lang()", L":lang(en,)", L"p, :bogus", L"a:before:hover", L":has()", L":has(:has(a))", L":has(::before)",
+        L":has(a,)", L":has(> )", L":not(:has(:has(a)))", L"p::selection:hover x"}) {
     EXPECT_FALSE(css::ParseSelectorList(text)) << text;
   }
 }
@@ -250,6 +255,26 @@ TEST_F(CssSelectorMatch, Logic) {
       {L"p:not(div p)", L""},
       {L"li:not(div li)", L"li1 li2 li3 li4 li5 li6"},
       {L":is(body > div) :is(p + p)", L"p2 p4"},
+  });
+}
+
+TEST_F(CssSelectorMatch, Has) {
+  Check({
+      {L"div:has(> span)", L"div"},
+      {L"body:has(span)", L"body"},
+      {L"body:has(> span)", L""},
+      {L":has(> [title])", L"div"},
+      {L"p:has(+ span)", L"p2"},
+      {L"p:has(+ p)", L"p1 p3"},
+      {L"p:has(~ a)", L"p1 p2"},
+      {L"li:has(+ li + li)", L"li1 li2 li3 li4"},
+      {L"ul:has(> li.o):has(> li.e)", L"ul"},
+      {L"form:has(:disabled)", L"form"},
+      {L"fieldset:has(+ input[type=checkbox])", L"fs"},
+      {L":has(+ ul > li)", L"div"},
+      {L":has(~ form input)", L"div ul"},
+      {L"p:not(:has(*))", L"p1 p2 p3 p4"},
+      {L"div > :has(+ p:empty)", L"a2 p3"},
   });
 }
 
