@@ -528,12 +528,11 @@ TParse Keyword(TKeywords<T> keywords) {
   };
 }
 
-template <TLength S::*Field>
-TParse Length(unsigned flags) {
-  return [flags](TValueReader& r, TStyleBuilder& b) {
+TParse Length(TLength S::*field, unsigned flags) {
+  return [field, flags](TValueReader& r, TStyleBuilder& b) {
     std::optional<TLength> value = ReadLength(r, b.Units, flags);
     if (!value || !r.AtEnd()) return false;
-    b.Style.*Field = *value;
+    b.Style.*field = *value;
     return true;
   };
 }
@@ -797,15 +796,7 @@ std::vector<TProperty> MakeProperties() {
     p.push_back({name, false, false, std::move(parse), nullptr, std::move(longhands)});
   };
   auto length = [&](std::wstring_view name, TLength S::*field, unsigned flags) {
-    longhand(
-        name,
-        [field, flags](TValueReader& r, TStyleBuilder& b) {
-          std::optional<TLength> value = ReadLength(r, b.Units, flags);
-          if (!value || !r.AtEnd()) return false;
-          b.Style.*field = *value;
-          return true;
-        },
-        [field](TStyleBuilder& b, const TSource& s) { b.Style.*field = s.Style.*field; });
+    longhand(name, Length(field, flags), [field](TStyleBuilder& b, const TSource& s) { b.Style.*field = s.Style.*field; });
   };
 
   // Box
@@ -883,6 +874,31 @@ std::vector<TProperty> MakeProperties() {
                              b.Style.*fields[i] = v;
                            }),
             {paddingNames, paddingNames + 4});
+
+  // The flow-relative margins and paddings, for horizontal left-to-right text.
+  for (int box = 0; box < 2; ++box) {
+    TLength S::*const* fields = box == 0 ? margins : paddings;
+    const std::wstring_view* longhands = box == 0 ? marginNames : paddingNames;
+    unsigned flags = box == 0 ? AllowPercent | AllowNegative | AllowAuto : AllowPercent;
+    static const std::wstring_view logical[2][6] = {
+        {L"margin-block-start", L"margin-inline-end", L"margin-block-end", L"margin-inline-start", L"margin-block",
+         L"margin-inline"},
+        {L"padding-block-start", L"padding-inline-end", L"padding-block-end", L"padding-inline-start",
+         L"padding-block", L"padding-inline"}};
+    for (int i = 0; i < 4; ++i) {
+      TLength S::*field = fields[i];
+      shorthand(logical[box][i], Length(field, flags), {longhands[i]});
+    }
+    for (int axis = 0; axis < 2; ++axis) {
+      TLength S::*start = fields[axis == 0 ? 0 : 3], S::*end = fields[axis == 0 ? 2 : 1];
+      shorthand(logical[box][4 + axis],
+                Pair<TLength>([flags](TValueReader& r, TStyleBuilder& b) { return ReadLength(r, b.Units, flags); },
+                              [start, end](TStyleBuilder& b, TLength first, TLength second) {
+                                b.Style.*start = first, b.Style.*end = second;
+                              }),
+                {longhands[axis == 0 ? 0 : 3], longhands[axis == 0 ? 2 : 1]});
+    }
+  }
 
   // Borders: border-<side>-width/-style/-color, the side shorthands, and the four-side ones.
   static std::wstring names[4][4];
