@@ -20,6 +20,7 @@ struct TToken {
   double Number = 0;     // Number/Percentage/Dimension
   bool IsInteger = false;  // the number's type flag
   bool IsIdHash = false;   // Hash: the "id" type flag
+  bool HasSign = false;    // Number/Percentage/Dimension: written with a leading + or - (An+B tells them apart)
 };
 
 // A preserved token, a function (name in Token.Text, arguments in Children) or a simple block
@@ -44,8 +45,9 @@ struct TRule {
   TKind Kind = TKind::Style;
   std::wstring AtName;                   // lower case, for at-rules
   std::vector<TComponentValue> Prelude;  // Style: the selector list; Media: the query list; Import: address and queries
-  std::vector<TDeclaration> Declarations;  // Style
-  std::vector<TRule> Rules;                // Media: the nested rules
+  std::vector<TDeclaration> Declarations;  // Style; Other: @font-face and @page
+  std::vector<TRule> Rules;                // Media; Other: @supports, @layer and @container
+  std::wstring Address;                    // Import: the address as written, not yet resolved
 };
 
 struct TStyleSheet {

@@ -1,0 +1,76 @@
+// Hostile style sheets stay bounded: nesting is capped without recursion past the cap, and a
+// huge sheet parses in one pass.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/css/Parser.h"
+
+namespace {
+
+size_t Depth(const std::vector<css::TComponentValue>& values) {
+  size_t deepest = 0;
+  for (const css::TComponentValue& value : values) deepest = std::max(deepest, value.Children.empty() ? 0 : 1 + Depth(value.Children));
+  return deepest;
+}
+
+size_t Depth(const std::vector<css::TRule>& rules) {
+  size_t deepest = 0;
+  for (const css::TRule& rule : rules) deepest = std::max(deepest, rule.Rules.empty() ? 0 : 1 + Depth(rule.Rules));
+  return deepest;
+}
+
+std::wstring Repeat(std::wstring_view part, size_t count) {
+  std::wstring out;
+  out.reserve(part.size() * count);
+  for (size_t i = 0; i < count; ++i) out += part;
+  return out;
+}
+
+TEST(CssBounds, DeepBlocksAreCutAtTheCapAndParsingGoesOn) {
+  struct {
+    const wchar_t* Open;
+    const wchar_t* Close;
+  } blocks[] = {{L"(", L")"}, {L"[", L"]"}, {L"{", L"}"}, {L"f(", L")"}};
+  for (auto [open, close] : blocks) {
+    const size_t n = 200000;
+    std::wstring text = L"a{b:" + Repeat(open, n) + Repeat(close, n) + L";c:d} e{f:g}";
+    css::TStyleSheet sheet = css::ParseStyleSheet(text);
+    ASSERT_EQ(sheet.Rules.size(), 2u) << open;
+    ASSERT_EQ(sheet.Rules[0].Declarations.size(), 2u) << open;
+    EXPECT_LE(Depth(sheet.Rules[0].Declarations[0].Value), size_t(css::kMaxNesting)) << open;
+    EXPECT_EQ(sheet.Rules[0].Declarations[1].Name, L"c") << open;
+
+    EXPECT_EQ(css::ParseStyleSheet(L"a{b:" + Repeat(open, n)).Rules.size(), 1u) << open;  // never closed
+    EXPECT_LE(Depth(css::ParseComponentValues(Repeat(open, n))), size_t(css::kMaxNesting)) << open;
+  }
+}
+
+TEST(CssBounds, DeepAtRulesAreCutAtTheCap) {
+  const size_t n = 100000;
+  css::TStyleSheet sheet = css::ParseStyleSheet(Repeat(L"@media all{", n) + L"a{b:c}" + Repeat(L"}", n) + L"x{y:z}");
+  EXPECT_LE(Depth(sheet.Rules), size_t(css::kMaxNesting));
+  ASSERT_FALSE(sheet.Rules.empty());
+  EXPECT_EQ(sheet.Rules.back().Declarations.size(), 1u);
+  EXPECT_FALSE(css::ParseStyleSheet(Repeat(L"@supports (x){", n)).Rules.empty());
+  EXPECT_TRUE(css::ParseDeclarationList(Repeat(L"@x{", n) + L"a:b").empty());  // all inside the first block
+}
+
+TEST(CssBounds, AMillionRules) {
+  const size_t n = 1000000;
+  css::TStyleSheet sheet = css::ParseStyleSheet(Repeat(L".c{color:red}", n));
+  ASSERT_EQ(sheet.Rules.size(), n);
+  EXPECT_EQ(sheet.Rules.back().Declarations[0].Name, L"color");
+}
+
+TEST(CssBounds, LongTokens) {
+  const size_t n = 1000000;
+  std::vector<css::TComponentValue> values =
+      css::ParseComponentValues(Repeat(L"9", n) + L" ." + Repeat(L"0", n) + L"1 " + Repeat(L"x", n) + L" /*" + Repeat(L"*", n));
+  ASSERT_EQ(values.size(), 6u);  // the unclosed comment gives nothing
+  EXPECT_EQ(values[0].Token.Number, std::numeric_limits<float>::max());
+  EXPECT_EQ(values[2].Token.Number, 0);
+  EXPECT_EQ(values[4].Token.Text.size(), n);
+}
+
+}  // namespace
