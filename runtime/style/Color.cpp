@@ -280,7 +280,7 @@ uint8_t Alpha(const TArgument& alpha) { return Channel((alpha.IsPercent ? alpha.
 std::optional<TColor> Rgb(const TComponentValue& function) {
   std::optional<std::vector<TArgument>> arguments = ReadArguments(function, false);
   if (!arguments) return std::nullopt;
-  auto channel = [](const TArgument& a) { return Channel(a.IsPercent ? a.Number * 2.55 : a.Number); };
+  auto channel = [](const TArgument& a) { return Channel(a.IsPercent ? a.Number / 100 * 255 : a.Number); };
   const auto& a = *arguments;
   return TColor{channel(a[0]), channel(a[1]), channel(a[2]), Alpha(a[3])};
 }

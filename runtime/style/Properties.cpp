@@ -507,7 +507,8 @@ bool ParseBackground(TValueReader& r, TStyleBuilder& b) {
     lists.Clips.push_back(boxes.empty() ? TBackgroundBox::BorderBox : boxes.back());
   } while (more);
   b.Backgrounds = std::move(lists);
-  b.Style.BackgroundColor = color ? color->Or(b.Style.Color) : kTransparent;
+  b.Style.BackgroundColor = color ? color->Color : kTransparent;
+  SetCurrentColor(b, ColorBackground, color && color->IsCurrentColor);
   return true;
 }
 
@@ -638,7 +639,7 @@ bool ParseFont(TValueReader& r, TStyleBuilder& b) {
     if (ReadKeyword(r, stretches)) continue;
     break;
   }
-  std::optional<float> size = ReadFontSize(r, b.Units);
+  std::optional<float> size = ReadFontSize(r, b.FontUnits);
   if (!size) return false;
   TLineHeight lineHeight;
   if (r.TakeDelim(L'/')) {
@@ -1085,8 +1086,14 @@ std::vector<TProperty> MakeProperties() {
                {}});
   longhand(L"background-color",
            Value<TColorValue>([](TValueReader& r, TStyleBuilder&) { return ReadColor(r); },
-                              [](TStyleBuilder& b, TColorValue v) { b.Style.BackgroundColor = v.Or(b.Style.Color); }),
-           Copy<TColor, &S::BackgroundColor>());
+                              [](TStyleBuilder& b, TColorValue v) {
+                                b.Style.BackgroundColor = v.Color;
+                                SetCurrentColor(b, ColorBackground, v.IsCurrentColor);
+                              }),
+           [](TStyleBuilder& b, const TSource& s) {
+             b.Style.BackgroundColor = s.Style.BackgroundColor;
+             SetCurrentColor(b, ColorBackground, false);
+           });
   auto lists = [](auto TBackgroundLists::*list) {
     return [list](TStyleBuilder& b, const TSource& s) { b.Backgrounds.*list = s.Backgrounds.*list; };
   };
@@ -1158,7 +1165,7 @@ std::vector<TProperty> MakeProperties() {
     p.push_back({name, true, true, std::move(parse), std::move(copy), {}});
   };
   early(L"font-size",
-        Value<float>([](TValueReader& r, TStyleBuilder& b) { return ReadFontSize(r, b.Units); },
+        Value<float>([](TValueReader& r, TStyleBuilder& b) { return ReadFontSize(r, b.FontUnits); },
                      [](TStyleBuilder& b, float v) { b.Style.FontSize = v; }),
         Copy<float, &S::FontSize>());
   longhand(L"font-family",
@@ -1446,14 +1453,16 @@ const TTable& Table() {
 
 const TComputedStyle kInitial;
 
-void ApplyKeyword(TPropertyId id, bool inherit, TStyleBuilder& b) {
+enum class TWideKeyword { Inherit, Initial, Unset };
+
+void ApplyKeyword(TPropertyId id, TWideKeyword keyword, TStyleBuilder& b) {
   const TTable& table = Table();
   // Built only when a background longhand asks for it.
   std::optional<TBackgroundLists> parentLists;
   static const TBackgroundLists initialLists;
   for (TPropertyId longhand : table.Longhands[id]) {
     const TProperty& property = table.Properties[longhand];
-    bool fromParent = inherit || property.Inherited;
+    bool fromParent = keyword == TWideKeyword::Inherit || (keyword == TWideKeyword::Unset && property.Inherited);
     if (fromParent && !parentLists && property.Name.starts_with(L"background-"))
       parentLists = TBackgroundLists::Of(b.Parent.Background);
     const TBackgroundLists& lists = fromParent && parentLists ? *parentLists : initialLists;
@@ -1507,8 +1516,8 @@ bool ApplyProperty(TPropertyId id, std::span<const css::TComponentValue> value, 
     rest.Take();
     if (rest.AtEnd()) {
       const std::wstring& word = first->Token.Text;
-      if (EqualsIgnoringCase(word, L"inherit")) return ApplyKeyword(id, true, builder), true;
-      if (EqualsIgnoringCase(word, L"initial")) return ApplyKeyword(id, false, builder), true;
+      if (EqualsIgnoringCase(word, L"inherit")) return ApplyKeyword(id, TWideKeyword::Inherit, builder), true;
+      if (EqualsIgnoringCase(word, L"initial")) return ApplyKeyword(id, TWideKeyword::Initial, builder), true;
       // revert goes back to the user agent's value; unset is the closest this engine has.
       if (EqualsIgnoringCase(word, L"unset") || EqualsIgnoringCase(word, L"revert") ||
           EqualsIgnoringCase(word, L"revert-layer"))
@@ -1518,12 +1527,12 @@ bool ApplyProperty(TPropertyId id, std::span<const css::TComponentValue> value, 
   return Table().Properties[id].Parse(reader, builder);
 }
 
-void UnsetProperty(TPropertyId id, TStyleBuilder& builder) { ApplyKeyword(id, false, builder); }
+void UnsetProperty(TPropertyId id, TStyleBuilder& builder) { ApplyKeyword(id, TWideKeyword::Unset, builder); }
 
 TComputedStyle InheritedFrom(const TComputedStyle& parent) {
   TComputedStyle style;
   TBackgroundLists lists;
-  TStyleBuilder builder{style, parent, {}, {}, {}};
+  TStyleBuilder builder{style, parent, {}, {}, {}, {}};
   const TTable& table = Table();
   for (const TProperty& property : table.Properties)
     if (property.Inherited && property.Copy) property.Copy(builder, TSource{parent, lists, false});
@@ -1540,6 +1549,7 @@ void FinishStyle(TStyleBuilder& b) {
   if (b.CurrentColor & ColorOutline) s.Outline.Color = s.Color;
   if (s.Outline.Style == TBorderStyle::None) s.Outline.Width = 0;
   if (b.CurrentColor & ColorTextDecoration) s.TextDecorationColor = s.Color;
+  if (b.CurrentColor & ColorBackground) s.BackgroundColor = s.Color;
   s.Background = b.Backgrounds.Layers();
 }
 

@@ -31,23 +31,26 @@ struct TBackgroundLists {
   std::vector<TBackgroundLayer> Layers() const;
 };
 
+// The colours that are currentColor until the element's own colour is known.
+enum TColorField : unsigned {
+  ColorBorderTop = 1, ColorBorderRight = 2, ColorBorderBottom = 4, ColorBorderLeft = 8, ColorOutline = 16,
+  ColorTextDecoration = 32, ColorBackground = 64,
+};
+constexpr unsigned kCurrentColorInitially = 63;  // all but the background, whose initial is transparent
+
 // One element's style while its declarations are applied.
 struct TStyleBuilder {
   TComputedStyle& Style;
   const TComputedStyle& Parent;
-  TUnits Units;  // FontSize is the parent's while font-size is applied, the element's after
+  TUnits Units;      // em: the element's own font size
+  TUnits FontUnits;  // what font-size computes against: em is the parent's font size
   std::wstring BaseUrl;  // of the sheet the declaration came from, for url()
   TBackgroundLists Backgrounds;
-  unsigned CurrentColor = ~0u;  // TColorField bits of the colours that are currentColor
-};
-
-enum TColorField : unsigned {
-  ColorBorderTop = 1, ColorBorderRight = 2, ColorBorderBottom = 4, ColorBorderLeft = 8, ColorOutline = 16,
-  ColorTextDecoration = 32,
+  unsigned CurrentColor = kCurrentColorInitially;  // TColorField bits of the colours that are currentColor
 };
 
 TPropertyId PropertyId(std::wstring_view name);
-// Font size and colour come first: the other properties compute against them.
+// Font size and colour are applied first as well: the other properties compute against them.
 bool IsEarlyProperty(TPropertyId id);
 bool IsInheritedProperty(TPropertyId id);
 

@@ -289,7 +289,9 @@ std::optional<TLength> ReadLength(TValueReader& reader, const TUnits& units, uns
     if (!(flags & AllowNegative) && token.Number < 0) return std::nullopt;
   }
   if (calc.Percent != 0 && !(flags & AllowPercent)) return std::nullopt;
-  if (!(flags & AllowNegative)) {
+  // A negative result is clamped to zero; one of pixels and a percentage together is left to
+  // layout, which knows what the percentage is of.
+  if (!(flags & AllowNegative) && (calc.Px <= 0 || calc.Percent == 0) && (calc.Percent <= 0 || calc.Px == 0)) {
     calc.Px = std::max(calc.Px, 0.0);
     calc.Percent = std::max(calc.Percent, 0.0);
   }
