@@ -245,8 +245,10 @@ bool TValueReader::TakeIdent(std::wstring_view ident) {
 bool TValueReader::TakeDelim(wchar_t delim) {
   const TComponentValue* value = Peek();
   if (!value || value->Kind != TComponentValue::TKind::Token) return false;
-  bool match = delim == L',' ? value->Token.Kind == TTokenKind::Comma
-                             : value->Token.Kind == TTokenKind::Delim && value->Token.Text == std::wstring(1, delim);
+  bool match = delim == L','   ? value->Token.Kind == TTokenKind::Comma
+               : delim == L':' ? value->Token.Kind == TTokenKind::Colon
+                               : value->Token.Kind == TTokenKind::Delim && value->Token.Text.size() == 1 &&
+                                     value->Token.Text[0] == delim;
   if (match) ++FIndex;
   return match;
 }

@@ -32,7 +32,7 @@ public:
   const css::TComponentValue* Take();
   // Takes the next value when it is this identifier (ASCII case-insensitive).
   bool TakeIdent(std::wstring_view ident);
-  // Takes the next value when it is this delimiter or a comma (',').
+  // Takes the next value when it is this delimiter, a comma (',') or a colon (':').
   bool TakeDelim(wchar_t delim);
   size_t Position() const { return FIndex; }
   void Rewind(size_t position) { FIndex = position; }
