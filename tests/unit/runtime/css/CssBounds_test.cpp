@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/css/Parser.h"
+#include "runtime/css/SelectorMatch.h"
 
 namespace {
 
@@ -71,6 +72,75 @@ TEST(CssBounds, LongTokens) {
   EXPECT_EQ(values[0].Token.Number, std::numeric_limits<float>::max());
   EXPECT_EQ(values[2].Token.Number, 0);
   EXPECT_EQ(values[4].Token.Text.size(), n);
+}
+
+std::wstring Nested(std::wstring_view function, size_t levels, std::wstring_view inner) {
+  return Repeat(std::wstring(L":") + std::wstring(function) + L"(", levels) + std::wstring(inner) + Repeat(L")", levels);
+}
+
+TEST(CssBounds, NestedSelectorFunctionsAreCapped) {
+  EXPECT_FALSE(css::ParseSelectorList(Nested(L"not", 100000, L"*")));
+  EXPECT_FALSE(css::ParseSelectorList(Nested(L"not", css::kMaxSelectorNesting, L"p")));
+  dom::TDocument document;
+  dom::TElement& p = document.CreateElement(L"p");
+  document.AppendChild(p);
+  for (size_t levels : {size_t(css::kMaxSelectorNesting - 2), size_t(css::kMaxSelectorNesting - 1)}) {
+    std::optional<css::TSelectorList> list = css::ParseSelectorList(L"*" + Nested(L"not", levels, L"p"));
+    ASSERT_TRUE(list) << levels;
+    EXPECT_EQ(css::Matches(list->front(), p), levels % 2 == 0) << levels;
+  }
+}
+
+// A chain of 2000 nested div elements, or of 2000 sibling div elements, with their last one.
+dom::TElement& Chain(dom::TDocument& document, bool siblings) {
+  dom::TElement* last = &document.CreateElement(L"div");
+  document.AppendChild(*last);
+  dom::TElement& parent = *last;
+  for (int i = 0; i < 2000; ++i) {
+    dom::TElement& next = document.CreateElement(L"div");
+    (siblings ? parent : *last).AppendChild(next);
+    last = &next;
+  }
+  return *last;
+}
+
+bool Matches(const std::wstring& selector, const dom::TElement& element) {
+  std::optional<css::TSelectorList> list = css::ParseSelectorList(selector);
+  EXPECT_TRUE(list) << selector.substr(0, 40);
+  return list && css::Matches(list->front(), element);
+}
+
+// Without the shortcuts each of these would try every way of placing 200 compounds on 2000
+// elements; with them they take one pass.
+TEST(CssBounds, LongCombinatorChainsMatchInOnePass) {
+  dom::TDocument nested;
+  dom::TElement& deepest = Chain(nested, false);
+  EXPECT_FALSE(Matches(L"p" + Repeat(L" div", 200), deepest));
+  EXPECT_TRUE(Matches(L"div" + Repeat(L" div", 200), deepest));
+  EXPECT_FALSE(Matches(L"p" + Repeat(L" > div", 100) + Repeat(L" div", 100), deepest));
+  dom::TDocument flat;
+  dom::TElement& youngest = Chain(flat, true);
+  EXPECT_FALSE(Matches(L"p" + Repeat(L" ~ div", 200), youngest));
+  EXPECT_FALSE(Matches(L"p div" + Repeat(L" ~ div", 200), youngest));
+  EXPECT_TRUE(Matches(L"div > div" + Repeat(L" ~ div", 200), youngest));
+  EXPECT_FALSE(css::ParseSelectorList(L"div" + Repeat(L" div", 300)));  // past the cap of compounds
+}
+
+// Nested arguments with combinators search the same ancestors again for every outer
+// candidate; their results are kept per element, so five levels stay linear.
+TEST(CssBounds, NestedArgumentsWithCombinatorsAreNotSearchedAgain) {
+  dom::TDocument document;
+  dom::TElement& deepest = Chain(document, false);
+  std::wstring selector = L"p div";
+  for (int level = 0; level < 5; ++level) selector = L":is(" + selector + L") div";
+  EXPECT_FALSE(Matches(selector, deepest));
+  EXPECT_FALSE(Matches(L":not(" + selector + L") :not(" + selector + L") p", deepest));
+}
+
+TEST(CssBounds, LongSelectorLists) {
+  std::optional<css::TSelectorList> list = css::ParseSelectorList(Repeat(L"ul li a, ", 10000) + L"p");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->size(), 10001u);
 }
 
 }  // namespace
