@@ -186,6 +186,13 @@ TElement* ChildOf(const TElement* parent, std::wstring_view a, std::wstring_view
 }
 }  // namespace
 
+const std::wstring* TDocument::BaseHref() const {
+  for (const TNode* n = FirstChild(); n; n = n->NextInTree(this))
+    if (auto* e = dynamic_cast<const TElement*>(n); e && e->IsHtml(L"base"))
+      if (const std::wstring* href = e->Attribute(L"href")) return href;
+  return nullptr;
+}
+
 TElement* TDocument::Head() const { return ChildOf(DocumentElement(), L"head"); }
 TElement* TDocument::Body() const { return ChildOf(DocumentElement(), L"body", L"frameset"); }
 

@@ -169,6 +169,8 @@ public:
   TElement* DocumentElement() const;
   TElement* Head() const;  // the html element's first head child
   TElement* Body() const;  // the html element's first body or frameset child
+  // The href of the first base element that has one, in tree order; null for none.
+  const std::wstring* BaseHref() const;
 
   TElement& CreateElement(std::wstring localName, TNamespace ns = TNamespace::Html);
   TText& CreateText(std::wstring data);
