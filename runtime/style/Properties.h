@@ -1,0 +1,72 @@
+// The CSS properties the engine knows, longhands and shorthands: each parses its value from
+// component values and writes the computed result into the element's style. Values are
+// computed as they are read, so a declaration is applied after the ones it overrides
+// (the cascade's order) and after the element's font size and colour are known.
+#pragma once
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/css/Syntax.h"
+#include "runtime/style/ComputedStyle.h"
+#include "runtime/style/Values.h"
+
+namespace style {
+
+using TPropertyId = int;
+constexpr TPropertyId kUnknownProperty = -1;
+
+// Background longhands are lists that only line up into layers once the cascade is done
+// (the number of images decides the number of layers).
+struct TBackgroundLists {
+  std::vector<std::wstring> Images{L""};
+  std::vector<TLength> X{TLength::Percentage(0)}, Y{TLength::Percentage(0)};
+  std::vector<TBackgroundSize> Sizes{TBackgroundSize{}};
+  std::vector<TBackgroundRepeat> Repeats{TBackgroundRepeat::Repeat};
+  std::vector<TBackgroundAttachment> Attachments{TBackgroundAttachment::Scroll};
+  std::vector<TBackgroundBox> Origins{TBackgroundBox::PaddingBox}, Clips{TBackgroundBox::BorderBox};
+
+  static TBackgroundLists Of(const std::vector<TBackgroundLayer>& layers);
+  std::vector<TBackgroundLayer> Layers() const;
+};
+
+// The colours that are currentColor until the element's own colour is known.
+enum TColorField : unsigned {
+  ColorBorderTop = 1, ColorBorderRight = 2, ColorBorderBottom = 4, ColorBorderLeft = 8, ColorOutline = 16,
+  ColorTextDecoration = 32, ColorBackground = 64,
+};
+constexpr unsigned kCurrentColorInitially = 63;  // all but the background, whose initial is transparent
+
+// One element's style while its declarations are applied.
+struct TStyleBuilder {
+  TComputedStyle& Style;
+  const TComputedStyle& Parent;
+  TUnits Units;      // em: the element's own font size
+  TUnits FontUnits;  // what font-size computes against: em is the parent's font size
+  std::wstring BaseUrl;  // of the sheet the declaration came from, for url()
+  TBackgroundLists Backgrounds;
+  unsigned CurrentColor = kCurrentColorInitially;  // TColorField bits of the colours that are currentColor
+};
+
+TPropertyId PropertyId(std::wstring_view name);
+// Font size and colour are applied first as well: the other properties compute against them.
+bool IsEarlyProperty(TPropertyId id);
+bool IsInheritedProperty(TPropertyId id);
+
+// Applies a value; false when it is not valid for the property (the style is left as it was).
+// CSS-wide keywords (inherit, initial, unset, revert) are understood here.
+bool ApplyProperty(TPropertyId id, std::span<const css::TComponentValue> value, TStyleBuilder& builder);
+// What an invalid value at computed-value time (a failed var()) leaves: the property unset.
+void UnsetProperty(TPropertyId id, TStyleBuilder& builder);
+
+// The style an element starts from: the parent's inherited properties, initial values elsewhere.
+TComputedStyle InheritedFrom(const TComputedStyle& parent);
+// Puts into the style what is computed from several properties together once all are applied:
+// border and outline widths of style none, currentColor defaults, the background layers.
+void FinishStyle(TStyleBuilder& builder);
+
+// An address in url() or a string, resolved against the base.
+std::wstring ResolveUrl(std::wstring_view base, std::wstring_view address);
+
+}  // namespace style

@@ -1,0 +1,41 @@
+// The rules that hold on the current screen, bucketed by the right-most compound of each
+// selector (its id, else a class, else its type, else the universal bucket), so that an
+// element is matched only against rules that can pick it.
+#pragma once
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/css/Selector.h"
+#include "runtime/dom/Node.h"
+#include "runtime/style/StyleSheets.h"
+
+namespace style {
+
+struct TIndexedRule {
+  const css::TSelector* Selector;
+  const TDeclarationBlock* Block;
+  TOrigin Origin;
+  unsigned Order;  // of appearance over all sheets
+};
+
+class TRuleIndex {
+public:
+  // sheets: in cascade order of appearance (the user agent's first).
+  void Build(const std::vector<const TStyleSheets*>& sheets, const TViewport& viewport);
+  // The rules whose selector picks the element (with any pseudo-element), in no given order.
+  void Collect(const dom::TElement& element, std::vector<const TIndexedRule*>& out) const;
+  // Whether a selector looks at siblings (combinators + and ~, :first-child, :nth-*, ...), so
+  // that a change to an element can change the style of its later siblings.
+  bool UsesSiblings() const { return FUsesSiblings; }
+
+private:
+  void Match(const std::vector<TIndexedRule>* bucket, const dom::TElement& element,
+             std::vector<const TIndexedRule*>& out) const;
+
+  std::unordered_map<std::wstring, std::vector<TIndexedRule>> FIds, FClasses, FTypes;
+  std::vector<TIndexedRule> FUniversal;
+  bool FUsesSiblings = false;
+};
+
+}  // namespace style

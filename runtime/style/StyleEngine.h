@@ -1,0 +1,76 @@
+// The style stage of a page: the user-agent sheet, the author's sheets in document order,
+// presentational hints and style attributes cascaded into a computed style for every element
+// and its ::before, ::after and ::marker. Told of tree changes, it marks what they touch and
+// restyles only that on the next update. One thread at a time, the one the document is on.
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/dom/Node.h"
+#include "runtime/style/ComputedStyle.h"
+#include "runtime/style/RuleIndex.h"
+#include "runtime/style/StyleSheets.h"
+#include "runtime/style/Variables.h"
+
+namespace style {
+
+class TStyleEngine final : public TStyleSource, public dom::TTreeObserver {
+public:
+  // documentUrl resolves addresses in style attributes and presentational hints.
+  TStyleEngine(TViewport viewport, std::wstring documentUrl);
+  TStyleEngine(const TStyleEngine&) = delete;
+  TStyleEngine& operator=(const TStyleEngine&) = delete;
+
+  // Where @import'ed sheets come from; without a loader imports are skipped.
+  void SetImportLoader(TImportLoader loader) { FImportLoader = std::move(loader); }
+  // An author sheet (a <style> element's text or a linked sheet) after those added before it.
+  void AddSheet(std::wstring_view text, std::wstring baseUrl);
+  // A new viewport: media queries and viewport units are evaluated again.
+  void SetViewport(TViewport viewport);
+
+  // Computes the styles of the elements that changed since the last update (all of them the
+  // first time); returns how many elements were restyled.
+  size_t Update(const dom::TDocument& document);
+
+  const TComputedStyle* StyleOf(const dom::TElement& element, TPseudo pseudo = TPseudo::None) const override;
+
+  void ChildrenChanged(dom::TNode& parent) override;
+  void AttributeChanged(dom::TElement& element, std::wstring_view name) override;
+  void DataChanged(dom::TCharacterData& node) override;
+  void StateChanged(dom::TElement& element) override;
+
+private:
+  struct TElementStyle {
+    TComputedStyle Style;
+    TCustomPropertiesPtr Custom;
+    std::unique_ptr<TComputedStyle> Before, After, Marker;
+    std::unique_ptr<TDeclarationBlock> Inline;  // the parsed style attribute
+    bool InlineRead = false;
+    bool Dirty = true;             // to be restyled
+    bool DirtyDescendants = false;  // and all its descendants too
+    unsigned Generation = 0;        // of the last update that found it in the tree
+  };
+
+  TElementStyle& Entry(const dom::TElement& element);
+  void MarkChanged(dom::TElement& element);
+  void MarkAllDirty();
+  // Restyles one element; true when its style changed (so its children restyle too).
+  bool Restyle(const dom::TElement& element, TElementStyle& entry, const TComputedStyle& parent,
+               const TCustomPropertiesPtr& parentCustom);
+
+  TViewport FViewport;
+  std::wstring FDocumentUrl;
+  TImportLoader FImportLoader;
+  TStyleSheets FAuthor{TOrigin::Author};
+  TRuleIndex FIndex;
+  bool FIndexBuilt = false;
+  float FRootFontSize = 16;
+  std::unordered_map<const dom::TElement*, TElementStyle> FStyles;
+  unsigned FGeneration = 0;
+  std::vector<const TIndexedRule*> FMatched;  // kept between elements to spare allocations
+};
+
+}  // namespace style
