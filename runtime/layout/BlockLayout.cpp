@@ -179,6 +179,9 @@ TIntrinsic TFormatter::Intrinsic(TBox& box) {
   } else if (width.IsFixed() && width.Percent == 0) {
     float w = *SpecifiedWidth(*this, box, width, 0, 0);
     result = {w, w};
+    if (IsTable(box)) result.Min = result.Max = std::max(w, TableIntrinsic(box).Min);
+  } else if (IsTable(box)) {
+    result = TableIntrinsic(box);
   } else if (box.ChildrenInline) {
     result = InlineIntrinsic(box);
     result.Min += edges;
@@ -285,7 +288,9 @@ void TFormatter::LayoutRootOfContext(TBox& box, float x, float y, float width, s
   TFlowCursor cursor;
   cursor.Y = content.Y;
   TFloats floats;
-  if (box.ChildrenInline)
+  if (IsTable(box))
+    LayoutTableContent(box, content, cursor);
+  else if (box.ChildrenInline)
     LayoutInlineContent(box, content, cursor, floats);
   else
     LayoutBlockChildren(box, content, cursor, floats);
@@ -338,6 +343,8 @@ void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlow
     width = box.Frame.Width;
   } else {
     width = SpecifiedWidth(*this, box, s.Width, containing.Width, available);
+    if (IsTable(box))
+      width = std::max(width ? *width : ShrinkToFit(box, available), Intrinsic(box).Min);
   }
   float borderWidth = box.Kind == TBoxKind::Replaced ? *width
                                                      : ClampWidth(*this, box, width.value_or(available), containing.Width, available);

@@ -52,6 +52,27 @@ struct TInlineItem {
   bool SpacesCollapse = true;
 };
 
+// A table's rows and cells in their grid slots.
+struct TTableCell {
+  TBox* Box = nullptr;
+  size_t Row = 0, Column = 0, ColumnSpan = 1, RowSpan = 1;
+};
+struct TTableRow {
+  TBox* Box = nullptr;
+  bool Anonymous = false;  // content outside any row, laid out as a cell of its own
+};
+struct TTableGrid {
+  std::vector<TTableRow> Rows;
+  std::vector<TTableCell> Cells;
+  std::vector<TBox*> Captions, Groups, Others;
+  size_t Columns = 0;
+};
+struct TTableColumns {
+  std::vector<float> Min, Max;
+};
+
+bool IsTable(const TBox& box);
+
 class TFormatter {
 public:
   TFormatter(TTextMeasure& measure, const TImageSizeSource& images, float viewportWidth, float viewportHeight)
@@ -86,6 +107,12 @@ public:
   const std::vector<TInlineItem>& ItemsOf(TBox& container);
   TIntrinsic InlineIntrinsic(TBox& container);
   float TextWidth(const TInlineItem& item, size_t start, size_t end);
+
+  // Tables (TableLayout.cpp)
+  TTableGrid GridOf(TBox& table);
+  TTableColumns ColumnWidths(TBox& table, const TTableGrid& grid);
+  TIntrinsic TableIntrinsic(TBox& table);
+  void LayoutTableContent(TBox& table, const TContaining& content, TFlowCursor& cursor);
 
   // Positioning (Positioned.cpp)
   void QueuePositioned(TBox& box, float staticX, float staticY);
