@@ -1,0 +1,500 @@
+// Block formatting (CSS 2.1 sections 10.3, 10.6 and 8.3.1): widths from the containing block,
+// heights from content, and margins that collapse through boxes with no border or padding
+// between them. A box whose top margin collapses with its first child waits in the flow
+// cursor until something inside fixes where its border edge is.
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+#include <cwctype>
+
+#include "runtime/dom/Node.h"
+#include "runtime/layout/Formatter.h"
+
+namespace layout {
+
+namespace {
+
+constexpr float kLargest = 33554428;  // what browsers' fixed-point lengths can hold
+
+float Px(const style::TLength& length, float reference) {
+  return length.IsFixed() ? Clamp(length.Resolve(reference)) : 0;
+}
+
+bool HasMinContentKeyword(const style::TLength& l) {
+  using TKind = style::TLength::TKind;
+  return l.Kind == TKind::MinContent || l.Kind == TKind::MaxContent || l.Kind == TKind::FitContent;
+}
+
+float NumberAttribute(const dom::TElement& element, const wchar_t* name, float fallback) {
+  const std::wstring* value = element.Attribute(name);
+  if (!value) return fallback;
+  wchar_t* end = nullptr;
+  double number = std::wcstod(value->c_str(), &end);
+  return end != value->c_str() && number >= 0 ? Clamp(static_cast<float>(number)) : fallback;
+}
+
+}  // namespace
+
+float Clamp(float length) {
+  if (std::isnan(length)) return 0;
+  return std::clamp(length, -kLargest, kLargest);
+}
+
+void TMargins::Add(float margin) {
+  if (margin > 0)
+    Positive = std::max(Positive, margin);
+  else
+    Negative = std::min(Negative, margin);
+}
+
+float TFlowCursor::Resolve() {
+  float y = Peek();
+  Y = y;
+  Pending = {};
+  for (TBox* box : Waiting) box->Frame.Y = y;
+  Waiting.clear();
+  return y;
+}
+
+void MoveBox(TBox& box, float dx, float dy, bool skipFixed) {
+  if (dx == 0 && dy == 0) return;
+  box.Frame.X += dx;
+  box.Frame.Y += dy;
+  box.Baseline += dy;
+  for (TLineBox& line : box.Lines) {
+    line.Rect.X += dx;
+    line.Rect.Y += dy;
+    line.Baseline += dy;
+    for (TTextFragment& text : line.Texts) {
+      text.X += dx;
+      text.Baseline += dy;
+    }
+  }
+  for (TInlineFragment& fragment : box.Fragments) {
+    fragment.BorderBox.X += dx;
+    fragment.BorderBox.Y += dy;
+  }
+  for (auto& child : box.Children)
+    if (!(skipFixed && child->Style->Position == style::TPosition::Fixed && child->IsOutOfFlow()))
+      MoveBox(*child, dx, dy, skipFixed);
+}
+
+std::optional<float> LastBaseline(const TBox& box) {
+  if (box.HasBaseline) return box.Baseline;
+  if (box.Kind != TBoxKind::Container || box.IsScrollContainer()) return {};
+  if (box.ChildrenInline) {
+    if (!box.Lines.empty()) return box.Lines.back().Baseline;
+    return {};
+  }
+  for (auto child = box.Children.rbegin(); child != box.Children.rend(); ++child) {
+    const TBox& c = **child;
+    if (c.IsFloat() || c.IsOutOfFlow() || c.Kind == TBoxKind::Marker || c.Kind != TBoxKind::Container) continue;
+    if (auto baseline = LastBaseline(c)) return baseline;
+  }
+  return {};
+}
+
+TFontMetrics TFormatter::MetricsOf(const style::TComputedStyle& style, TFontId* font) {
+  TFontId id = FMeasure.Font(FontOf(style));
+  if (font) *font = id;
+  return FMeasure.Metrics(id);
+}
+
+float TFormatter::LineHeightOf(const style::TComputedStyle& style) {
+  switch (style.LineHeight.Kind) {
+    case style::TLineHeight::TKind::Number: return Clamp(style.LineHeight.Value * style.FontSize);
+    case style::TLineHeight::TKind::Length: return Clamp(style.LineHeight.Value);
+    default: return MetricsOf(style).LineSpacing();
+  }
+}
+
+void TFormatter::ResolveEdges(TBox& box, float containingWidth) {
+  const style::TComputedStyle& s = *box.Style;
+  box.Margin = {Px(s.MarginTop, containingWidth), Px(s.MarginRight, containingWidth),
+                Px(s.MarginBottom, containingWidth), Px(s.MarginLeft, containingWidth)};
+  auto padding = [&](const style::TLength& l) { return std::max(0.f, Px(l, containingWidth)); };
+  box.Padding = {padding(s.PaddingTop), padding(s.PaddingRight), padding(s.PaddingBottom), padding(s.PaddingLeft)};
+  auto border = [](const style::TBorderSide& side) { return std::clamp(side.Width, 0.f, kLargest); };
+  box.Border = {border(s.BorderTop), border(s.BorderRight), border(s.BorderBottom), border(s.BorderLeft)};
+}
+
+std::optional<float> TFormatter::SpecifiedHeight(const TBox& box, std::optional<float> containingHeight) const {
+  const style::TLength& h = box.Style->Height;
+  if (!h.IsFixed() || (h.Percent != 0 && !containingHeight)) return {};
+  float height = Px(h, containingHeight.value_or(0));
+  if (box.Style->BoxSizing == style::TBoxSizing::BorderBox) height -= box.Border.Vertical() + box.Padding.Vertical();
+  return std::max(0.f, height);
+}
+
+float TFormatter::ClampHeight(const TBox& box, float height, std::optional<float> containingHeight) const {
+  const style::TComputedStyle& s = *box.Style;
+  float edges = s.BoxSizing == style::TBoxSizing::BorderBox ? box.Border.Vertical() + box.Padding.Vertical() : 0;
+  auto usable = [&](const style::TLength& l) { return l.IsFixed() && (l.Percent == 0 || containingHeight); };
+  if (usable(s.MaxHeight)) height = std::min(height, Px(s.MaxHeight, containingHeight.value_or(0)) - edges);
+  if (usable(s.MinHeight)) height = std::max(height, Px(s.MinHeight, containingHeight.value_or(0)) - edges);
+  return std::max(0.f, height);
+}
+
+// The border-box width of a block-level box from its width and min/max-width, or nothing for auto.
+static std::optional<float> SpecifiedWidth(TFormatter& formatter, TBox& box, const style::TLength& width,
+                                           float containingWidth, float available) {
+  float edges = box.Border.Horizontal() + box.Padding.Horizontal();
+  using TKind = style::TLength::TKind;
+  switch (width.Kind) {
+    case TKind::Fixed: {
+      float w = Px(width, containingWidth);
+      return box.Style->BoxSizing == style::TBoxSizing::BorderBox ? std::max(w, edges) : std::max(w, 0.f) + edges;
+    }
+    case TKind::MinContent: return formatter.Intrinsic(box).Min;
+    case TKind::MaxContent: return formatter.Intrinsic(box).Max;
+    case TKind::FitContent: return formatter.ShrinkToFit(box, available);
+    default: return {};
+  }
+}
+
+static float ClampWidth(TFormatter& formatter, TBox& box, float borderWidth, float containingWidth, float available) {
+  const style::TComputedStyle& s = *box.Style;
+  if (!s.MaxWidth.IsNone() && !s.MaxWidth.IsAuto())
+    if (auto max = SpecifiedWidth(formatter, box, s.MaxWidth, containingWidth, available)) borderWidth = std::min(borderWidth, *max);
+  if (!s.MinWidth.IsAuto())
+    if (auto min = SpecifiedWidth(formatter, box, s.MinWidth, containingWidth, available)) borderWidth = std::max(borderWidth, *min);
+  return std::max(borderWidth, box.Border.Horizontal() + box.Padding.Horizontal());
+}
+
+float TFormatter::ShrinkToFit(TBox& box, float available) {
+  TIntrinsic widths = Intrinsic(box);
+  return std::min(std::max(widths.Min, available), widths.Max);
+}
+
+TIntrinsic TFormatter::Intrinsic(TBox& box) {
+  if (auto cached = FIntrinsic.find(&box); cached != FIntrinsic.end()) return cached->second;
+  TIntrinsic result;
+  TEdges margin = box.Margin, border = box.Border, padding = box.Padding;
+  ResolveEdges(box, 0);
+  float edges = box.Border.Horizontal() + box.Padding.Horizontal();
+  const style::TLength& width = box.Style->Width;
+  if (box.Kind == TBoxKind::Replaced) {
+    SizeReplaced(box, {});
+    result = {box.Frame.Width, box.Frame.Width};
+  } else if (width.IsFixed() && width.Percent == 0) {
+    float w = *SpecifiedWidth(*this, box, width, 0, 0);
+    result = {w, w};
+    if (IsTable(box)) result.Min = result.Max = std::max(w, TableIntrinsic(box).Min);
+  } else if (IsTable(box)) {
+    result = TableIntrinsic(box);
+  } else if (box.ChildrenInline) {
+    result = InlineIntrinsic(box);
+    result.Min += edges;
+    result.Max += edges;
+  } else {
+    float floatsMax = 0;
+    for (auto& child : box.Children) {
+      if (child->IsOutOfFlow() || child->Kind == TBoxKind::Marker) continue;
+      TIntrinsic c = Intrinsic(*child);
+      float margins = Px(child->Style->MarginLeft, 0) + Px(child->Style->MarginRight, 0);
+      result.Min = std::max(result.Min, c.Min + margins);
+      // Floats side by side add up; anything else starts a new row.
+      floatsMax = child->IsFloat() ? floatsMax + c.Max + margins : 0;
+      result.Max = std::max(result.Max, child->IsFloat() ? floatsMax : c.Max + margins);
+    }
+    result.Min += edges;
+    result.Max += edges;
+  }
+  if (!HasMinContentKeyword(width)) {
+    result.Min = ClampWidth(*this, box, result.Min, 0, 0);
+    result.Max = ClampWidth(*this, box, result.Max, 0, 0);
+  }
+  result.Max = std::max(result.Max, result.Min);
+  box.Margin = margin, box.Border = border, box.Padding = padding;
+  FIntrinsic[&box] = result;
+  return result;
+}
+
+void TFormatter::SizeReplaced(TBox& box, const TContaining& containing) {
+  const dom::TElement* element = box.Element;
+  const style::TComputedStyle& s = *box.Style;
+  float width = 0, height = 0;
+  std::optional<float> baseline;  // from the content top, for controls that show text
+  std::optional<TImageSize> image = box.Image.empty() ? std::nullopt : FImages.SizeOf(box.Image);
+  auto lineOf = [&](TFontMetrics m) { return m.LineSpacing(); };
+  std::wstring type = element && element->Attribute(L"type") ? *element->Attribute(L"type") : L"";
+  for (wchar_t& c : type) c = static_cast<wchar_t>(std::towlower(c));
+  if (image) {
+    width = image->Width, height = image->Height;
+  } else if (!element) {
+  } else if (element->IsHtml(L"img") || (element->IsHtml(L"input") && type == L"image")) {
+    width = NumberAttribute(*element, L"width", 0);
+    height = NumberAttribute(*element, L"height", 0);
+  } else if (element->IsHtml(L"input") && (type == L"checkbox" || type == L"radio")) {
+    width = height = 13;
+  } else if (element->IsHtml(L"input") || element->IsHtml(L"textarea") || element->IsHtml(L"select")) {
+    TFontMetrics m = MetricsOf(s);
+    float line = lineOf(m);
+    baseline = m.Ascent + (line - m.Ascent - m.Descent) / 2;
+    if (element->IsHtml(L"select")) {
+      TFontId font = FMeasure.Font(FontOf(s));
+      float widest = 0;
+      for (const dom::TNode* n = element->FirstChild(); n; n = n->NextInTree(element))
+        if (n->IsElement() && static_cast<const dom::TElement*>(n)->IsHtml(L"option"))
+          widest = std::max(widest, FMeasure.Advance(font, n->TextContent()));
+      width = widest + 20;  // room for the drop-down arrow
+      height = line;
+    } else {
+      bool area = element->IsHtml(L"textarea");
+      float chars = NumberAttribute(*element, area ? L"cols" : L"size", 20);
+      width = std::max(0.f, chars - 1) * m.AverageCharWidth + m.MaxCharWidth;
+      height = area ? line * NumberAttribute(*element, L"rows", 2) : line;
+    }
+  } else {
+    // Frames, embedded objects and canvases: the default object size.
+    width = NumberAttribute(*element, L"width", 300);
+    height = NumberAttribute(*element, L"height", 150);
+  }
+  float ratio = width > 0 && height > 0 ? width / height : 0;
+  float edgesX = box.Border.Horizontal() + box.Padding.Horizontal();
+  float edgesY = box.Border.Vertical() + box.Padding.Vertical();
+  bool borderBox = s.BoxSizing == style::TBoxSizing::BorderBox;
+  std::optional<float> w, h;
+  if (s.Width.IsFixed()) w = std::max(0.f, Px(s.Width, containing.Width) - (borderBox ? edgesX : 0));
+  if (auto sh = SpecifiedHeight(box, containing.Height)) h = *sh;
+  if (!w && !h) {
+    w = width, h = height;
+  } else if (!w) {
+    w = ratio > 0 ? *h * ratio : width;
+  } else if (!h) {
+    h = ratio > 0 ? *w / ratio : height;
+  }
+  float borderWidth = ClampWidth(*this, box, *w + edgesX, containing.Width, containing.Width);
+  float contentHeight = ClampHeight(box, *h, containing.Height);
+  box.Frame.Width = borderWidth;
+  box.Frame.Height = contentHeight + edgesY;
+  box.HasBaseline = baseline.has_value();
+  if (baseline) box.Baseline = box.Frame.Y + box.Border.Top + box.Padding.Top + *baseline;
+}
+
+void TFormatter::LayoutRootOfContext(TBox& box, float x, float y, float width, std::optional<float> containingHeight,
+                                     std::optional<float> contentHeight) {
+  box.Frame = {x, y, width, 0};
+  box.Lines.clear();
+  if (box.Kind == TBoxKind::Replaced) {
+    SizeReplaced(box, {x, width, containingHeight});
+    box.Frame.Width = width;
+    if (contentHeight) box.Frame.Height = *contentHeight + box.Border.Vertical() + box.Padding.Vertical();
+    return;
+  }
+  std::optional<float> specified = contentHeight ? contentHeight : SpecifiedHeight(box, containingHeight);
+  TContaining content{x + box.Border.Left + box.Padding.Left, std::max(0.f, width - box.Border.Horizontal() - box.Padding.Horizontal()),
+                      specified, y + box.Border.Top + box.Padding.Top};
+  TFlowCursor cursor;
+  cursor.Y = content.Y;
+  TFloats floats;
+  if (IsTable(box))
+    LayoutTableContent(box, content, cursor);
+  else if (box.ChildrenInline)
+    LayoutInlineContent(box, content, cursor, floats);
+  else
+    LayoutBlockChildren(box, content, cursor, floats);
+  float bottom = std::max(cursor.Peek(), floats.Bottom());
+  float height = specified ? *specified : std::max(0.f, bottom - content.Y);
+  if (!contentHeight) height = ClampHeight(box, height, containingHeight);
+  box.Frame.Height = height + box.Border.Vertical() + box.Padding.Vertical();
+  PlaceMarker(box);
+}
+
+void TFormatter::LayoutBlockChildren(TBox& box, const TContaining& content, TFlowCursor& cursor, TFloats& floats) {
+  for (auto& child : box.Children) {
+    if (child->Kind == TBoxKind::Marker) continue;
+    if (child->IsOutOfFlow()) {
+      QueuePositioned(*child, content.X, cursor.Peek());
+    } else if (child->IsFloat()) {
+      SizeFloat(*child, content);
+      PlaceFloat(*child, content, floats, cursor.Peek());
+    } else {
+      LayoutFlowBlock(*child, content, cursor, floats);
+    }
+  }
+}
+
+void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlowCursor& cursor, TFloats& floats) {
+  ResolveEdges(box, containing.Width);
+  const style::TComputedStyle& s = *box.Style;
+  box.Lines.clear();
+  bool formattingRoot = box.EstablishesBlockFormattingContext() || box.Kind == TBoxKind::Replaced;
+
+  // Clearance puts the border edge below the floats it clears; the margins above stay above.
+  cursor.Pending.Add(box.Margin.Top);
+  std::optional<float> cleared;
+  if (s.Clear != style::TClear::None) {
+    float below = floats.ClearanceBelow(s.Clear);
+    if (below > cursor.Peek()) cleared = std::max(cursor.Resolve(), below);
+  }
+
+  // Horizontal: section 10.3.3; a formatting root goes beside the floats, in the room they leave.
+  float left = containing.X, room = containing.Width;
+  if (formattingRoot && !floats.Empty()) {
+    TBand band = floats.Room(cleared.value_or(cursor.Peek()), 1, containing.X, containing.X + containing.Width);
+    left = band.Left, room = band.Width();
+  }
+  float available = room - box.Margin.Left - box.Margin.Right;
+  std::optional<float> width;
+  if (box.Kind == TBoxKind::Replaced) {
+    box.Frame = {};
+    SizeReplaced(box, containing);
+    width = box.Frame.Width;
+  } else {
+    width = SpecifiedWidth(*this, box, s.Width, containing.Width, available);
+    if (IsTable(box))
+      width = std::max(width ? *width : ShrinkToFit(box, available), Intrinsic(box).Min);
+  }
+  float borderWidth = box.Kind == TBoxKind::Replaced ? *width
+                                                     : ClampWidth(*this, box, width.value_or(available), containing.Width, available);
+  if (width || borderWidth != available) {
+    float rest = room - borderWidth - box.Margin.Left - box.Margin.Right;
+    if (s.MarginLeft.IsAuto() && s.MarginRight.IsAuto())
+      box.Margin.Left += rest / 2, box.Margin.Right += rest / 2;
+    else if (s.MarginLeft.IsAuto())
+      box.Margin.Left += rest;
+    else
+      box.Margin.Right += rest;
+  }
+  float x = left + box.Margin.Left;
+
+  if (formattingRoot) {
+    float y = cleared ? *cleared : cursor.Resolve();
+    if (box.Kind == TBoxKind::Replaced) {
+      box.Frame.X = x, box.Frame.Y = y;
+      box.Baseline += y;
+    } else {
+      LayoutRootOfContext(box, x, y, borderWidth, containing.Height);
+    }
+    cursor.Y = box.Frame.Bottom();
+    cursor.Pending = {};
+    cursor.Pending.Add(box.Margin.Bottom);
+    return;
+  }
+
+  box.Frame.X = x;
+  box.Frame.Width = borderWidth;
+  bool separatesTop = box.Border.Top > 0 || box.Padding.Top > 0 || cleared;
+  TFlowCursor inner;
+  if (separatesTop) {
+    box.Frame.Y = cleared ? *cleared : cursor.Resolve();
+    inner.Y = box.Frame.Y + box.Border.Top + box.Padding.Top;
+  } else {
+    box.Frame.Y = cursor.Peek();
+    cursor.Waiting.push_back(&box);
+  }
+  TFlowCursor& flow = separatesTop ? inner : cursor;
+  std::optional<float> specified = SpecifiedHeight(box, containing.Height);
+  TContaining content{x + box.Border.Left + box.Padding.Left,
+                      std::max(0.f, borderWidth - box.Border.Horizontal() - box.Padding.Horizontal()), specified, 0};
+  if (box.ChildrenInline)
+    LayoutInlineContent(box, content, flow, floats);
+  else
+    LayoutBlockChildren(box, content, flow, floats);
+
+  auto waiting = std::find(flow.Waiting.begin(), flow.Waiting.end(), &box);
+  bool empty = waiting != flow.Waiting.end();
+  bool separatesBottom = box.Border.Bottom > 0 || box.Padding.Bottom > 0 || specified;
+  if (empty && !separatesBottom && ClampHeight(box, 0, containing.Height) == 0) {
+    // Nothing inside: its top and bottom margins collapse together with those around it.
+    flow.Waiting.erase(waiting);
+    box.Frame.Y = cursor.Peek();
+    box.Frame.Height = 0;
+    cursor.Pending.Add(box.Margin.Bottom);
+    PlaceMarker(box);
+    return;
+  }
+  if (empty) flow.Resolve();
+  float contentTop = box.Frame.Y + box.Border.Top + box.Padding.Top;
+  float height = specified ? *specified : std::max(0.f, flow.Y - contentTop);
+  float clamped = ClampHeight(box, height, containing.Height);
+  bool collapsesBottom = !separatesBottom && clamped == height;
+  if (!collapsesBottom && !specified) clamped = ClampHeight(box, std::max(0.f, flow.Peek() - contentTop), containing.Height);
+  box.Frame.Height = clamped + box.Border.Vertical() + box.Padding.Vertical();
+  TMargins carried = collapsesBottom ? flow.Pending : TMargins{};
+  cursor.Y = box.Frame.Bottom();
+  cursor.Pending = carried;
+  cursor.Pending.Add(box.Margin.Bottom);
+  PlaceMarker(box);
+}
+
+void TFormatter::SizeFloat(TBox& box, const TContaining& containing) {
+  ResolveEdges(box, containing.Width);
+  float available = containing.Width - box.Margin.Left - box.Margin.Right;
+  if (box.Kind == TBoxKind::Replaced) {
+    box.Frame = {};
+    SizeReplaced(box, containing);
+    return;
+  }
+  std::optional<float> width = SpecifiedWidth(*this, box, box.Style->Width, containing.Width, available);
+  float borderWidth = ClampWidth(*this, box, width ? *width : ShrinkToFit(box, available), containing.Width, available);
+  LayoutRootOfContext(box, 0, 0, borderWidth, containing.Height);
+}
+
+void TFormatter::PlaceFloat(TBox& box, const TContaining& containing, TFloats& floats, float top) {
+  if (box.Style->Clear != style::TClear::None) top = std::max(top, floats.ClearanceBelow(box.Style->Clear));
+  float width = box.Frame.Width + box.Margin.Left + box.Margin.Right;
+  float height = std::max(0.f, box.Frame.Height + box.Margin.Top + box.Margin.Bottom);
+  TRect place = floats.Place(box.Style->Float, width, height, top, containing.X, containing.X + containing.Width);
+  MoveBox(box, place.X + box.Margin.Left - box.Frame.X, place.Y + box.Margin.Top - box.Frame.Y);
+  floats.Add(box.Style->Float, place);
+}
+
+void TFormatter::SizeAtomicInline(TBox& box, const TContaining& containing) {
+  ResolveEdges(box, containing.Width);
+  box.Frame = {};
+  if (box.Kind == TBoxKind::Replaced) {
+    SizeReplaced(box, containing);
+    return;
+  }
+  float available = containing.Width - box.Margin.Left - box.Margin.Right;
+  std::optional<float> width = SpecifiedWidth(*this, box, box.Style->Width, containing.Width, available);
+  float borderWidth = ClampWidth(*this, box, width ? *width : ShrinkToFit(box, available), containing.Width, available);
+  LayoutRootOfContext(box, 0, 0, borderWidth, containing.Height);
+}
+
+// The first line box of a block container's flow, where an outside marker stands.
+static const TLineBox* FirstLine(const TBox& box) {
+  if (box.Kind != TBoxKind::Container) return nullptr;
+  if (box.ChildrenInline) return box.Lines.empty() ? nullptr : &box.Lines.front();
+  for (const auto& child : box.Children) {
+    if (child->IsFloat() || child->IsOutOfFlow() || child->Kind == TBoxKind::Marker) continue;
+    if (const TLineBox* line = FirstLine(*child)) return line;
+  }
+  return nullptr;
+}
+
+void TFormatter::PlaceMarker(TBox& item) {
+  if (item.Children.empty() || item.Children.front()->Kind != TBoxKind::Marker) return;
+  TBox& marker = *item.Children.front();
+  TFontId font = 0;
+  TFontMetrics metrics = MetricsOf(*marker.Style, &font);
+  const TLineBox* line = FirstLine(item);
+  TRect content = item.ContentBox();
+  float baseline = line ? line->Baseline : content.Y + metrics.Ascent;
+  marker.Lines.clear();
+  std::optional<TImageSize> image = marker.Image.empty() ? std::nullopt : FImages.SizeOf(marker.Image);
+  if (image) {
+    marker.Frame = {content.X - image->Width - metrics.AverageCharWidth, baseline - image->Height, image->Width, image->Height};
+    return;
+  }
+  float width = FMeasure.Advance(font, marker.Text);
+  marker.Frame = {content.X - width, baseline - metrics.Ascent, width, metrics.Ascent + metrics.Descent};
+  TLineBox box{marker.Frame, baseline, {}};
+  box.Texts.push_back({&marker, marker.Text, font, marker.Frame.X, baseline, width, metrics.Ascent, metrics.Descent});
+  marker.Lines.push_back(std::move(box));
+}
+
+void TFormatter::LayoutRoot(TBox& root) {
+  FPositioned.clear();
+  FIntrinsic.clear();
+  FItems.clear();
+  TFlowCursor cursor;
+  TFloats floats;
+  LayoutFlowBlock(root, {0, FViewportWidth, FViewportHeight, 0}, cursor, floats);
+  LayoutPositioned();
+  ApplyRelativeOffsets(root);
+}
+
+}  // namespace layout

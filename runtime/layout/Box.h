@@ -1,0 +1,108 @@
+// The box tree: the boxes CSS generates for a document's elements and text, and what layout
+// leaves on them (border boxes in page coordinates, line boxes with their text runs). Every
+// box keeps its element, so that a later restyle can find the boxes of what changed.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/layout/TextMeasure.h"
+#include "runtime/style/ComputedStyle.h"
+
+namespace dom {
+class TElement;
+}
+
+namespace layout {
+
+struct TRect {
+  float X = 0, Y = 0, Width = 0, Height = 0;
+  float Right() const { return X + Width; }
+  float Bottom() const { return Y + Height; }
+  bool operator==(const TRect&) const = default;
+};
+
+struct TEdges {
+  float Top = 0, Right = 0, Bottom = 0, Left = 0;
+  float Horizontal() const { return Left + Right; }
+  float Vertical() const { return Top + Bottom; }
+};
+
+enum class TBoxKind : unsigned char {
+  Container,  // a block container: block, list-item, flow-root, inline-block, and (for now) table and flex parts
+  Inline,     // an inline box; its children are inline-level
+  Replaced,   // content from outside the tree: images, frames, form controls
+  Text,       // a run of text
+  LineBreak,  // <br>
+  Marker,     // a list item's outside marker
+};
+
+// One run of text on a line, as paint draws it.
+struct TTextFragment {
+  const struct TBox* Box = nullptr;  // the text box it comes from
+  std::wstring Text;
+  TFontId Font = 0;
+  float X = 0, Baseline = 0, Width = 0;
+  float Ascent = 0, Descent = 0;  // of the font: the run's ink area for selection and decoration
+  float LetterSpacing = 0;        // added after every character
+  float SpaceExtra = 0;           // added to every space: word-spacing and justification
+};
+
+struct TLineBox {
+  TRect Rect;          // the line box: content-box left edge to right edge, top to bottom
+  float Baseline = 0;  // of the root inline box
+  std::vector<TTextFragment> Texts;
+};
+
+// A piece of an inline box on one line; an inline box broken over lines or around a block has several.
+struct TInlineFragment {
+  TRect BorderBox;
+  bool Start = true, End = true;  // whether this piece carries the box's start and end edges
+};
+
+struct TBox {
+  TBoxKind Kind = TBoxKind::Container;
+  bool InlineLevel = false;    // takes part in its parent's inline formatting context
+  bool ChildrenInline = true;  // a container whose children are inline-level (it holds line boxes)
+  const dom::TElement* Element = nullptr;  // null for text and anonymous boxes
+  style::TPseudo Pseudo = style::TPseudo::None;
+  const style::TComputedStyle* Style = nullptr;
+  std::unique_ptr<style::TComputedStyle> OwnStyle;  // anonymous boxes and markers
+  TBox* Parent = nullptr;
+  std::vector<std::unique_ptr<TBox>> Children;
+  TBox* Continuation = nullptr;  // the next part of an inline box split around a block
+  std::wstring Text;             // text boxes: the text after text-transform; markers: the marker text
+  std::wstring Image;            // replaced images and image markers: the address
+
+  // Results of layout, in page coordinates.
+  TRect Frame;  // the border box
+  TEdges Margin, Border, Padding;
+  std::vector<TLineBox> Lines;              // containers with inline children, and markers
+  std::vector<TInlineFragment> Fragments;   // inline boxes
+  float Baseline = 0;                       // of an inline-level box: where it sits on its line
+  bool HasBaseline = false;
+  // Scroll containers: the size of what they hold, measured from the padding box's top left,
+  // and how far it is scrolled.
+  float ScrollWidth = 0, ScrollHeight = 0;
+  float ScrollX = 0, ScrollY = 0;
+
+  bool IsBlockContainer() const { return Kind == TBoxKind::Container; }
+  bool IsAtomicInline() const { return InlineLevel && (Kind == TBoxKind::Container || Kind == TBoxKind::Replaced); }
+  bool IsFloat() const;
+  bool IsOutOfFlow() const;  // absolutely or fixed positioned
+  bool IsPositioned() const;
+  bool IsScrollContainer() const;
+  bool EstablishesBlockFormattingContext() const;
+  TRect PaddingBox() const;
+  TRect ContentBox() const;
+  TBox& Append(std::unique_ptr<TBox> child);
+};
+
+// The style of an anonymous box inside parent: the inherited properties of parent, the
+// initial values of the others.
+style::TComputedStyle InheritedStyle(const style::TComputedStyle& parent);
+
+// The font request a style asks for.
+TFontRequest FontOf(const style::TComputedStyle& style);
+
+}  // namespace layout

@@ -1,0 +1,144 @@
+// The formatting of one layout pass, shared by the block, inline and positioning stages: what
+// they measure with, the containing blocks they pass down, the flow cursor with its pending
+// collapsing margins, and the out-of-flow boxes left to place once their containing blocks
+// are sized. Coordinates are page coordinates throughout.
+#pragma once
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/layout/Box.h"
+#include "runtime/layout/Floats.h"
+#include "runtime/layout/ImageSizes.h"
+
+namespace layout {
+
+// Margins met in the flow that collapse together until something separates them.
+struct TMargins {
+  float Positive = 0, Negative = 0;
+  void Add(float margin);
+  float Sum() const { return Positive + Negative; }
+};
+
+// Where the next in-flow block goes. Boxes whose top collapses through to their first child
+// wait here until something inside fixes where their border edge is.
+struct TFlowCursor {
+  float Y = 0;  // the bottom edge of what came before (or the content top)
+  TMargins Pending;
+  std::vector<TBox*> Waiting;
+  float Resolve();
+  float Peek() const { return Y + Pending.Sum(); }
+};
+
+struct TContaining {
+  float X = 0, Width = 0;
+  std::optional<float> Height;  // definite heights only: percentages of an auto height are auto
+  float Y = 0;
+};
+
+// min-content and max-content widths of a box's border box.
+struct TIntrinsic {
+  float Min = 0, Max = 0;
+};
+
+// One element of an inline formatting context's content, after white-space processing.
+struct TInlineItem {
+  enum class TKind : unsigned char { Text, Open, Close, Atomic, Float, Positioned, Break };
+  TKind Kind = TKind::Text;
+  TBox* Box = nullptr;
+  std::wstring Text;  // Text: the text as laid out
+  TFontId Font = 0;
+  bool Wraps = true;        // white-space lets lines break here
+  bool SpacesCollapse = true;
+};
+
+// A table's rows and cells in their grid slots.
+struct TTableCell {
+  TBox* Box = nullptr;
+  size_t Row = 0, Column = 0, ColumnSpan = 1, RowSpan = 1;
+};
+struct TTableRow {
+  TBox* Box = nullptr;
+  bool Anonymous = false;  // content outside any row, laid out as a cell of its own
+};
+struct TTableGrid {
+  std::vector<TTableRow> Rows;
+  std::vector<TTableCell> Cells;
+  std::vector<TBox*> Captions, Groups, Others;
+  size_t Columns = 0;
+};
+struct TTableColumns {
+  std::vector<float> Min, Max;
+};
+
+bool IsTable(const TBox& box);
+
+class TFormatter {
+public:
+  TFormatter(TTextMeasure& measure, const TImageSizeSource& images, float viewportWidth, float viewportHeight)
+      : FMeasure(measure), FImages(images), FViewportWidth(viewportWidth), FViewportHeight(viewportHeight) {}
+
+  // Lays out root as the root element's box in the initial containing block (the viewport).
+  void LayoutRoot(TBox& root);
+
+  // Block layout (BlockLayout.cpp)
+  void ResolveEdges(TBox& box, float containingWidth);
+  void LayoutFlowBlock(TBox& box, const TContaining& containing, TFlowCursor& cursor, TFloats& floats);
+  void LayoutBlockChildren(TBox& box, const TContaining& content, TFlowCursor& cursor, TFloats& floats);
+  // A box that makes its own formatting context at (x, y), given its border-box width.
+  // contentHeight, when given, is the height the box must take (an absolutely positioned box
+  // stretched between top and bottom).
+  void LayoutRootOfContext(TBox& box, float x, float y, float width, std::optional<float> containingHeight,
+                           std::optional<float> contentHeight = {});
+  float ShrinkToFit(TBox& box, float available);
+  TIntrinsic Intrinsic(TBox& box);
+  void SizeReplaced(TBox& box, const TContaining& containing);
+  std::optional<float> SpecifiedHeight(const TBox& box, std::optional<float> containingHeight) const;
+  float ClampHeight(const TBox& box, float height, std::optional<float> containingHeight) const;
+  // A float is sized at the page origin, then placed in the flow and moved there.
+  void SizeFloat(TBox& box, const TContaining& containing);
+  void PlaceFloat(TBox& box, const TContaining& containing, TFloats& floats, float top);
+  // An atomic inline is laid out at the page origin before its line is known.
+  void SizeAtomicInline(TBox& box, const TContaining& containing);
+  void PlaceMarker(TBox& item);
+
+  // Inline layout (InlineLayout.cpp)
+  void LayoutInlineContent(TBox& box, const TContaining& content, TFlowCursor& cursor, TFloats& floats);
+  const std::vector<TInlineItem>& ItemsOf(TBox& container);
+  TIntrinsic InlineIntrinsic(TBox& container);
+  float TextWidth(const TInlineItem& item, size_t start, size_t end);
+
+  // Tables (TableLayout.cpp)
+  TTableGrid GridOf(TBox& table);
+  TTableColumns ColumnWidths(TBox& table, const TTableGrid& grid);
+  TIntrinsic TableIntrinsic(TBox& table);
+  void LayoutTableContent(TBox& table, const TContaining& content, TFlowCursor& cursor);
+
+  // Positioning (Positioned.cpp)
+  void QueuePositioned(TBox& box, float staticX, float staticY);
+  void LayoutPositioned();
+  void ApplyRelativeOffsets(TBox& box);
+
+  TTextMeasure& Measure() { return FMeasure; }
+  TFontMetrics MetricsOf(const style::TComputedStyle& style, TFontId* font = nullptr);
+  float LineHeightOf(const style::TComputedStyle& style);
+
+private:
+  TTextMeasure& FMeasure;
+  const TImageSizeSource& FImages;
+  float FViewportWidth, FViewportHeight;
+  std::vector<TBox*> FPositioned;  // in the order met; each holds its static position in its frame
+  std::unordered_map<const TBox*, TIntrinsic> FIntrinsic;
+  std::unordered_map<const TBox*, std::vector<TInlineItem>> FItems;
+};
+
+// Moves a laid-out box and everything laid out inside it.
+// Fixed-position boxes inside stay put when skipFixed (their containing block is the viewport).
+void MoveBox(TBox& box, float dx, float dy, bool skipFixed = false);
+// The baseline an inline-level block container gives its line: its last line box's, or its
+// bottom margin edge when it has none or clips its content.
+std::optional<float> LastBaseline(const TBox& box);
+// Lengths far outside any page are held to this, so sums stay finite.
+float Clamp(float length);
+
+}  // namespace layout

@@ -1,0 +1,168 @@
+#include "runtime/layout/GdiTextMeasure.h"
+
+#include <cmath>
+#include <cwchar>
+#include <cwctype>
+
+namespace layout {
+
+namespace {
+
+constexpr int kDesignEm = 2048;
+
+std::wstring Lower(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+  return text;
+}
+
+int CALLBACK AddFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM set) {
+  reinterpret_cast<std::set<std::wstring>*>(set)->insert(Lower(font->lfFaceName));
+  return 1;
+}
+
+// Selects a font into a DC for one scope.
+class TSelected {
+public:
+  TSelected(HDC dc, HGDIOBJ object) : FDC(dc), FOld(SelectObject(dc, object)) {}
+  TSelected(const TSelected&) = delete;
+  TSelected& operator=(const TSelected&) = delete;
+  ~TSelected() { SelectObject(FDC, FOld); }
+
+private:
+  HDC FDC;
+  HGDIOBJ FOld;
+};
+
+HFONT MakeFont(const std::wstring& name, int height, int weight, bool italic) {
+  LOGFONTW font{};
+  font.lfHeight = -height;
+  font.lfWeight = weight;
+  font.lfItalic = italic;
+  font.lfCharSet = DEFAULT_CHARSET;
+  font.lfOutPrecision = OUT_TT_PRECIS;
+  font.lfQuality = ANTIALIASED_QUALITY;
+  wcsncpy_s(font.lfFaceName, name.c_str(), _TRUNCATE);
+  return CreateFontIndirectW(&font);
+}
+
+struct TKeyCloser {
+  void operator()(HKEY key) const { RegCloseKey(key); }
+};
+
+// Names the system's font substitutes table maps to an installed face ("Arial" where only a
+// metric-compatible face is installed) count as installed.
+void AddSubstitutes(std::set<std::wstring>& names) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes", 0,
+                    KEY_READ, &opened) != ERROR_SUCCESS)
+    return;
+  std::unique_ptr<std::remove_pointer_t<HKEY>, TKeyCloser> key(opened);
+  wchar_t name[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD length = 256;
+    if (RegEnumValueW(key.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    std::wstring entry = Lower(std::wstring(name, length));
+    names.insert(entry.substr(0, entry.find(L',')));  // "Arial,0" names a character set too
+  }
+}
+
+}  // namespace
+
+TGdiTextMeasure::TGdiTextMeasure() : FDC(CreateCompatibleDC(nullptr)) {
+  LOGFONTW any{};
+  any.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesExW(FDC.get(), &any, AddFamily, reinterpret_cast<LPARAM>(&FInstalled), 0);
+  AddSubstitutes(FInstalled);
+}
+
+TGdiTextMeasure::~TGdiTextMeasure() = default;
+
+std::wstring TGdiTextMeasure::MatchFamily(const std::vector<std::wstring>& families) const {
+  for (const std::wstring& family : families) {
+    std::wstring name = Lower(family);
+    if (name == L"serif") return L"Times New Roman";
+    if (name == L"sans-serif") return L"Arial";
+    if (name == L"monospace") return L"Courier New";
+    if (name == L"system-ui") return FInstalled.count(L"segoe ui") ? L"Segoe UI" : L"Tahoma";
+    if (FInstalled.count(name)) return family;
+  }
+  return L"Times New Roman";  // the browsers' default standard font
+}
+
+size_t TGdiTextMeasure::FaceFor(const std::wstring& name, int weight, bool italic) {
+  for (size_t i = 0; i < FFaces.size(); ++i)
+    if (FFaces[i].Weight == weight && FFaces[i].Italic == italic && FFaces[i].Name == name) return i;
+  TFace face;
+  face.Name = name;
+  face.Weight = weight;
+  face.Italic = italic;
+  face.Design.reset(MakeFont(name, kDesignEm, weight, italic));
+  face.Widths.resize(256);
+  TSelected selected(FDC.get(), face.Design.get());
+  TEXTMETRICW metrics{};
+  if (GetTextMetricsW(FDC.get(), &metrics)) {
+    face.Ascent = static_cast<float>(metrics.tmAscent) / kDesignEm;
+    face.Descent = static_cast<float>(metrics.tmDescent) / kDesignEm;
+    face.LineGap = static_cast<float>(metrics.tmExternalLeading) / kDesignEm;
+    face.Average = static_cast<float>(metrics.tmAveCharWidth) / kDesignEm;
+    face.Widest = static_cast<float>(metrics.tmMaxCharWidth) / kDesignEm;
+  }
+  OUTLINETEXTMETRICW outline{};
+  outline.otmSize = sizeof(outline);
+  if (GetOutlineTextMetricsW(FDC.get(), sizeof(outline), &outline) && outline.otmsXHeight > 0)
+    face.XHeight = static_cast<float>(outline.otmsXHeight) / kDesignEm;
+  else
+    face.XHeight = face.Ascent / 2;
+  FFaces.push_back(std::move(face));
+  return FFaces.size() - 1;
+}
+
+TFontId TGdiTextMeasure::Font(const TFontRequest& request) {
+  for (size_t i = 0; i < FFonts.size(); ++i)
+    if (FFonts[i].Request == request) return static_cast<TFontId>(i);
+  TFont font;
+  font.Request = request;
+  font.Face = FaceFor(MatchFamily(request.Families), request.Weight, request.Italic);
+  FFonts.push_back(std::move(font));
+  return static_cast<TFontId>(FFonts.size() - 1);
+}
+
+TFontMetrics TGdiTextMeasure::Metrics(TFontId font) {
+  const TFont& f = FFonts[font];
+  const TFace& face = FFaces[f.Face];
+  float size = f.Request.Size;
+  return {std::round(face.Ascent * size), std::round(face.Descent * size), face.XHeight * size,
+          std::round(face.LineGap * size), face.Average * size, std::round(face.Widest * size)};
+}
+
+int TGdiTextMeasure::DesignWidth(TFace& face, wchar_t c) {
+  std::vector<int>& block = face.Widths[c >> 8];
+  if (block.empty()) {
+    block.resize(256);
+    UINT first = c & 0xFF00;
+    TSelected selected(FDC.get(), face.Design.get());
+    if (!GetCharWidth32W(FDC.get(), first, first + 255, block.data())) block.assign(256, kDesignEm / 2);
+  }
+  return block[c & 0xFF];
+}
+
+float TGdiTextMeasure::Advance(TFontId font, std::wstring_view text) {
+  TFont& f = FFonts[font];
+  TFace& face = FFaces[f.Face];
+  double units = 0;
+  for (wchar_t c : text) units += DesignWidth(face, c);
+  return static_cast<float>(units * f.Request.Size / kDesignEm);
+}
+
+const std::wstring& TGdiTextMeasure::FaceName(TFontId font) const { return FFaces[FFonts[font].Face].Name; }
+
+HFONT TGdiTextMeasure::Handle(TFontId font) {
+  TFont& f = FFonts[font];
+  if (!f.Drawing) {
+    const TFace& face = FFaces[f.Face];
+    f.Drawing.reset(MakeFont(face.Name, static_cast<int>(std::lround(f.Request.Size)), face.Weight, face.Italic));
+  }
+  return f.Drawing.get();
+}
+
+}  // namespace layout

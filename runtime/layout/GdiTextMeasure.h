@@ -1,0 +1,66 @@
+// The text measure of the system: GDI fonts matched against the installed families, with the
+// generic families mapped to the system's faces. Widths are the fonts' design advances scaled
+// to the size, as browsers lay text out at fractional positions. Paint draws with Handle().
+// One thread at a time.
+#pragma once
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "runtime/layout/TextMeasure.h"
+
+namespace layout {
+
+class TGdiTextMeasure : public TTextMeasure {
+public:
+  TGdiTextMeasure();
+  ~TGdiTextMeasure() override;
+  TGdiTextMeasure(const TGdiTextMeasure&) = delete;
+  TGdiTextMeasure& operator=(const TGdiTextMeasure&) = delete;
+
+  TFontId Font(const TFontRequest& request) override;
+  TFontMetrics Metrics(TFontId font) override;
+  float Advance(TFontId font, std::wstring_view text) override;
+
+  // The face a font was matched to, and a GDI font of its size (made on first use) to draw with.
+  const std::wstring& FaceName(TFontId font) const;
+  HFONT Handle(TFontId font);
+
+private:
+  struct TFontDeleter {
+    void operator()(HFONT font) const { DeleteObject(font); }
+  };
+  using TFontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, TFontDeleter>;
+  struct TDcDeleter {
+    void operator()(HDC dc) const { DeleteDC(dc); }
+  };
+  // One face at one weight and slant, measured once at its design size.
+  struct TFace {
+    std::wstring Name;
+    int Weight = 400;
+    bool Italic = false;
+    TFontHandle Design;  // em of kDesignEm pixels: advances read from it are design units
+    float Ascent = 0, Descent = 0, LineGap = 0, XHeight = 0, Average = 0, Widest = 0;  // per pixel of em size
+    std::vector<std::vector<int>> Widths;  // 256 blocks of 256 characters, read when first needed
+  };
+  struct TFont {
+    TFontRequest Request;
+    size_t Face = 0;
+    TFontHandle Drawing;
+  };
+
+  std::wstring MatchFamily(const std::vector<std::wstring>& families) const;
+  size_t FaceFor(const std::wstring& name, int weight, bool italic);
+  int DesignWidth(TFace& face, wchar_t c);
+
+  std::unique_ptr<std::remove_pointer_t<HDC>, TDcDeleter> FDC;
+  std::set<std::wstring> FInstalled;  // family names in lower case
+  std::vector<TFace> FFaces;
+  std::vector<TFont> FFonts;
+};
+
+}  // namespace layout

@@ -1,0 +1,567 @@
+// Inline formatting (CSS 2.1 sections 9.4.2 and 10.8, CSS Text 3): the content of a block
+// container as items after white-space processing, cut into pieces between break
+// opportunities, filled greedily into line boxes shortened beside floats, then aligned
+// horizontally and vertically. Every piece is measured once and placed at most twice, so a
+// long paragraph or a million-character word stays linear.
+#include <algorithm>
+#include <cmath>
+#include <cwctype>
+
+#include "runtime/layout/Formatter.h"
+
+namespace layout {
+
+namespace {
+
+using TKind = TInlineItem::TKind;
+constexpr float kEpsilon = 1.f / 64;  // the browsers' layout unit
+
+bool IsCjk(wchar_t c) {
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+bool IsWordCharacter(wchar_t c) { return std::iswalnum(c) != 0; }
+
+// A run between two break opportunities (or a tag, an atomic inline, a forced break).
+struct TPiece {
+  size_t Item = 0;
+  size_t Start = 0, End = 0;  // text pieces: the range in the item's text
+  float Width = 0;
+  float Trailing = 0;  // of Width, the spaces at its end that collapse or hang at a line end
+  bool BreakAfter = false;
+};
+
+void ProcessText(TFormatter& formatter, TBox& box, std::vector<TInlineItem>& items, bool& afterSpace) {
+  using style::TWhiteSpace;
+  TWhiteSpace ws = box.Style->WhiteSpace;
+  bool collapse = ws == TWhiteSpace::Normal || ws == TWhiteSpace::Nowrap || ws == TWhiteSpace::PreLine;
+  bool keepLines = ws != TWhiteSpace::Normal && ws != TWhiteSpace::Nowrap;
+  bool wraps = ws != TWhiteSpace::Nowrap && ws != TWhiteSpace::Pre;
+  TFontId font = formatter.Measure().Font(FontOf(*box.Style));
+  std::wstring out;
+  auto flush = [&] {
+    if (!out.empty()) items.push_back({TKind::Text, &box, std::move(out), font, wraps, collapse});
+    out.clear();
+  };
+  const std::wstring& text = box.Text;
+  for (size_t i = 0; i < text.size(); ++i) {
+    wchar_t c = text[i];
+    if (c == L'\r') {
+      if (i + 1 < text.size() && text[i + 1] == L'\n') continue;
+      c = L'\n';
+    }
+    if (c == L'\n' && keepLines) {
+      if (collapse)
+        while (!out.empty() && out.back() == L' ') out.pop_back();
+      flush();
+      items.push_back({TKind::Break, &box, {}, font, wraps, collapse});
+      afterSpace = true;
+      continue;
+    }
+    if (collapse && (c == L' ' || c == L'\t' || c == L'\n' || c == L'\f')) {
+      if (!afterSpace) out += L' ';
+      afterSpace = true;
+      continue;
+    }
+    out += c;
+    afterSpace = false;
+  }
+  flush();
+}
+
+TInlineItem Item(TKind kind, TBox& box) {
+  TInlineItem item;
+  item.Kind = kind;
+  item.Box = &box;
+  return item;
+}
+
+void Collect(TFormatter& formatter, TBox& box, std::vector<TInlineItem>& items, bool& afterSpace) {
+  for (auto& child : box.Children) {
+    TBox& c = *child;
+    switch (c.Kind) {
+      case TBoxKind::Text: ProcessText(formatter, c, items, afterSpace); break;
+      case TBoxKind::Inline:
+        items.push_back(Item(TKind::Open, c));
+        Collect(formatter, c, items, afterSpace);
+        items.push_back(Item(TKind::Close, c));
+        break;
+      case TBoxKind::LineBreak:
+        items.push_back(Item(TKind::Break, c));
+        afterSpace = true;
+        break;
+      case TBoxKind::Marker: break;
+      default:
+        if (c.IsFloat()) {
+          items.push_back(Item(TKind::Float, c));
+        } else if (c.IsOutOfFlow()) {
+          items.push_back(Item(TKind::Positioned, c));
+        } else {
+          items.push_back(Item(TKind::Atomic, c));
+          afterSpace = false;
+        }
+    }
+  }
+}
+
+bool Wraps(const style::TComputedStyle& style) {
+  return style.WhiteSpace != style::TWhiteSpace::Nowrap && style.WhiteSpace != style::TWhiteSpace::Pre;
+}
+
+// The pieces of items; atomic inlines are as wide as atomicWidth says.
+template <typename TWidth>
+std::vector<TPiece> MakePieces(TFormatter& formatter, const std::vector<TInlineItem>& items, TWidth atomicWidth) {
+  std::vector<TPiece> pieces;
+  for (size_t index = 0; index < items.size(); ++index) {
+    const TInlineItem& item = items[index];
+    const style::TComputedStyle& s = *item.Box->Style;
+    switch (item.Kind) {
+      case TKind::Text: {
+        const std::wstring& text = item.Text;
+        size_t start = 0;
+        auto emit = [&](size_t end, bool breakAfter) {
+          size_t spaces = end;
+          while (spaces > start && text[spaces - 1] == L' ') --spaces;
+          TPiece piece{index, start, end, formatter.TextWidth(item, start, end), 0, breakAfter};
+          if (spaces < end && (item.SpacesCollapse || item.Wraps)) piece.Trailing = formatter.TextWidth(item, spaces, end);
+          pieces.push_back(piece);
+          start = end;
+        };
+        bool breakAll = s.WordBreak == style::TWordBreak::BreakAll;
+        bool keepAll = s.WordBreak == style::TWordBreak::KeepAll;
+        for (size_t i = 0; i + 1 < text.size() && item.Wraps; ++i) {
+          wchar_t c = text[i], next = text[i + 1];
+          bool after = false;
+          if (c == L' ')
+            after = next != L' ';
+          else if (next == L' ')
+            after = false;
+          else if (c == L'-' || c == L'\u2010')
+            after = i > 0 && IsWordCharacter(text[i - 1]) && IsWordCharacter(next);
+          else if (c == L'\u200B')
+            after = true;
+          else if (breakAll)
+            after = true;
+          else if (!keepAll)
+            after = IsCjk(c) || IsCjk(next);
+          if (after) emit(i + 1, true);
+        }
+        emit(text.size(), item.Wraps && text.back() == L' ');
+        break;
+      }
+      case TKind::Open:
+      case TKind::Close: {
+        const TBox& b = *item.Box;  // its edges resolved by the caller
+        float width = item.Kind == TKind::Open ? b.Margin.Left + b.Border.Left + b.Padding.Left
+                                               : b.Margin.Right + b.Border.Right + b.Padding.Right;
+        pieces.push_back({index, 0, 0, width});
+        break;
+      }
+      case TKind::Atomic:
+        if (Wraps(s) && !pieces.empty()) pieces.back().BreakAfter = true;
+        pieces.push_back({index, 0, 0, atomicWidth(*item.Box), 0, Wraps(s)});
+        break;
+      default: pieces.push_back({index}); break;
+    }
+  }
+  return pieces;
+}
+
+// One inline box as it stands on one line, with what its vertical alignment needs.
+struct TEntry {
+  TBox* Box = nullptr;  // null: the root inline box (the strut)
+  int Parent = -1;
+  float Ascent = 0, Descent = 0;        // of the font
+  float Above = 0, Below = 0;           // of the box's line-height around the baseline
+  float XHeight = 0, FontSize = 0;
+  float Shift = 0;                      // baseline below the root baseline
+  bool Edge = false;                    // top- or bottom-aligned: placed once the line's height is known
+  float StartX = 0;
+  bool Start = false;
+  size_t Fragment = 0;
+};
+
+}  // namespace
+
+float TFormatter::TextWidth(const TInlineItem& item, size_t start, size_t end) {
+  if (end <= start) return 0;
+  std::wstring_view text(item.Text.data() + start, end - start);
+  const style::TComputedStyle& s = *item.Box->Style;
+  float width = FMeasure.Advance(item.Font, text) + s.LetterSpacing * static_cast<float>(text.size());
+  if (s.WordSpacing != 0 || text.find(L'\t') != text.npos) {
+    float space = FMeasure.Advance(item.Font, L" ");
+    for (wchar_t c : text) {
+      if (c == L' ' || c == L'\u00A0') width += s.WordSpacing;
+      if (c == L'\t') width += 8 * space - FMeasure.Advance(item.Font, L"\t");  // tab stops of eight spaces
+    }
+  }
+  return Clamp(width);
+}
+
+const std::vector<TInlineItem>& TFormatter::ItemsOf(TBox& container) {
+  auto found = FItems.find(&container);
+  if (found != FItems.end()) return found->second;
+  std::vector<TInlineItem> items;
+  bool afterSpace = true;
+  Collect(*this, container, items, afterSpace);
+  return FItems[&container] = std::move(items);
+}
+
+TIntrinsic TFormatter::InlineIntrinsic(TBox& container) {
+  const std::vector<TInlineItem>& items = ItemsOf(container);
+  for (const TInlineItem& item : items)
+    if (item.Kind == TKind::Open) ResolveEdges(*item.Box, 0);
+  TIntrinsic result;
+  for (bool max : {false, true}) {
+    std::vector<TPiece> pieces = MakePieces(*this, items, [&](TBox& box) {
+      TIntrinsic widths = Intrinsic(box);
+      return (max ? widths.Max : widths.Min) + Clamp(box.Style->MarginLeft.Px) + Clamp(box.Style->MarginRight.Px);
+    });
+    float run = max ? Clamp(container.Style->TextIndent.Px) : 0, best = 0;
+    for (const TPiece& piece : pieces) {
+      const TInlineItem& item = items[piece.Item];
+      if (item.Kind == TKind::Float) {
+        TIntrinsic widths = Intrinsic(*item.Box);
+        float margins = Clamp(item.Box->Style->MarginLeft.Px) + Clamp(item.Box->Style->MarginRight.Px);
+        if (max)
+          run += widths.Max + margins;
+        else
+          best = std::max(best, widths.Min + margins);
+        continue;
+      }
+      run += piece.Width;
+      best = std::max(best, run - piece.Trailing);
+      if (item.Kind == TKind::Break || (!max && piece.BreakAfter)) run = 0;
+    }
+    (max ? result.Max : result.Min) = best;
+  }
+  result.Max = std::max(result.Max, result.Min);
+  return result;
+}
+
+void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content, TFlowCursor& cursor, TFloats& floats) {
+  container.Lines.clear();
+  const std::vector<TInlineItem>& items = ItemsOf(container);
+  const style::TComputedStyle& cs = *container.Style;
+
+  // Atomic inlines and floats are sized first, at the page origin; they move to their place after.
+  bool hasContent = false;
+  for (const TInlineItem& item : items) {
+    if (item.Kind == TKind::Atomic) SizeAtomicInline(*item.Box, content);
+    if (item.Kind == TKind::Float) SizeFloat(*item.Box, content);
+    if (item.Kind == TKind::Open) {
+      item.Box->Fragments.clear();
+      ResolveEdges(*item.Box, content.Width);
+      hasContent = hasContent || item.Box->Margin.Horizontal() != 0 || item.Box->Border.Horizontal() != 0 ||
+                   item.Box->Padding.Horizontal() != 0;
+    }
+    if (item.Kind == TKind::Text)
+      hasContent = hasContent || !item.SpacesCollapse || item.Text.find_first_not_of(L' ') != std::wstring::npos;
+    hasContent = hasContent || item.Kind == TKind::Atomic || item.Kind == TKind::Break;
+  }
+  std::vector<TPiece> pieces = MakePieces(*this, items, [](TBox& box) {
+    return box.Frame.Width + box.Margin.Left + box.Margin.Right;
+  });
+
+  float strut = LineHeightOf(cs);
+  float y = hasContent ? cursor.Resolve() : cursor.Peek();
+  float left = content.X, right = content.X + content.Width;
+  float indent = Clamp(cs.TextIndent.Resolve(content.Width));
+  bool firstLine = true;
+  TBand band;
+  float available = 0;
+  auto measureBand = [&] {
+    band = floats.Room(y, strut, left, right);
+    available = band.Width() - (firstLine ? indent : 0);
+  };
+  measureBand();
+
+  std::vector<TPiece> line, word;
+  float lineWidth = 0, wordWidth = 0, wordTrailing = 0;
+  std::vector<TBox*> open;  // inline boxes open at the start of the line being filled
+  std::vector<TBox*> deferredFloats;
+
+  auto placeLine = [&](bool lastOfParagraph) {
+    // Spaces that collapse go at both ends of the line; those that hang keep their place.
+    for (auto p = line.rbegin(); p != line.rend(); ++p) {
+      const TInlineItem& item = items[p->Item];
+      if (item.Kind != TKind::Text) {
+        if (item.Kind == TKind::Atomic || item.Kind == TKind::Break) break;
+        continue;
+      }
+      size_t end = p->End;
+      while (end > p->Start && item.Text[end - 1] == L' ') --end;
+      if (end < p->End && (item.SpacesCollapse || item.Wraps)) {
+        p->Width = TextWidth(item, p->Start, end);
+        if (item.SpacesCollapse) p->End = end;
+      }
+      if (end > p->Start || !(item.SpacesCollapse || item.Wraps)) break;
+    }
+    for (TPiece& p : line) {
+      const TInlineItem& item = items[p.Item];
+      if (item.Kind == TKind::Atomic || item.Kind == TKind::Break) break;
+      if (item.Kind != TKind::Text) continue;
+      size_t start = p.Start;
+      if (item.SpacesCollapse)
+        while (start < p.End && item.Text[start] == L' ') ++start;
+      if (start != p.Start) {
+        p.Width = TextWidth(item, start, p.End);
+        p.Start = start;
+      }
+      if (p.End > p.Start) break;
+    }
+    float used = 0;
+    int spaces = 0;
+    bool visible = false;
+    for (const TPiece& p : line) {
+      const TInlineItem& item = items[p.Item];
+      used += p.Width;
+      if (item.Kind == TKind::Text && p.End > p.Start) {
+        visible = true;
+        spaces += static_cast<int>(std::count(item.Text.begin() + p.Start, item.Text.begin() + p.End, L' '));
+      }
+      if (item.Kind == TKind::Atomic || item.Kind == TKind::Break) visible = true;
+      if (item.Kind == TKind::Open && p.Width != 0) visible = true;
+    }
+
+    using style::TTextAlign;
+    TTextAlign textAlign = cs.TextAlign;
+    float slack = std::max(0.f, available - used);
+    float offset = 0, perSpace = 0;
+    if (textAlign == TTextAlign::Right || textAlign == TTextAlign::End) offset = slack;
+    if (textAlign == TTextAlign::Center) offset = slack / 2;
+    if (textAlign == TTextAlign::Justify && !lastOfParagraph && spaces > 0) perSpace = slack / static_cast<float>(spaces);
+    float x = band.Left + (firstLine ? indent : 0) + offset;
+
+    // Inline boxes on the line with their baselines relative to the root's.
+    std::vector<TEntry> entries;
+    auto metricsEntry = [&](TBox* box, const style::TComputedStyle& s, int parent) {
+      TEntry e;
+      e.Box = box;
+      e.Parent = parent;
+      TFontMetrics m = MetricsOf(s);
+      e.Ascent = m.Ascent, e.Descent = m.Descent, e.XHeight = m.XHeight, e.FontSize = s.FontSize;
+      float lineHeight = LineHeightOf(s);
+      float half = (lineHeight - (m.Ascent + m.Descent)) / 2;
+      e.Above = m.Ascent + std::floor(half);
+      e.Below = lineHeight - e.Above;
+      return e;
+    };
+    auto align = [&](TEntry& e, const style::TVerticalAlign& va, float lineHeight) {
+      if (e.Parent < 0) return;
+      const TEntry& p = entries[e.Parent];
+      using TV = style::TVerticalAlign::TKind;
+      switch (va.Kind) {
+        case TV::Baseline: e.Shift = p.Shift; break;
+        case TV::Sub: e.Shift = p.Shift + p.FontSize / 5 + 1; break;
+        case TV::Super: e.Shift = p.Shift - (p.FontSize / 3 + 1); break;
+        case TV::TextTop: e.Shift = p.Shift - p.Ascent + e.Above; break;
+        case TV::TextBottom: e.Shift = p.Shift + p.Descent - e.Below; break;
+        case TV::Middle: e.Shift = p.Shift - p.XHeight / 2 + (e.Above - e.Below) / 2; break;
+        case TV::Length: e.Shift = p.Shift - Clamp(va.Length.Resolve(lineHeight)); break;
+        case TV::Top: case TV::Bottom: e.Edge = true; break;
+      }
+    };
+    entries.push_back(metricsEntry(nullptr, cs, -1));
+    std::vector<int> stack{0};
+    auto openEntry = [&](TBox* box, bool start) {
+      TEntry e = metricsEntry(box, *box->Style, stack.back());
+      align(e, box->Style->VerticalAlign, LineHeightOf(*box->Style));
+      e.Start = start;
+      e.StartX = x + (start ? box->Margin.Left : 0);
+      entries.push_back(e);
+      stack.push_back(static_cast<int>(entries.size() - 1));
+    };
+    auto closeEntry = [&](bool end) {
+      TEntry& e = entries[stack.back()];
+      float endX = x - (end ? e.Box->Margin.Right : 0);
+      e.Fragment = e.Box->Fragments.size();
+      e.Box->Fragments.push_back({{e.StartX, 0, std::max(0.f, endX - e.StartX), 0}, e.Start, end});
+      stack.pop_back();
+    };
+    for (TBox* box : open) openEntry(box, false);
+
+    TLineBox result;
+    struct TPlacedAtomic {
+      TBox* Box;
+      int Entry;
+      float X;
+    };
+    std::vector<TPlacedAtomic> atomics;
+    std::vector<std::pair<size_t, int>> texts;  // fragment, entry of the box it sits in
+    for (const TPiece& p : line) {
+      const TInlineItem& item = items[p.Item];
+      switch (item.Kind) {
+        case TKind::Open:
+          openEntry(item.Box, true);
+          open.push_back(item.Box);
+          x += p.Width;
+          break;
+        case TKind::Close:
+          x += p.Width;
+          if (stack.size() > 1) closeEntry(true);
+          if (!open.empty()) open.pop_back();
+          break;
+        case TKind::Text: {
+          float width = p.Width;
+          if (perSpace > 0)
+            width += perSpace * static_cast<float>(std::count(item.Text.begin() + p.Start, item.Text.begin() + p.End, L' '));
+          TTextFragment* last = result.Texts.empty() ? nullptr : &result.Texts.back();
+          if (last && last->Box == item.Box && !texts.empty() && texts.back().second == stack.back() &&
+              std::abs(last->X + last->Width - x) < kEpsilon) {
+            last->Text.append(item.Text, p.Start, p.End - p.Start);
+            last->Width += width;
+          } else if (p.End > p.Start) {
+            TFontMetrics m = FMeasure.Metrics(item.Font);
+            const style::TComputedStyle& s = *item.Box->Style;
+            result.Texts.push_back({item.Box, item.Text.substr(p.Start, p.End - p.Start), item.Font, x, 0, width,
+                                    m.Ascent, m.Descent, s.LetterSpacing, s.WordSpacing + perSpace});
+            texts.emplace_back(result.Texts.size() - 1, stack.back());
+          }
+          x += width;
+          break;
+        }
+        case TKind::Atomic: {
+          TBox& box = *item.Box;
+          TEntry e;
+          e.Box = &box;
+          e.Parent = stack.back();
+          float marginTop = box.Frame.Y - box.Margin.Top;
+          float height = box.Frame.Height + box.Margin.Top + box.Margin.Bottom;
+          std::optional<float> baseline = LastBaseline(box);
+          e.Above = e.Ascent = baseline ? *baseline - marginTop : height;
+          e.Below = e.Descent = height - e.Above;
+          align(e, box.Style->VerticalAlign, height);
+          entries.push_back(e);
+          atomics.push_back({&box, static_cast<int>(entries.size() - 1), x + box.Margin.Left});
+          x += p.Width;
+          break;
+        }
+        case TKind::Positioned: {
+          QueuePositioned(*item.Box, x, y);
+          break;
+        }
+        default: break;
+      }
+    }
+    while (stack.size() > 1) closeEntry(false);
+
+    float top = 0, bottom = 0, edgeHeight = 0;
+    for (const TEntry& e : entries) {
+      if (e.Edge) {
+        edgeHeight = std::max(edgeHeight, e.Above + e.Below);
+        continue;
+      }
+      top = std::min(top, e.Shift - e.Above);
+      bottom = std::max(bottom, e.Shift + e.Below);
+    }
+    if (!visible) top = bottom = 0;
+    if (bottom - top < edgeHeight) bottom = top + edgeHeight;
+    for (TEntry& e : entries)
+      if (e.Edge) {
+        bool atTop = (e.Box->Style->VerticalAlign.Kind == style::TVerticalAlign::TKind::Top);
+        e.Shift = atTop ? top + e.Above : bottom - e.Below;
+      }
+    float baseline = y - top;
+    result.Rect = {left, y, right - left, bottom - top};
+    result.Baseline = baseline;
+    for (auto [index, entry] : texts) result.Texts[index].Baseline = baseline + entries[entry].Shift;
+    for (const TEntry& e : entries) {
+      if (!e.Box || e.Box->Kind != TBoxKind::Inline) continue;
+      TRect& r = e.Box->Fragments[e.Fragment].BorderBox;
+      r.Y = baseline + e.Shift - e.Ascent - e.Box->Padding.Top - e.Box->Border.Top;
+      r.Height = e.Ascent + e.Descent + e.Box->Padding.Vertical() + e.Box->Border.Vertical();
+    }
+    for (const TPlacedAtomic& a : atomics) {
+      const TEntry& e = entries[a.Entry];
+      MoveBox(*a.Box, a.X - a.Box->Frame.X, baseline + e.Shift - e.Above + a.Box->Margin.Top - a.Box->Frame.Y);
+    }
+    if (visible) container.Lines.push_back(std::move(result));
+    y += bottom - top;
+    firstLine = firstLine && !visible;
+    line.clear();
+    lineWidth = 0;
+    for (TBox* f : deferredFloats) PlaceFloat(*f, content, floats, y);
+    deferredFloats.clear();
+    measureBand();
+  };
+
+  auto breakable = [&](const TPiece& p) {
+    const style::TComputedStyle& s = *items[p.Item].Box->Style;
+    return items[p.Item].Kind == TKind::Text && items[p.Item].Wraps &&
+           (s.OverflowWrap != style::TOverflowWrap::Normal || s.WordBreak == style::TWordBreak::BreakWord);
+  };
+  // A word wider than the whole line, where overflow-wrap allows it, is cut between characters.
+  auto splitWord = [&] {
+    std::vector<TPiece> rest = std::move(word);
+    word.clear();
+    for (TPiece p : rest) {
+      if (!breakable(p)) {
+        line.push_back(p);
+        lineWidth += p.Width;
+        continue;
+      }
+      const TInlineItem& item = items[p.Item];
+      size_t start = p.Start;
+      float width = 0;
+      for (size_t i = p.Start; i < p.End; ++i) {
+        float advance = TextWidth(item, i, i + 1);
+        if (lineWidth + width + advance > available + kEpsilon && (i > start || !line.empty()) && item.Text[i] != L' ') {
+          line.push_back({p.Item, start, i, width});
+          placeLine(false);
+          start = i;
+          width = 0;
+        }
+        width += advance;
+      }
+      TPiece tail{p.Item, start, p.End, width, p.Trailing, p.BreakAfter};
+      line.push_back(tail);
+      lineWidth += width;
+    }
+  };
+  auto commitWord = [&] {
+    if (word.empty()) return;
+    if (!line.empty() && lineWidth + wordWidth - wordTrailing > available + kEpsilon) placeLine(false);
+    bool tooWide = wordWidth - wordTrailing > available + kEpsilon;
+    if (tooWide && std::any_of(word.begin(), word.end(), breakable)) {
+      splitWord();
+    } else {
+      line.insert(line.end(), word.begin(), word.end());
+      lineWidth += wordWidth;
+    }
+    word.clear();
+    wordWidth = wordTrailing = 0;
+  };
+
+  for (const TPiece& piece : pieces) {
+    const TInlineItem& item = items[piece.Item];
+    if (item.Kind == TKind::Float) {
+      TBox& f = *item.Box;
+      float need = f.Frame.Width + f.Margin.Left + f.Margin.Right;
+      if ((line.empty() && word.empty()) || lineWidth + wordWidth + need <= available + kEpsilon) {
+        PlaceFloat(f, content, floats, y);
+        measureBand();
+      } else {
+        deferredFloats.push_back(&f);
+      }
+      continue;
+    }
+    if (item.Kind == TKind::Close && word.empty()) {
+      line.push_back(piece);
+      lineWidth += piece.Width;
+      continue;
+    }
+    word.push_back(piece);
+    wordWidth += piece.Width;
+    if (item.Kind == TKind::Text || item.Kind == TKind::Atomic) wordTrailing = piece.Trailing;
+    if (piece.BreakAfter || item.Kind == TKind::Break) commitWord();
+    if (item.Kind == TKind::Break) placeLine(true);
+  }
+  commitWord();
+  if (!line.empty()) placeLine(true);
+  for (TBox* f : deferredFloats) PlaceFloat(*f, content, floats, y);
+  if (hasContent) cursor.Y = y;
+}
+
+}  // namespace layout

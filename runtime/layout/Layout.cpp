@@ -1,0 +1,163 @@
+#include "runtime/layout/Layout.h"
+
+#include <algorithm>
+
+#include "runtime/dom/Node.h"
+#include "runtime/layout/BoxTree.h"
+#include "runtime/layout/Formatter.h"
+
+namespace layout {
+
+namespace {
+
+TRect Union(const TRect& a, const TRect& b) {
+  float x = std::min(a.X, b.X), y = std::min(a.Y, b.Y);
+  return {x, y, std::max(a.Right(), b.Right()) - x, std::max(a.Bottom(), b.Bottom()) - y};
+}
+
+void IndexBoxes(TBox& box, std::unordered_map<const dom::TElement*, std::vector<TBox*>>& boxes) {
+  if (box.Element && box.Pseudo == style::TPseudo::None && box.Kind != TBoxKind::Text) boxes[box.Element].push_back(&box);
+  for (auto& child : box.Children) IndexBoxes(*child, boxes);
+}
+
+bool MakesStackingContext(const TBox& box) {
+  const style::TComputedStyle& s = *box.Style;
+  return (box.IsPositioned() && s.ZIndex) || s.Opacity < 1 || s.Position == style::TPosition::Fixed ||
+         s.Position == style::TPosition::Sticky;
+}
+
+void CollectStacking(TBox& box, TStackingContext& context) {
+  for (auto& child : box.Children) {
+    if (child->Kind == TBoxKind::Text || !child->Element) {
+      CollectStacking(*child, context);
+      continue;
+    }
+    if (MakesStackingContext(*child)) {
+      auto inner = std::make_unique<TStackingContext>();
+      inner->Root = child.get();
+      inner->Z = child->IsPositioned() ? child->Style->ZIndex.value_or(0) : 0;
+      CollectStacking(*child, *inner);
+      context.Children.push_back(std::move(inner));
+    } else if (child->IsPositioned()) {
+      auto layer = std::make_unique<TStackingContext>();
+      layer->Root = child.get();
+      layer->Atomic = false;
+      context.Children.push_back(std::move(layer));
+      CollectStacking(*child, context);
+    } else {
+      CollectStacking(*child, context);
+    }
+  }
+  if (context.Root == &box)
+    std::stable_sort(context.Children.begin(), context.Children.end(),
+                     [](const auto& a, const auto& b) { return a->Z < b->Z; });
+}
+
+void MoveContent(TBox& box, float dx, float dy) {
+  for (TLineBox& line : box.Lines) {
+    line.Rect.X += dx;
+    line.Rect.Y += dy;
+    line.Baseline += dy;
+    for (TTextFragment& text : line.Texts) {
+      text.X += dx;
+      text.Baseline += dy;
+    }
+  }
+  for (auto& child : box.Children)
+    if (child->Kind != TBoxKind::Marker) MoveBox(*child, dx, dy, true);
+}
+
+}  // namespace
+
+TLayoutTree::TLayoutTree(const dom::TDocument& document, const style::TStyleSource& styles, TTextMeasure& measure,
+                         const TImageSizeSource& images)
+    : FDocument(document), FStyles(styles), FMeasure(measure), FImages(images) {}
+
+TLayoutTree::~TLayoutTree() = default;
+
+void TLayoutTree::Rebuild() {
+  FStacking.reset();
+  FBoxes.clear();
+  FRoot = TBoxTreeBuilder(FStyles).Build(FDocument);
+  if (FRoot) IndexBoxes(*FRoot, FBoxes);
+}
+
+void TLayoutTree::Layout(float viewportWidth, float viewportHeight) {
+  if (!FRoot) Rebuild();
+  FDocumentWidth = viewportWidth, FDocumentHeight = viewportHeight;
+  if (!FRoot) return;
+  TFormatter formatter(FMeasure, FImages, std::max(0.f, viewportWidth), std::max(0.f, viewportHeight));
+  formatter.LayoutRoot(*FRoot);
+  MeasureOverflow(*FRoot);
+  FStacking = std::make_unique<TStackingContext>();
+  FStacking->Root = FRoot.get();
+  CollectStacking(*FRoot, *FStacking);
+}
+
+// Sizes the scrollable overflow of each scroll container, puts back its scroll offset, and
+// answers the area box and what it shows take, as its container sees them.
+void TLayoutTree::MeasureOverflow(TBox& box) {
+  struct TWalk {
+    static TRect Extent(TBox& b) {
+      TRect area = b.Frame;
+      for (const TInlineFragment& f : b.Fragments) area = Union(area, f.BorderBox);
+      TRect inner = b.Kind == TBoxKind::Container ? b.PaddingBox() : area;
+      for (const TLineBox& line : b.Lines)
+        for (const TTextFragment& text : line.Texts)
+          inner = Union(inner, {text.X, text.Baseline - text.Ascent, text.Width, text.Ascent + text.Descent});
+      for (auto& child : b.Children)
+        if (child->Kind != TBoxKind::Text) inner = Union(inner, Extent(*child));
+      if (!b.IsScrollContainer()) return Union(area, inner);
+      TRect padding = b.PaddingBox();
+      b.ScrollWidth = std::max(padding.Width, inner.Right() - padding.X + b.Padding.Right);
+      b.ScrollHeight = std::max(padding.Height, inner.Bottom() - padding.Y + b.Padding.Bottom);
+      float x = std::clamp(b.ScrollX, 0.f, b.ScrollWidth - padding.Width);
+      float y = std::clamp(b.ScrollY, 0.f, b.ScrollHeight - padding.Height);
+      b.ScrollX = x, b.ScrollY = y;
+      MoveContent(b, -x, -y);
+      return area;
+    }
+  };
+  TRect page = TWalk::Extent(box);
+  FDocumentWidth = std::max(FDocumentWidth, page.Right() + box.Margin.Right);
+  FDocumentHeight = std::max(FDocumentHeight, page.Bottom() + box.Margin.Bottom);
+}
+
+void TLayoutTree::ScrollTo(TBox& box, float x, float y) {
+  if (!box.IsScrollContainer()) return;
+  TRect padding = box.PaddingBox();
+  x = std::clamp(x, 0.f, std::max(0.f, box.ScrollWidth - padding.Width));
+  y = std::clamp(y, 0.f, std::max(0.f, box.ScrollHeight - padding.Height));
+  MoveContent(box, box.ScrollX - x, box.ScrollY - y);
+  box.ScrollX = x, box.ScrollY = y;
+}
+
+const std::vector<TBox*>& TLayoutTree::BoxesOf(const dom::TElement& element) const {
+  static const std::vector<TBox*> none;
+  auto found = FBoxes.find(&element);
+  return found == FBoxes.end() ? none : found->second;
+}
+
+std::vector<TElementBox> TLayoutTree::BorderBoxes() const {
+  std::vector<TElementBox> result;
+  for (const dom::TNode* node = FDocument.FirstChild(); node; node = node->NextInTree(&FDocument)) {
+    if (!node->IsElement()) continue;
+    TElementBox entry;
+    entry.Element = static_cast<const dom::TElement*>(node);
+    for (const TBox* box : BoxesOf(*entry.Element)) {
+      std::vector<TRect> rects;
+      if (box->Kind == TBoxKind::Inline)
+        for (const TInlineFragment& f : box->Fragments) rects.push_back(f.BorderBox);
+      else
+        rects.push_back(box->Frame);
+      for (const TRect& r : rects) {
+        entry.BorderBox = entry.HasBox ? Union(entry.BorderBox, r) : r;
+        entry.HasBox = true;
+      }
+    }
+    result.push_back(entry);
+  }
+  return result;
+}
+
+}  // namespace layout

@@ -1,0 +1,253 @@
+// Tables (CSS 2.1 chapter 17): rows and cells gathered into a grid, as if the anonymous table
+// objects were there where the page leaves them out; column widths from the cells' min- and
+// max-content widths (auto layout) or from the first row (fixed layout); rows as tall as
+// their tallest cell; border-spacing around cells; captions above or below.
+#include <algorithm>
+#include <cwchar>
+
+#include "runtime/dom/Node.h"
+#include "runtime/layout/Formatter.h"
+
+namespace layout {
+
+namespace {
+
+using style::TDisplay;
+
+constexpr int kMaxSpan = 1000;  // as browsers cap colspan
+
+bool IsRowGroup(const TBox& box) {
+  TDisplay d = box.Style->Display;
+  return box.Element && (d == TDisplay::TableRowGroup || d == TDisplay::TableHeaderGroup || d == TDisplay::TableFooterGroup);
+}
+bool IsRow(const TBox& box) { return box.Element && box.Style->Display == TDisplay::TableRow; }
+bool IsCaption(const TBox& box) { return box.Element && box.Style->Display == TDisplay::TableCaption; }
+bool IsColumn(const TBox& box) {
+  return box.Element && (box.Style->Display == TDisplay::TableColumn || box.Style->Display == TDisplay::TableColumnGroup);
+}
+
+int Span(const TBox& cell, const wchar_t* name, int largest) {
+  const std::wstring* value = cell.Element ? cell.Element->Attribute(name) : nullptr;
+  int span = value ? std::wcstol(value->c_str(), nullptr, 10) : 1;
+  return std::clamp(span, 1, largest);
+}
+
+}  // namespace
+
+bool IsTable(const TBox& box) {
+  return box.Kind == TBoxKind::Container && box.Element &&
+         (box.Style->Display == TDisplay::Table || box.Style->Display == TDisplay::InlineTable);
+}
+
+TTableGrid TFormatter::GridOf(TBox& table) {
+  TTableGrid grid;
+  // Rows in order: those of a header group first, of a footer group last, as browsers show them.
+  std::vector<TBox*> header, body, footer;
+  for (auto& child : table.Children) {
+    TBox& c = *child;
+    if (c.IsOutOfFlow() || c.Kind == TBoxKind::Text) continue;
+    if (IsCaption(c)) {
+      grid.Captions.push_back(&c);
+    } else if (IsColumn(c)) {
+      grid.Others.push_back(&c);
+    } else if (IsRowGroup(c)) {
+      grid.Groups.push_back(&c);
+      auto& into = c.Style->Display == TDisplay::TableHeaderGroup ? header
+                   : c.Style->Display == TDisplay::TableFooterGroup ? footer : body;
+      for (auto& row : c.Children)
+        if (!row->IsOutOfFlow() && row->Kind != TBoxKind::Text) into.push_back(row.get());
+    } else {
+      body.push_back(&c);
+    }
+  }
+  for (auto* rows : {&header, &body, &footer})
+    for (TBox* row : *rows) grid.Rows.push_back({row, {}});
+
+  // Cells into slots, rowspans holding theirs in the rows below.
+  std::vector<std::vector<bool>> taken;
+  for (size_t r = 0; r < grid.Rows.size(); ++r) {
+    TBox& row = *grid.Rows[r].Box;
+    std::vector<TBox*> cells;
+    if (IsRow(row)) {
+      for (auto& cell : row.Children)
+        if (!cell->IsOutOfFlow() && cell->Kind != TBoxKind::Text) cells.push_back(cell.get());
+    } else {
+      cells.push_back(&row);  // content outside any row: a row of one cell
+      grid.Rows[r].Anonymous = true;
+    }
+    if (taken.size() <= r) taken.resize(r + 1);
+    size_t column = 0;
+    for (TBox* cell : cells) {
+      while (column < taken[r].size() && taken[r][column]) ++column;
+      int colspan = Span(*cell, L"colspan", kMaxSpan);
+      int rowspan = Span(*cell, L"rowspan", static_cast<int>(grid.Rows.size() - r));
+      for (size_t rr = r; rr < r + rowspan; ++rr) {
+        if (taken.size() <= rr) taken.resize(rr + 1);
+        if (taken[rr].size() < column + colspan) taken[rr].resize(column + colspan, false);
+        for (size_t cc = column; cc < column + colspan; ++cc) taken[rr][cc] = true;
+      }
+      grid.Cells.push_back({cell, r, column, static_cast<size_t>(colspan), static_cast<size_t>(rowspan)});
+      column += colspan;
+      grid.Columns = std::max(grid.Columns, column);
+    }
+  }
+  return grid;
+}
+
+TTableColumns TFormatter::ColumnWidths(TBox& table, const TTableGrid& grid) {
+  TTableColumns columns;
+  columns.Min.assign(grid.Columns, 0);
+  columns.Max.assign(grid.Columns, 0);
+  // Single-column cells first, then spanning cells share what they need beyond their columns.
+  std::vector<const TTableCell*> cells;
+  for (const TTableCell& cell : grid.Cells) cells.push_back(&cell);
+  std::stable_sort(cells.begin(), cells.end(), [](auto* a, auto* b) { return a->ColumnSpan < b->ColumnSpan; });
+  for (const TTableCell* cell : cells) {
+    TIntrinsic widths = Intrinsic(*cell->Box);
+    size_t first = cell->Column, last = cell->Column + cell->ColumnSpan;
+    float spacing = table.Style->BorderCollapse ? 0 : table.Style->BorderSpacingX * static_cast<float>(cell->ColumnSpan - 1);
+    float haveMin = spacing, haveMax = spacing;
+    for (size_t c = first; c < last; ++c) haveMin += columns.Min[c], haveMax += columns.Max[c];
+    float span = static_cast<float>(cell->ColumnSpan);
+    for (size_t c = first; c < last; ++c) {
+      if (widths.Min > haveMin) columns.Min[c] += (widths.Min - haveMin) / span;
+      if (widths.Max > haveMax) columns.Max[c] += (widths.Max - haveMax) / span;
+      columns.Max[c] = std::max(columns.Max[c], columns.Min[c]);
+    }
+  }
+  return columns;
+}
+
+static float Spacing(const TBox& table, size_t columns) {
+  return table.Style->BorderCollapse ? 0 : table.Style->BorderSpacingX * static_cast<float>(columns + 1);
+}
+
+TIntrinsic TFormatter::TableIntrinsic(TBox& table) {
+  TTableGrid grid = GridOf(table);
+  TTableColumns columns = ColumnWidths(table, grid);
+  float edges = table.Border.Horizontal() + table.Padding.Horizontal() + Spacing(table, grid.Columns);
+  TIntrinsic result{edges, edges};
+  for (size_t c = 0; c < grid.Columns; ++c) result.Min += columns.Min[c], result.Max += columns.Max[c];
+  for (TBox* caption : grid.Captions) result.Min = std::max(result.Min, Intrinsic(*caption).Min);
+  return result;
+}
+
+void TFormatter::LayoutTableContent(TBox& table, const TContaining& content, TFlowCursor& cursor) {
+  const style::TComputedStyle& s = *table.Style;
+  TTableGrid grid = GridOf(table);
+  TTableColumns columns = ColumnWidths(table, grid);
+  bool collapse = s.BorderCollapse;
+  float spacingX = collapse ? 0 : s.BorderSpacingX, spacingY = collapse ? 0 : s.BorderSpacingY;
+
+  // Column widths: fixed layout from the first row; auto layout between min- and max-content.
+  float room = std::max(0.f, content.Width - Spacing(table, grid.Columns));
+  std::vector<float> widths(grid.Columns, 0);
+  float sumMin = 0, sumMax = 0;
+  for (size_t c = 0; c < grid.Columns; ++c) sumMin += columns.Min[c], sumMax += columns.Max[c];
+  if (s.TableLayout == style::TTableLayout::Fixed && s.Width.IsFixed()) {
+    std::vector<bool> given(grid.Columns, false);
+    float used = 0;
+    size_t open = grid.Columns;
+    for (const TTableCell& cell : grid.Cells) {
+      if (cell.Row != 0 || !cell.Box->Style->Width.IsFixed()) continue;
+      ResolveEdges(*cell.Box, content.Width);
+      float w = cell.Box->Style->Width.Resolve(content.Width) + cell.Box->Border.Horizontal() + cell.Box->Padding.Horizontal();
+      for (size_t c = cell.Column; c < cell.Column + cell.ColumnSpan; ++c) {
+        widths[c] = w / static_cast<float>(cell.ColumnSpan);
+        given[c] = true;
+        used += widths[c];
+        --open;
+      }
+    }
+    for (size_t c = 0; c < grid.Columns; ++c)
+      if (!given[c]) widths[c] = std::max(0.f, room - used) / static_cast<float>(open);
+  } else if (room >= sumMax) {
+    for (size_t c = 0; c < grid.Columns; ++c)
+      widths[c] = columns.Max[c] + (sumMax > 0 ? (room - sumMax) * columns.Max[c] / sumMax : (room - sumMax) / grid.Columns);
+  } else if (room > sumMin) {
+    for (size_t c = 0; c < grid.Columns; ++c)
+      widths[c] = columns.Min[c] + (columns.Max[c] - columns.Min[c]) * (room - sumMin) / (sumMax - sumMin);
+  } else {
+    widths = columns.Min;
+  }
+  std::vector<float> left(grid.Columns + 1, content.X + spacingX);
+  for (size_t c = 0; c < grid.Columns; ++c) left[c + 1] = left[c] + widths[c] + spacingX;
+
+  float y = cursor.Y;
+  auto layCaption = [&](TBox& caption) {
+    TFlowCursor flow;
+    flow.Y = y;
+    TFloats floats;
+    LayoutFlowBlock(caption, {content.X, content.Width, {}, y}, flow, floats);
+    y = flow.Peek();
+  };
+  for (TBox* caption : grid.Captions)
+    if (caption->Style->CaptionSide == style::TCaptionSide::Top) layCaption(*caption);
+
+  // Cells laid out at the origin in their columns' width; rows as tall as their tallest cell.
+  std::vector<float> heights(grid.Rows.size(), 0);
+  for (size_t r = 0; r < grid.Rows.size(); ++r) {
+    TBox& row = *grid.Rows[r].Box;
+    ResolveEdges(row, content.Width);
+    if (auto h = SpecifiedHeight(row, {})) heights[r] = *h;
+  }
+  for (const TTableCell& cell : grid.Cells) {
+    TBox& box = *cell.Box;
+    ResolveEdges(box, content.Width);
+    box.Margin = {};
+    float width = left[cell.Column + cell.ColumnSpan] - left[cell.Column] - spacingX;
+    LayoutRootOfContext(box, 0, 0, width, {});
+    if (cell.RowSpan == 1) heights[cell.Row] = std::max(heights[cell.Row], box.Frame.Height);
+  }
+  for (const TTableCell& cell : grid.Cells) {
+    if (cell.RowSpan == 1) continue;
+    float have = spacingY * static_cast<float>(cell.RowSpan - 1);
+    for (size_t r = cell.Row; r < cell.Row + cell.RowSpan; ++r) have += heights[r];
+    if (cell.Box->Frame.Height > have) heights[cell.Row + cell.RowSpan - 1] += cell.Box->Frame.Height - have;
+  }
+  std::vector<float> top(grid.Rows.size() + 1, y + spacingY);
+  for (size_t r = 0; r < grid.Rows.size(); ++r) top[r + 1] = top[r] + heights[r] + spacingY;
+
+  for (size_t r = 0; r < grid.Rows.size(); ++r) {
+    TBox& row = *grid.Rows[r].Box;
+    if (grid.Rows[r].Anonymous) continue;
+    row.Frame = {left[0], top[r], left[grid.Columns] - left[0] - spacingX, heights[r]};
+  }
+  for (const TTableCell& cell : grid.Cells) {
+    TBox& box = *cell.Box;
+    float height = top[cell.Row + cell.RowSpan] - top[cell.Row] - spacingY;
+    MoveBox(box, left[cell.Column] - box.Frame.X, top[cell.Row] - box.Frame.Y);
+    // The cell takes the rows' height; its content sits by its vertical-align.
+    float slack = height - box.Frame.Height;
+    using TV = style::TVerticalAlign::TKind;
+    TV align = box.Style->VerticalAlign.Kind;
+    float shift = align == TV::Middle ? slack / 2 : align == TV::Bottom ? slack : 0;
+    box.Frame.Height = height;
+    if (shift > 0)
+      for (auto& child : box.Children) MoveBox(*child, 0, shift);
+    if (shift > 0)
+      for (TLineBox& line : box.Lines) {
+        line.Rect.Y += shift, line.Baseline += shift;
+        for (TTextFragment& text : line.Texts) text.Baseline += shift;
+      }
+  }
+  for (TBox* group : grid.Groups) {
+    bool any = false;
+    for (auto& row : group->Children) {
+      if (!IsRow(*row)) continue;
+      group->Frame = any ? TRect{std::min(group->Frame.X, row->Frame.X), std::min(group->Frame.Y, row->Frame.Y),
+                                  std::max(group->Frame.Right(), row->Frame.Right()) - std::min(group->Frame.X, row->Frame.X),
+                                  std::max(group->Frame.Bottom(), row->Frame.Bottom()) - std::min(group->Frame.Y, row->Frame.Y)}
+                         : row->Frame;
+      any = true;
+    }
+    if (!any) group->Frame = {left[0], top[0], 0, 0};
+  }
+  for (TBox* other : grid.Others) other->Frame = {left[0], top[0], 0, 0};
+  y = grid.Rows.empty() ? y + (grid.Columns ? spacingY : 0) : top[grid.Rows.size()];
+  for (TBox* caption : grid.Captions)
+    if (caption->Style->CaptionSide == style::TCaptionSide::Bottom) layCaption(*caption);
+  cursor.Y = y;
+}
+
+}  // namespace layout

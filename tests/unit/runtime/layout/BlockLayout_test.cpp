@@ -1,0 +1,137 @@
+// Block formatting: widths and auto margins, box-sizing, min/max, percentages, and margins
+// collapsing between siblings, through parents and through empty blocks.
+#include "LayoutFixture.h"
+
+namespace layouttest {
+namespace {
+
+using layout::TRect;
+
+TEST(BlockLayout, WidthsFromTheContainingBlock) {
+  struct {
+    const char* What;
+    TStyler Style;
+    TRect Expected;
+  } cases[] = {
+      {"auto width fills the line", [](TComputedStyle&) {}, {0, 0, 800, 0}},
+      {"auto margins centre", [](TComputedStyle& s) {
+         s.Width = Px(200); s.PaddingLeft = s.PaddingRight = Px(10); s.BorderLeft.Width = s.BorderRight.Width = 5;
+         s.MarginLeft = s.MarginRight = TLength::Auto();
+       }, {285, 0, 230, 0}},
+      {"left margin auto pushes right", [](TComputedStyle& s) { s.Width = Px(100); s.MarginLeft = TLength::Auto(); },
+       {700, 0, 100, 0}},
+      {"percentages of the containing block", [](TComputedStyle& s) { s.Width = Percent(50); s.MarginLeft = Percent(10); },
+       {80, 0, 400, 0}},
+      {"border-box counts padding and border", [](TComputedStyle& s) {
+         s.Width = Px(200); s.BoxSizing = style::TBoxSizing::BorderBox; s.PaddingLeft = Px(30); s.BorderLeft.Width = 10;
+       }, {0, 0, 200, 0}},
+      {"max-width caps", [](TComputedStyle& s) { s.Width = Percent(50); s.MaxWidth = Px(300); }, {0, 0, 300, 0}},
+      {"min-width wins over max-width", [](TComputedStyle& s) { s.MaxWidth = Px(300); s.MinWidth = Px(500); },
+       {0, 0, 500, 0}},
+      {"height and padding", [](TComputedStyle& s) { s.Height = Px(40); s.PaddingTop = Px(5); s.PaddingBottom = Px(5); },
+       {0, 0, 800, 50}},
+      {"percentage height of an auto-height parent is auto", [](TComputedStyle& s) { s.Height = Percent(50); },
+       {0, 0, 800, 0}},
+      {"negative width and padding count as zero", [](TComputedStyle& s) { s.Width = Px(-50); s.PaddingTop = Px(-5); },
+       {0, 0, 0, 0}},
+      {"huge lengths are held finite", [](TComputedStyle& s) { s.Width = Px(1e30f); s.Height = Px(1e30f); },
+       {0, 0, 33554428, 33554428}},
+  };
+  for (const auto& c : cases) {
+    TPage page;
+    dom::TElement& div = page.Add(*page.Body, L"div", c.Style);
+    page.Layout();
+    ExpectRect(page.Box(div), c.Expected, c.What);
+  }
+}
+
+TEST(BlockLayout, PercentageHeightOfAFixedHeightParent) {
+  TPage page;
+  dom::TElement& outer = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.Height = Px(200); });
+  dom::TElement& inner = page.Add(outer, L"div", [](TComputedStyle& s) { s.Height = Percent(25); s.MinHeight = Px(10); });
+  page.Layout();
+  ExpectRect(page.Box(inner), {0, 0, 800, 50}, "25% of 200");
+}
+
+// Three blocks a, b, c inside body with the margins each case gives; where b and c end up.
+TEST(BlockLayout, MarginsCollapse) {
+  struct {
+    const char* What;
+    TStyler A, B, C;
+    float BY, BHeight, CY;
+  } cases[] = {
+      {"siblings: the larger margin", [](TComputedStyle& s) { s.Height = Px(10); s.MarginBottom = Px(20); },
+       [](TComputedStyle& s) { s.Height = Px(10); s.MarginTop = Px(30); }, [](TComputedStyle& s) { s.Height = Px(10); },
+       40, 10, 50},
+      {"negative margins add to the largest positive", [](TComputedStyle& s) { s.Height = Px(10); s.MarginBottom = Px(-10); },
+       [](TComputedStyle& s) { s.Height = Px(10); s.MarginTop = Px(20); }, [](TComputedStyle& s) { s.Height = Px(10); },
+       20, 10, 30},
+      {"an empty block's margins collapse through it", [](TComputedStyle& s) { s.Height = Px(10); s.MarginBottom = Px(10); },
+       [](TComputedStyle& s) { s.MarginTop = Px(20); s.MarginBottom = Px(15); },
+       [](TComputedStyle& s) { s.Height = Px(10); s.MarginTop = Px(5); }, 30, 0, 30},
+      {"an empty block with padding keeps them apart", [](TComputedStyle& s) { s.Height = Px(10); s.MarginBottom = Px(10); },
+       [](TComputedStyle& s) { s.MarginTop = Px(20); s.MarginBottom = Px(15); s.PaddingTop = Px(1); },
+       [](TComputedStyle& s) { s.Height = Px(10); s.MarginTop = Px(5); }, 30, 1, 46},
+      {"min-height stops an empty block collapsing through", [](TComputedStyle& s) { s.Height = Px(10); },
+       [](TComputedStyle& s) { s.MarginTop = Px(10); s.MarginBottom = Px(10); s.MinHeight = Px(5); },
+       [](TComputedStyle& s) { s.Height = Px(10); }, 20, 5, 35},
+  };
+  for (const auto& c : cases) {
+    TPage page;
+    page.Add(*page.Body, L"div", c.A);
+    dom::TElement& b = page.Add(*page.Body, L"div", c.B);
+    dom::TElement& cc = page.Add(*page.Body, L"div", c.C);
+    page.Layout();
+    EXPECT_FLOAT_EQ(page.Box(b).Y, c.BY) << c.What;
+    EXPECT_FLOAT_EQ(page.Box(b).Height, c.BHeight) << c.What;
+    EXPECT_FLOAT_EQ(page.Box(cc).Y, c.CY) << c.What;
+  }
+}
+
+// A parent with a margin-top of 10 and a child with margins of 20 (and a sibling after the parent).
+TEST(BlockLayout, ParentAndChildMargins) {
+  struct {
+    const char* What;
+    TStyler Parent;
+    float ParentY, ParentHeight, ChildY, NextY;
+  } cases[] = {
+      {"through the top and bottom of a plain parent", [](TComputedStyle&) {}, 20, 10, 20, 50},
+      {"a top border keeps the child's margin inside", [](TComputedStyle& s) { s.BorderTop.Width = 1; }, 10, 31, 31, 61},
+      {"bottom padding keeps the child's bottom margin inside", [](TComputedStyle& s) { s.PaddingBottom = Px(2); },
+       20, 32, 20, 52},
+      {"overflow hidden makes a formatting root that keeps both", [](TComputedStyle& s) {
+         s.OverflowX = s.OverflowY = style::TOverflow::Hidden;
+       }, 10, 50, 30, 60},
+      {"a fixed height stops the bottom margin", [](TComputedStyle& s) { s.Height = Px(15); }, 20, 15, 20, 35},
+  };
+  for (const auto& c : cases) {
+    TPage page;
+    dom::TElement& parent = page.Add(*page.Body, L"div", [&](TComputedStyle& s) {
+      s.MarginTop = Px(10);
+      c.Parent(s);
+    });
+    dom::TElement& child = page.Add(parent, L"div", [](TComputedStyle& s) {
+      s.Height = Px(10); s.MarginTop = Px(20); s.MarginBottom = Px(20);
+    });
+    dom::TElement& next = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.Height = Px(10); });
+    page.Layout();
+    EXPECT_FLOAT_EQ(page.Box(parent).Y, c.ParentY) << c.What;
+    EXPECT_FLOAT_EQ(page.Box(parent).Height, c.ParentHeight) << c.What;
+    EXPECT_FLOAT_EQ(page.Box(child).Y, c.ChildY) << c.What;
+    EXPECT_FLOAT_EQ(page.Box(next).Y, c.NextY) << c.What;
+  }
+}
+
+TEST(BlockLayout, TheRootDoesNotCollapseWithBody) {
+  TPage page;
+  page.StyleOf(*page.Body).MarginTop = Px(8);
+  page.StyleOf(*page.Body).MarginLeft = Px(8);
+  dom::TElement& h = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.MarginTop = Px(21); s.Height = Px(30); });
+  page.Layout();
+  ExpectRect(page.Box(*page.Html), {0, 0, 800, 51}, "html holds body's collapsed margin");
+  ExpectRect(page.Box(*page.Body), {8, 21, 792, 30}, "body's margin collapses with its first child's");
+  ExpectRect(page.Box(h), {8, 21, 792, 30}, "child");
+}
+
+}  // namespace
+}  // namespace layouttest

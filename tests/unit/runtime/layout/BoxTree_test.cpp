@@ -1,0 +1,207 @@
+// The box tree: anonymous blocks, inline boxes split around blocks, display none and
+// contents, generated content with counters, list markers, replaced elements.
+#include "LayoutFixture.h"
+
+namespace layouttest {
+namespace {
+
+using layout::TBox;
+using layout::TBoxKind;
+using layout::TRect;
+
+// The text runs of every line of a box and its descendants, joined, one line per "/".
+std::wstring Shown(const TBox& box) {
+  std::wstring text;
+  for (const layout::TLineBox& line : box.Lines) {
+    for (const layout::TTextFragment& f : line.Texts) text += f.Text;
+    text += L"/";
+  }
+  for (const auto& child : box.Children) text += Shown(*child);
+  return text;
+}
+
+std::string Narrow(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+TEST(BoxTree, InlineContentBesideBlocksGoesInAnonymousBlocks) {
+  TPage page;
+  dom::TElement& div = page.Add(*page.Body, L"div");
+  page.Text(div, L"before ");
+  dom::TElement& p = page.Add(div, L"p");
+  page.Text(p, L"para");
+  page.Text(div, L"\n  ");
+  dom::TElement& after = page.Add(div, L"span");
+  page.Text(after, L"after");
+  page.Layout();
+  const TBox& box = *page.Tree->BoxesOf(div).front();
+  ASSERT_EQ(box.Children.size(), 3u);
+  EXPECT_FALSE(box.ChildrenInline);
+  EXPECT_EQ(box.Children[0]->Element, nullptr);
+  EXPECT_EQ(box.Children[2]->Element, nullptr);
+  ExpectRect(page.Box(p), {0, 16, 800, 16}, "the paragraph between two anonymous blocks");
+  ExpectRect(page.Box(after), {0, 32, 40, 16}, "after it");
+}
+
+TEST(BoxTree, WhiteSpaceBetweenBlocksMakesNoBox) {
+  TPage page;
+  page.Text(*page.Body, L"\n  ");
+  page.Add(*page.Body, L"div");
+  page.Text(*page.Body, L"\n  ");
+  page.Add(*page.Body, L"div");
+  page.Text(*page.Body, L"\n");
+  page.Layout();
+  EXPECT_EQ(page.Tree->BoxesOf(*page.Body).front()->Children.size(), 2u);
+}
+
+TEST(BoxTree, ABlockInsideAnInlineSplitsIt) {
+  TPage page;
+  dom::TElement& div = page.Add(*page.Body, L"div");
+  dom::TElement& outer = page.Add(div, L"span");
+  dom::TElement& inner = page.Add(outer, L"b");
+  page.Text(inner, L"one");
+  dom::TElement& block = page.Add(inner, L"div");
+  page.Text(block, L"two");
+  page.Text(inner, L"three");
+  page.Layout();
+  EXPECT_EQ(page.Tree->BoxesOf(outer).size(), 2u);
+  EXPECT_EQ(page.Tree->BoxesOf(inner).size(), 2u);
+  ExpectRect(page.Box(block), {0, 16, 800, 16}, "the block at its container's level");
+  ExpectRect(page.Box(inner), {0, 0, 40, 48}, "the inline is around both of its parts");
+  EXPECT_EQ(Narrow(Shown(*page.Tree->BoxesOf(div).front())), "one/two/three/");
+}
+
+TEST(BoxTree, DisplayNoneAndContents) {
+  TPage page;
+  dom::TElement& hidden = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.Display = TDisplay::None; });
+  page.Text(page.Add(hidden, L"p"), L"hidden");
+  dom::TElement& contents = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.Display = TDisplay::Contents; });
+  dom::TElement& child = page.Add(contents, L"p", [](TComputedStyle& s) { s.Height = Px(10); });
+  page.Layout();
+  auto boxes = page.Tree->BorderBoxes();
+  EXPECT_FALSE(boxes[2].HasBox);  // the hidden div
+  EXPECT_FALSE(boxes[3].HasBox);  // its paragraph
+  EXPECT_FALSE(boxes[4].HasBox);  // contents makes no box of its own
+  ExpectRect(page.Box(child), {0, 0, 800, 10}, "its child as a child of body");
+  EXPECT_EQ(page.Tree->BoxesOf(child).front()->Parent, page.Tree->BoxesOf(*page.Body).front());
+}
+
+TEST(BoxTree, GeneratedContentWithCounters) {
+  using TItem = style::TContentItem;
+  TPage page;
+  dom::TElement& list = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.CounterReset = {{L"n", 0}}; });
+  std::vector<dom::TElement*> items;
+  for (int i = 0; i < 3; ++i) {
+    dom::TElement& item = page.Add(list, L"p", [](TComputedStyle& s) { s.CounterIncrement = {{L"n", 1}}; });
+    item.SetAttribute(L"title", L"t" + std::to_wstring(i));
+    page.Pseudo(item, style::TPseudo::Before, [](TComputedStyle& s) {
+      s.Content = {{TItem::TKind::Counter, L"n", L"", style::TListStyleType::UpperRoman}, {TItem::TKind::String, L" ", L""},
+                   {TItem::TKind::Attr, L"title", L""}, {TItem::TKind::OpenQuote}};
+    });
+    page.Pseudo(item, style::TPseudo::After, [](TComputedStyle& s) { s.Content = {{TItem::TKind::CloseQuote}}; });
+    page.Text(item, L"x");
+    items.push_back(&item);
+  }
+  // A nested reset makes a counter inside the first; counters() shows both.
+  dom::TElement& nested = page.Add(*items[2], L"span", [](TComputedStyle& s) {
+    s.CounterReset = {{L"n", 7}};
+  });
+  page.Pseudo(nested, style::TPseudo::Before, [](TComputedStyle& s) {
+    s.Content = {{TItem::TKind::Counters, L"n", L".", style::TListStyleType::Decimal}};
+  });
+  page.Layout();
+  EXPECT_EQ(Narrow(Shown(*page.Tree->BoxesOf(list).front())), "I t0?x?/II t1?x?/III t2?x3.7?/");
+}
+
+TEST(BoxTree, ListMarkers) {
+  using style::TListStyleType;
+  struct {
+    const char* What;
+    const wchar_t* List;
+    TListStyleType Type;
+    const wchar_t* Start;
+    std::vector<std::string> Markers;
+  } cases[] = {
+      {"decimal", L"ol", TListStyleType::Decimal, nullptr, {"1. ", "2. ", "3. "}},
+      {"start", L"ol", TListStyleType::Decimal, L"9", {"9. ", "10. ", "11. "}},
+      {"lower-alpha", L"ol", TListStyleType::LowerAlpha, nullptr, {"a. ", "b. ", "c. "}},
+      {"upper-roman", L"ol", TListStyleType::UpperRoman, L"3", {"III. ", "IV. ", "V. "}},
+      {"disc", L"ul", TListStyleType::Disc, nullptr, {"? ", "? ", "? "}},
+  };
+  for (const auto& c : cases) {
+    TPage page;
+    dom::TElement& list = page.Add(*page.Body, c.List, [&](TComputedStyle& s) {
+      s.ListStyleType = c.Type; s.PaddingLeft = Px(40);
+    });
+    if (c.Start) list.SetAttribute(L"start", c.Start);
+    std::vector<dom::TElement*> items;
+    for (int i = 0; i < 3; ++i) page.Text(*(items.emplace_back(&page.Add(list, L"li"))), L"item");
+    page.Layout();
+    for (size_t i = 0; i < 3; ++i) {
+      const TBox& marker = *page.Tree->BoxesOf(*items[i]).front()->Children.front();
+      ASSERT_EQ(marker.Kind, TBoxKind::Marker) << c.What;
+      EXPECT_EQ(Narrow(marker.Text), c.Markers[i]) << c.What;
+      // Outside: its end at the item's content edge, on the first line's baseline.
+      EXPECT_FLOAT_EQ(marker.Frame.Right(), 40) << c.What;
+      EXPECT_FLOAT_EQ(marker.Lines[0].Baseline, 12 + 16.f * i) << c.What;
+    }
+  }
+}
+
+TEST(BoxTree, InsideMarkersAndValueAttributes) {
+  TPage page;
+  dom::TElement& list = page.Add(*page.Body, L"ol", [](TComputedStyle& s) {
+    s.ListStyleType = style::TListStyleType::Decimal; s.ListStylePosition = style::TListStylePosition::Inside;
+  });
+  dom::TElement& first = page.Add(list, L"li");
+  first.SetAttribute(L"value", L"5");
+  page.Text(first, L"a");
+  page.Text(page.Add(list, L"li"), L"b");
+  page.Layout();
+  EXPECT_EQ(Narrow(Shown(*page.Tree->BoxesOf(list).front())), "5. a/6. b/");
+}
+
+TEST(BoxTree, ReplacedElementsTakeTheirIntrinsicSize) {
+  struct {
+    const char* What;
+    const wchar_t* Tag;
+    std::vector<std::pair<const wchar_t*, const wchar_t*>> Attributes;
+    TStyler Style;
+    float Width, Height;
+  } cases[] = {
+      {"an image of known size", L"img", {{L"src", L"a.png"}}, {}, 40, 20},
+      {"width given: height keeps the ratio", L"img", {{L"src", L"a.png"}}, [](TComputedStyle& s) { s.Width = Px(80); }, 80, 40},
+      {"height given: width keeps the ratio", L"img", {{L"src", L"a.png"}}, [](TComputedStyle& s) { s.Height = Px(10); }, 20, 10},
+      {"not arrived yet: its attributes", L"img", {{L"src", L"late.png"}, {L"width", L"30"}, {L"height", L"25"}}, {}, 30, 25},
+      {"not arrived and no attributes: nothing", L"img", {{L"src", L"late.png"}}, {}, 0, 0},
+      {"an iframe: the default object size", L"iframe", {}, {}, 300, 150},
+      {"input type=image", L"input", {{L"type", L"image"}, {L"src", L"a.png"}}, {}, 40, 20},
+      {"a checkbox", L"input", {{L"type", L"checkbox"}}, {}, 13, 13},
+      {"a text field: its size in characters", L"input", {{L"size", L"10"}}, {}, 9 * 8 + 8, 16},
+  };
+  for (const auto& c : cases) {
+    TPage page;
+    page.Images.Sizes[L"a.png"] = {40, 20};
+    dom::TElement& div = page.Add(*page.Body, L"div");
+    dom::TElement& element = page.Add(div, c.Tag, c.Style);
+    for (const auto& [name, value] : c.Attributes) element.SetAttribute(name, value);
+    page.Layout();
+    TRect box = page.Box(element);
+    EXPECT_FLOAT_EQ(box.Width, c.Width) << c.What;
+    EXPECT_FLOAT_EQ(box.Height, c.Height) << c.What;
+  }
+}
+
+TEST(BoxTree, AButtonShowsItsValue) {
+  TPage page;
+  dom::TElement& button = page.Add(*page.Body, L"input", [](TComputedStyle& s) { s.Display = TDisplay::InlineBlock; });
+  button.SetAttribute(L"type", L"submit");
+  page.Layout();
+  EXPECT_EQ(Narrow(Shown(*page.Tree->BoxesOf(button).front())), "Submit/");
+  EXPECT_FLOAT_EQ(page.Box(button).Width, 48);
+}
+
+}  // namespace
+}  // namespace layouttest

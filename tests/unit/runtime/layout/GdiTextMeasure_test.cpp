@@ -1,0 +1,65 @@
+// The GDI text measure under the real font system: metrics and advances of the faces the
+// judge's browser uses too, with the numbers that browser reports for them, and a page laid
+// out with it.
+#include "LayoutFixture.h"
+#include "runtime/layout/GdiTextMeasure.h"
+
+namespace layouttest {
+namespace {
+
+TEST(GdiTextMeasure, MetricsAndAdvancesAsTheBrowserHasThem) {
+  struct {
+    const wchar_t* Family;
+    float Ascent, Descent, LineSpacing, HelloWorld;
+  } cases[] = {
+      // getBoundingClientRect of a span of "Hello world" at 16px: its width and height; the
+      // line's height for line-height normal.
+      {L"Liberation Sans", 14, 3, 18, 79.140625f},
+      {L"Liberation Serif", 14, 3, 18, 76.875f},
+  };
+  layout::TGdiTextMeasure measure;
+  for (const auto& c : cases) {
+    layout::TFontId font = measure.Font({{c.Family}, 16, 400, false});
+    layout::TFontMetrics m = measure.Metrics(font);
+    EXPECT_EQ(measure.FaceName(font), c.Family);
+    EXPECT_FLOAT_EQ(m.Ascent, c.Ascent);
+    EXPECT_FLOAT_EQ(m.Descent, c.Descent);
+    EXPECT_FLOAT_EQ(m.LineSpacing(), c.LineSpacing);
+    EXPECT_NEAR(measure.Advance(font, L"Hello world"), c.HelloWorld, 0.01);
+    EXPECT_NE(measure.Handle(font), nullptr);
+  }
+}
+
+TEST(GdiTextMeasure, FamilyListsAndGenericFamilies) {
+  layout::TGdiTextMeasure measure;
+  auto face = [&](std::vector<std::wstring> families) { return measure.FaceName(measure.Font({families, 16, 400, false})); };
+  EXPECT_EQ(face({L"No Such Face", L"liberation mono"}), L"liberation mono");
+  EXPECT_EQ(face({L"No Such Face"}), L"Times New Roman");
+  EXPECT_EQ(face({L"serif"}), L"Times New Roman");
+  EXPECT_EQ(face({L"sans-serif"}), L"Arial");
+  EXPECT_EQ(face({L"monospace"}), L"Courier New");
+  // The same request is the same font; another weight is another.
+  EXPECT_EQ(measure.Font({{L"serif"}, 16, 400, false}), measure.Font({{L"serif"}, 16, 400, false}));
+  layout::TFontId bold = measure.Font({{L"Liberation Sans"}, 16, 700, false});
+  EXPECT_GT(measure.Advance(bold, L"Hello world"), 79.2f);
+}
+
+TEST(GdiTextMeasure, APageLaidOutWithRealFonts) {
+  TPage page;
+  layout::TGdiTextMeasure measure;
+  page.StyleOf(*page.Html).FontFamily = {L"Liberation Sans"};
+  page.StyleOf(*page.Body).FontFamily = {L"Liberation Sans"};
+  page.StyleOf(*page.Body).MarginTop = page.StyleOf(*page.Body).MarginLeft = page.StyleOf(*page.Body).MarginRight = Px(8);
+  dom::TElement& div = page.Add(*page.Body, L"div");
+  dom::TElement& span = page.Add(div, L"span");
+  page.Text(span, L"Hello world");
+  layout::TLayoutTree tree(page.Document, page.Styles, measure, page.Images);
+  tree.Layout(800, 600);
+  for (const layout::TElementBox& entry : tree.BorderBoxes()) {
+    if (entry.Element == &div) ExpectRect(entry.BorderBox, {8, 8, 784, 18}, "div");
+    if (entry.Element == &span) ExpectRect(entry.BorderBox, {8, 8, 79.140625f, 17}, "span");
+  }
+}
+
+}  // namespace
+}  // namespace layouttest

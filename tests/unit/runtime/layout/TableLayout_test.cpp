@@ -1,0 +1,103 @@
+// Tables: the grid from rows, cells, colspan and rowspan; column widths between min- and
+// max-content; border-spacing; rows as tall as their cells; vertical-align in cells; captions.
+#include "LayoutFixture.h"
+
+namespace layouttest {
+namespace {
+
+using layout::TRect;
+
+class TTablePage : public TPage {
+public:
+  explicit TTablePage(const TStyler& table = {}) {
+    Table = &Add(*Body, L"table", [&](TComputedStyle& s) {
+      s.Display = TDisplay::Table; s.BorderSpacingX = s.BorderSpacingY = 2;
+      if (table) table(s);
+    });
+    Group = &Add(*Table, L"tbody", [](TComputedStyle& s) { s.Display = TDisplay::TableRowGroup; });
+  }
+  dom::TElement& Row() {
+    return Add(*Group, L"tr", [](TComputedStyle& s) { s.Display = TDisplay::TableRow; });
+  }
+  dom::TElement& Cell(dom::TElement& row, const wchar_t* text, const TStyler& styler = {}) {
+    dom::TElement& cell = Add(row, L"td", [&](TComputedStyle& s) {
+      s.Display = TDisplay::TableCell; s.PaddingTop = s.PaddingRight = s.PaddingBottom = s.PaddingLeft = Px(1);
+      s.VerticalAlign.Kind = style::TVerticalAlign::TKind::Middle;
+      if (styler) styler(s);
+    });
+    Text(cell, text);
+    return cell;
+  }
+  dom::TElement* Table = nullptr;
+  dom::TElement* Group = nullptr;
+};
+
+TEST(TableLayout, AutoLayoutGivesColumnsTheirContentWidths) {
+  TTablePage page;
+  dom::TElement& r0 = page.Row();
+  dom::TElement& a = page.Cell(r0, L"aa");
+  dom::TElement& b = page.Cell(r0, L"bbbb");
+  dom::TElement& r1 = page.Row();
+  dom::TElement& c = page.Cell(r1, L"c");
+  page.Layout();
+  ExpectRect(page.Box(a), {2, 2, 18, 18}, "first column: its widest cell");
+  ExpectRect(page.Box(b), {22, 2, 34, 18}, "second column");
+  ExpectRect(page.Box(c), {2, 22, 18, 18}, "second row");
+  ExpectRect(page.Box(r0), {2, 2, 54, 18}, "a row spans its cells");
+  ExpectRect(page.Box(*page.Group), {2, 2, 54, 38}, "the row group its rows");
+  ExpectRect(page.Box(*page.Table), {0, 0, 58, 42}, "the table shrinks to its columns");
+}
+
+TEST(TableLayout, SpansShareTheirWidthAndHeight) {
+  TTablePage page;
+  dom::TElement& r0 = page.Row();
+  dom::TElement& tall = page.Cell(r0, L"t");
+  page.StyleOf(tall).Height = Px(60);
+  tall.SetAttribute(L"rowspan", L"2");
+  dom::TElement& b = page.Cell(r0, L"bb");
+  dom::TElement& r1 = page.Row();
+  dom::TElement& c = page.Cell(r1, L"c");
+  dom::TElement& r2 = page.Row();
+  dom::TElement& wide = page.Cell(r2, L"cccccccccc");
+  wide.SetAttribute(L"colspan", L"2");
+  page.Layout();
+  // Columns of 10 and 18 take the 52 more the spanning cell needs, half each.
+  ExpectRect(page.Box(b), {40, 2, 44, 18}, "beside the rowspan");
+  ExpectRect(page.Box(c), {40, 22, 44, 42}, "the second row below the rowspan: it takes the rest of its height");
+  ExpectRect(page.Box(tall), {2, 2, 36, 62}, "rowspan over both rows");
+  ExpectRect(page.Box(wide), {2, 66, 82, 18}, "colspan over both columns");
+}
+
+TEST(TableLayout, WidthsAndCellAlignment) {
+  TTablePage page([](TComputedStyle& s) { s.Width = Percent(50); });
+  dom::TElement& r0 = page.Row();
+  dom::TElement& a = page.Cell(r0, L"a");
+  dom::TElement& b = page.Cell(r0, L"bbb");
+  page.Add(b, L"br");
+  page.Text(b, L"b");
+  page.Layout();
+  // 394 px of columns shared by their max-content widths, 10 and 26.
+  EXPECT_NEAR(page.Box(a).Width, 394 * 10.f / 36, 0.02);
+  EXPECT_NEAR(page.Box(b).Width, 394 * 26.f / 36, 0.02);
+  EXPECT_FLOAT_EQ(page.Box(a).Height, 34);
+  // Middle: its one line in the middle of the row.
+  EXPECT_FLOAT_EQ(page.Tree->BoxesOf(a).front()->Lines[0].Rect.Y, 2 + 1 + 8);
+}
+
+TEST(TableLayout, FixedLayoutAndCaptions) {
+  TTablePage page([](TComputedStyle& s) { s.Width = Px(300); s.TableLayout = style::TTableLayout::Fixed; });
+  dom::TElement& caption = page.Add(*page.Table, L"caption", [](TComputedStyle& s) { s.Display = TDisplay::TableCaption; });
+  page.Text(caption, L"cap");
+  dom::TElement& r0 = page.Row();
+  dom::TElement& a = page.Cell(r0, L"a", [](TComputedStyle& s) { s.Width = Px(50); });
+  dom::TElement& b = page.Cell(r0, L"b");
+  dom::TElement& c = page.Cell(r0, L"c");
+  page.Layout();
+  ExpectRect(page.Box(caption), {0, 0, 300, 16}, "the caption above the grid");
+  ExpectRect(page.Box(a), {2, 18, 52, 18}, "its given width and padding");
+  ExpectRect(page.Box(b), {56, 18, 120, 18}, "the rest shared");
+  ExpectRect(page.Box(c), {178, 18, 120, 18}, "the rest shared");
+}
+
+}  // namespace
+}  // namespace layouttest
