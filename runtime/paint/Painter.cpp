@@ -1,0 +1,173 @@
+#include "runtime/paint/Painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "runtime/paint/BackgroundTiles.h"
+#include "runtime/paint/BorderPainter.h"
+#include "runtime/paint/Canvas.h"
+
+namespace paint {
+
+namespace {
+
+// Where a font's decoration lines go, from its own metrics: offsets from the baseline (down
+// is positive) and thicknesses, in pixels.
+struct TDecorationMetrics {
+  int Ascent = 0;
+  int UnderlineOffset = 0, UnderlineSize = 1;
+  int StrikeOffset = 0, StrikeSize = 1;
+};
+
+TDecorationMetrics MeasureDecorations(HDC dc) {
+  TDecorationMetrics metrics;
+  OUTLINETEXTMETRICW outline{};
+  outline.otmSize = sizeof(outline);
+  if (GetOutlineTextMetricsW(dc, sizeof(outline), &outline) != 0) {
+    metrics.Ascent = outline.otmTextMetrics.tmAscent;
+    metrics.UnderlineOffset = -outline.otmsUnderscorePosition;
+    metrics.UnderlineSize = std::max(1, static_cast<int>(outline.otmsUnderscoreSize));
+    metrics.StrikeOffset = -outline.otmsStrikeoutPosition;
+    metrics.StrikeSize = std::max(1, static_cast<int>(outline.otmsStrikeoutSize));
+    return metrics;
+  }
+  TEXTMETRICW text{};  // a bitmap font: where such fonts put their lines
+  GetTextMetricsW(dc, &text);
+  metrics.Ascent = text.tmAscent;
+  metrics.UnderlineOffset = std::max(1, static_cast<int>(text.tmDescent / 2));
+  metrics.UnderlineSize = std::max(1, static_cast<int>(text.tmHeight / 14));
+  metrics.StrikeOffset = -text.tmAscent / 3;
+  metrics.StrikeSize = metrics.UnderlineSize;
+  return metrics;
+}
+
+// Collapsible white space at the end of a run carries no decoration.
+size_t DecoratedLength(const std::wstring& text) {
+  size_t length = text.size();
+  while (length > 0 && (text[length - 1] == L' ' || text[length - 1] == L'\t' || text[length - 1] == L'\n')) --length;
+  return length;
+}
+
+class TPainter {
+public:
+  TPainter(const TFontHandles& fonts, const TPaintTarget& target)
+      : FFonts(fonts), FCanvas(target.DC, target.Clip, target.Scroll),
+        FViewport{static_cast<float>(target.Scroll.x), static_cast<float>(target.Scroll.y),
+                  static_cast<float>(target.Viewport.cx), static_cast<float>(target.Viewport.cy)} {}
+
+  void operator()(const TFillItem& item) {
+    TRect box = FCanvas.ToDevice(item.Rect);
+    TRegion shape = RoundedRegion(box, item.Radii);
+    FCanvas.Fill(shape.get(), item.Color);
+  }
+
+  void operator()(const TBorderItem& item) { PaintBorder(FCanvas, item); }
+
+  void operator()(const TImageItem& item) {
+    if (!item.Image) return;
+    TRect box = FCanvas.ToDevice(item.Box);
+    FCanvas.DrawImage(*item.Image, Rect(box));
+  }
+
+  void operator()(const TBackgroundImageItem& item);
+  void operator()(const TTextItem& item);
+
+  void operator()(const TPushClipItem& item) {
+    TRegion shape = RoundedRegion(FCanvas.ToDevice(item.Rect), item.Radii);
+    FCanvas.PushClip(shape.get());
+  }
+  void operator()(const TPopClipItem&) { FCanvas.PopClip(); }
+  void operator()(const TPushOpacityItem& item) { FCanvas.PushGroup(FCanvas.ToDevice(item.Bounds), item.Opacity); }
+  void operator()(const TPopOpacityItem&) { FCanvas.PopGroup(); }
+
+private:
+  static RECT Rect(const TRect& device) {
+    return {std::lround(device.X), std::lround(device.Y), std::lround(device.Right()), std::lround(device.Bottom())};
+  }
+
+  const TDecorationMetrics& Decorations(HFONT font) {
+    auto found = FMetrics.find(font);
+    if (found == FMetrics.end()) found = FMetrics.emplace(font, MeasureDecorations(FCanvas.DC())).first;
+    return found->second;
+  }
+
+  const TFontHandles& FFonts;
+  TCanvas FCanvas;
+  TRect FViewport;  // in page coordinates
+  std::map<HFONT, TDecorationMetrics> FMetrics;
+};
+
+// The tiles that meet the visible part of the painting area, each drawn whole and clipped to
+// the area (rounded with the box where the layer is clipped to it).
+void TPainter::operator()(const TBackgroundImageItem& item) {
+  if (!item.Image) return;
+  const TTiling tiling = Tiling(item, static_cast<float>(item.Image->Width()),
+                                static_cast<float>(item.Image->Height()), FViewport);
+  if (tiling.Tile.Width < 0.5f || tiling.Tile.Height < 0.5f) return;
+  const TRect area = FCanvas.ToDevice(tiling.Area);
+  TRadii radii = item.Radii;
+  if (item.Layer.Clip != style::TBackgroundBox::BorderBox) radii = Inner(radii, item.Border);
+  if (item.Layer.Clip == style::TBackgroundBox::ContentBox) radii = Inner(radii, item.Padding);
+  TRegion clip = RoundedRegion(area, radii);
+  FCanvas.PushClip(clip.get());
+  const RECT visible = FCanvas.VisibleBox();
+  const TRect tile = {FCanvas.DeviceX(tiling.Tile.X), FCanvas.DeviceY(tiling.Tile.Y), tiling.Tile.Width, tiling.Tile.Height};
+  // The first column and row at or before the visible box's start, counted from the tile.
+  auto first = [](float start, float step, float visibleStart) {
+    return step > 0 ? start + std::floor((visibleStart - start) / step) * step : start;
+  };
+  const float x0 = first(tile.X, tiling.StepX, static_cast<float>(visible.left));
+  const float y0 = first(tile.Y, tiling.StepY, static_cast<float>(visible.top));
+  const float xEnd = tiling.StepX > 0 ? static_cast<float>(visible.right) : x0 + 1;
+  const float yEnd = tiling.StepY > 0 ? static_cast<float>(visible.bottom) : y0 + 1;
+  for (float y = y0; y < yEnd; y += tiling.StepY > 0 ? tiling.StepY : 1)
+    for (float x = x0; x < xEnd; x += tiling.StepX > 0 ? tiling.StepX : 1)
+      FCanvas.DrawImage(*item.Image, Rect({x, y, tile.Width, tile.Height}));
+  FCanvas.PopClip();
+}
+
+// Underline and overline go under the glyphs, line-through over them, as browsers paint them.
+void TPainter::operator()(const TTextItem& item) {
+  if (item.Text.empty() || item.Color.A == 0) return;
+  HFONT font = FFonts.Handle(item.Font);
+  HDC dc = FCanvas.DC();
+  image::TSelection selected(dc, font);
+  const int x = std::lround(FCanvas.DeviceX(item.X)), baseline = std::lround(FCanvas.DeviceY(item.Baseline));
+  const bool spaced = item.Advances.size() == item.Text.size();
+  int width = 0;
+  if (item.Decoration != style::DecorationNone) {
+    const size_t decorated = DecoratedLength(item.Text);
+    if (spaced) {
+      for (size_t i = 0; i < decorated; ++i) width += item.Advances[i];
+    } else {
+      SIZE extent{};
+      GetTextExtentPoint32W(dc, item.Text.c_str(), static_cast<int>(decorated), &extent);
+      width = extent.cx;
+    }
+  }
+  const TDecorationMetrics& metrics = Decorations(font);
+  auto line = [&](unsigned char kind, int top, int thickness) {
+    if ((item.Decoration & kind) == 0 || width <= 0) return;
+    FCanvas.Fill(TRect{static_cast<float>(x), static_cast<float>(top), static_cast<float>(width),
+                       static_cast<float>(thickness)},
+                 item.DecorationColor);
+  };
+  line(style::Underline, baseline + metrics.UnderlineOffset, metrics.UnderlineSize);
+  line(style::Overline, baseline - metrics.Ascent, metrics.UnderlineSize);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextAlign(dc, TA_LEFT | TA_BASELINE | TA_NOUPDATECP);
+  SetTextColor(dc, RGB(item.Color.R, item.Color.G, item.Color.B));  // GDI text has no alpha: drawn opaque
+  ExtTextOutW(dc, x, baseline, 0, nullptr, item.Text.c_str(), static_cast<UINT>(item.Text.size()),
+              spaced ? item.Advances.data() : nullptr);
+  line(style::LineThrough, baseline + metrics.StrikeOffset, metrics.StrikeSize);
+}
+
+}  // namespace
+
+void PaintDisplayList(const TDisplayList& list, const TFontHandles& fonts, const TPaintTarget& target) {
+  TPainter painter(fonts, target);
+  for (const TDisplayItem& item : list.Items) std::visit(painter, item);
+}
+
+}  // namespace paint

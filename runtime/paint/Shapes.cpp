@@ -1,0 +1,82 @@
+#include "runtime/paint/Shapes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace paint {
+
+namespace {
+
+int Pixel(float value) { return static_cast<int>(std::lround(value)); }
+
+TCorner Shrunk(TCorner corner, float x, float y) {
+  return {std::max(0.0f, corner.X - x), std::max(0.0f, corner.Y - y)};
+}
+
+}  // namespace
+
+TRadii Constrained(const TRect& box, const TRadii& r) {
+  float factor = 1;
+  auto limit = [&](float side, float a, float b) {
+    if (a + b > side && a + b > 0) factor = std::min(factor, side / (a + b));
+  };
+  limit(box.Width, r.TopLeft.X, r.TopRight.X);
+  limit(box.Width, r.BottomLeft.X, r.BottomRight.X);
+  limit(box.Height, r.TopLeft.Y, r.BottomLeft.Y);
+  limit(box.Height, r.TopRight.Y, r.BottomRight.Y);
+  if (factor >= 1) return r;
+  auto scaled = [&](TCorner c) { return TCorner{c.X * factor, c.Y * factor}; };
+  return {scaled(r.TopLeft), scaled(r.TopRight), scaled(r.BottomRight), scaled(r.BottomLeft)};
+}
+
+TRect Inset(const TRect& box, const TEdges& by) {
+  return {box.X + by.Left, box.Y + by.Top, std::max(0.0f, box.Width - by.Left - by.Right),
+          std::max(0.0f, box.Height - by.Top - by.Bottom)};
+}
+
+TRadii Inner(const TRadii& r, const TEdges& w) {
+  return {Shrunk(r.TopLeft, w.Left, w.Top), Shrunk(r.TopRight, w.Right, w.Top),
+          Shrunk(r.BottomRight, w.Right, w.Bottom), Shrunk(r.BottomLeft, w.Left, w.Bottom)};
+}
+
+TRegion RectRegion(const TRect& box) {
+  return TRegion(CreateRectRgn(Pixel(box.X), Pixel(box.Y), Pixel(box.Right()), Pixel(box.Bottom())));
+}
+
+// The box less each rounded corner's square, plus the quarter of that corner's ellipse.
+TRegion RoundedRegion(const TRect& box, const TRadii& given) {
+  TRegion region = RectRegion(box);
+  if (given.IsZero()) return region;
+  const TRadii radii = Constrained(box, given);
+  const int left = Pixel(box.X), top = Pixel(box.Y), right = Pixel(box.Right()), bottom = Pixel(box.Bottom());
+  struct TCornerBox {
+    TCorner Radius;
+    bool Right, Bottom;
+  };
+  for (const TCornerBox& corner : {TCornerBox{radii.TopLeft, false, false}, TCornerBox{radii.TopRight, true, false},
+                                   TCornerBox{radii.BottomRight, true, true}, TCornerBox{radii.BottomLeft, false, true}}) {
+    const int rx = Pixel(corner.Radius.X), ry = Pixel(corner.Radius.Y);
+    if (rx <= 0 || ry <= 0) continue;
+    const int x0 = corner.Right ? right - rx : left, y0 = corner.Bottom ? bottom - ry : top;
+    const int ex = corner.Right ? right - 2 * rx : left, ey = corner.Bottom ? bottom - 2 * ry : top;
+    TRegion square(CreateRectRgn(x0, y0, x0 + rx, y0 + ry));
+    // GDI's ellipse region leaves out its right and bottom edge: one pixel more there.
+    TRegion ellipse(CreateEllipticRgn(ex, ey, ex + 2 * rx + 1, ey + 2 * ry + 1));
+    TRegion quarter = Combined(ellipse.get(), square.get(), RGN_AND);
+    region = Combined(region.get(), square.get(), RGN_DIFF);
+    region = Combined(region.get(), quarter.get(), RGN_OR);
+  }
+  return region;
+}
+
+TRegion PolygonRegion(const std::vector<POINT>& points) {
+  return TRegion(CreatePolygonRgn(points.data(), static_cast<int>(points.size()), WINDING));
+}
+
+TRegion Combined(HRGN a, HRGN b, int op) {
+  TRegion result(CreateRectRgn(0, 0, 0, 0));
+  CombineRgn(result.get(), a, b, op);
+  return result;
+}
+
+}  // namespace paint
