@@ -52,4 +52,15 @@ const TImage* TImage::ScaledTo(int width, int height) const {
   return FScaled.front().get();
 }
 
+std::unique_ptr<TImage> Tiled(const TImage& tile, int across, int down) {
+  std::unique_ptr<TImage> tiled = TImage::Create(tile.Width() * across, tile.Height() * down);
+  if (!tiled) return nullptr;
+  for (int y = 0; y < tiled->Height(); ++y) {
+    const uint32_t* row = tile.Pixels() + static_cast<size_t>(y % tile.Height()) * tile.Width();
+    uint32_t* out = tiled->Pixels() + static_cast<size_t>(y) * tiled->Width();
+    for (int copy = 0; copy < across; ++copy) std::copy(row, row + tile.Width(), out + copy * tile.Width());
+  }
+  return tiled;
+}
+
 }  // namespace image

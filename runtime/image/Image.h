@@ -47,4 +47,7 @@ private:
   mutable std::vector<std::unique_ptr<TImage>> FScaled;  // most recently used first
 };
 
+// across x down copies of tile side by side, as one image; null past the bounds.
+std::unique_ptr<TImage> Tiled(const TImage& tile, int across, int down);
+
 }  // namespace image

@@ -7,51 +7,66 @@ namespace image {
 
 namespace {
 
-// The source pixels one destination pixel is made of, with their weights summing to 1.
+// Weights are fixed-point with 14 fraction bits: a channel times the sum stays within 32 bits.
+constexpr int kWeightBits = 14;
+constexpr int kWeightOne = 1 << kWeightBits;
+
+// The source pixels one destination pixel is made of, with their weights summing to one.
 struct TTaps {
   int First = 0;
-  std::vector<float> Weights;
+  std::vector<int> Weights;
 };
 
 std::vector<TTaps> Filter(int sourceSize, int size) {
   const float scale = static_cast<float>(sourceSize) / size;
   const float radius = std::max(1.0f, scale);
   std::vector<TTaps> filter(size);
+  std::vector<float> weights;
   for (int i = 0; i < size; ++i) {
     const float center = (i + 0.5f) * scale - 0.5f;
-    const int first = std::max(0, static_cast<int>(std::floor(center - radius)) + 1);
-    const int last = std::min(sourceSize - 1, static_cast<int>(std::ceil(center + radius)) - 1);
-    TTaps& taps = filter[i];
-    taps.First = std::min(first, sourceSize - 1);
+    const int first = std::clamp(static_cast<int>(std::floor(center - radius)) + 1, 0, sourceSize - 1);
+    const int last = std::clamp(static_cast<int>(std::ceil(center + radius)) - 1, first, sourceSize - 1);
+    weights.clear();
     float sum = 0;
-    for (int s = taps.First; s <= std::max(last, taps.First); ++s) {
-      float weight = std::max(0.0f, 1 - std::abs(s - center) / radius);
-      taps.Weights.push_back(weight);
-      sum += weight;
+    for (int s = first; s <= last; ++s) {
+      weights.push_back(std::max(0.0f, 1 - std::abs(s - center) / radius));
+      sum += weights.back();
     }
-    if (sum <= 0) {  // a destination pixel between source pixels at the very edge
-      taps.Weights.assign(1, 1.0f);
-      sum = 1;
+    TTaps& taps = filter[i];
+    taps.First = first;
+    if (sum <= 0) {  // a destination pixel beyond the last source pixel's reach, at an edge
+      taps.Weights.assign(1, kWeightOne);
+      continue;
     }
-    for (float& weight : taps.Weights) weight /= sum;
+    int total = 0;
+    for (float weight : weights) {
+      taps.Weights.push_back(static_cast<int>(weight / sum * kWeightOne + 0.5f));
+      total += taps.Weights.back();
+    }
+    // Rounding leaves the sum a little off one: the heaviest tap takes the difference.
+    *std::max_element(taps.Weights.begin(), taps.Weights.end()) += kWeightOne - total;
   }
   return filter;
 }
 
-// One row or column: count pixels from source, step apart, through the filter into out.
+// One row or column: pixels from source, step apart, through the filter into out.
 void Resample(const uint32_t* source, size_t sourceStep, const std::vector<TTaps>& filter, uint32_t* out,
               size_t outStep) {
   for (const TTaps& taps : filter) {
-    float channels[4] = {};
+    int b = 0, g = 0, r = 0, a = 0;
     const uint32_t* pixel = source + taps.First * sourceStep;
-    for (float weight : taps.Weights) {
-      for (int c = 0; c < 4; ++c) channels[c] += weight * ((*pixel >> (8 * c)) & 0xFF);
+    for (int weight : taps.Weights) {
+      const uint32_t value = *pixel;
+      b += weight * static_cast<int>(value & 0xFF);
+      g += weight * static_cast<int>((value >> 8) & 0xFF);
+      r += weight * static_cast<int>((value >> 16) & 0xFF);
+      a += weight * static_cast<int>(value >> 24);
       pixel += sourceStep;
     }
-    uint32_t result = 0;
-    for (int c = 0; c < 4; ++c)
-      result |= static_cast<uint32_t>(std::clamp(std::lround(channels[c]), 0L, 255L)) << (8 * c);
-    *out = result;
+    auto channel = [](int sum) {
+      return static_cast<uint32_t>(std::clamp((sum + kWeightOne / 2) >> kWeightBits, 0, 255));
+    };
+    *out = channel(a) << 24 | channel(r) << 16 | channel(g) << 8 | channel(b);
     out += outStep;
   }
 }

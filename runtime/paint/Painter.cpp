@@ -49,6 +49,15 @@ size_t DecoratedLength(const std::wstring& text) {
   return length;
 }
 
+// How many tiles of length, repeating by step, go into one block: several when they are small,
+// whole pixels long and touch each other.
+int EdgeToEdgeCopies(float length, float step) {
+  constexpr int kBlockLength = 64;
+  const long pixels = std::lround(length);
+  if (step <= 0 || pixels <= 0 || pixels >= kBlockLength || std::abs(step - static_cast<float>(pixels)) > 0.001f) return 1;
+  return static_cast<int>((kBlockLength + pixels - 1) / pixels);
+}
+
 class TPainter {
 public:
   TPainter(const TFontHandles& fonts, const TPaintTarget& target)
@@ -112,18 +121,35 @@ void TPainter::operator()(const TBackgroundImageItem& item) {
   TRegion clip = RoundedRegion(area, radii);
   FCanvas.PushClip(clip.get());
   const RECT visible = FCanvas.VisibleBox();
-  const TRect tile = {FCanvas.DeviceX(tiling.Tile.X), FCanvas.DeviceY(tiling.Tile.Y), tiling.Tile.Width, tiling.Tile.Height};
+  TRect tile = {FCanvas.DeviceX(tiling.Tile.X), FCanvas.DeviceY(tiling.Tile.Y), tiling.Tile.Width, tiling.Tile.Height};
+  float stepX = tiling.StepX, stepY = tiling.StepY;
+  // Small tiles that repeat edge to edge are drawn as blocks of many, a few hundred draws a
+  // screen at most whatever their size.
+  const image::TImage* drawn = item.Image.get();
+  std::unique_ptr<image::TImage> block;
+  const int across = EdgeToEdgeCopies(tile.Width, stepX), down = EdgeToEdgeCopies(tile.Height, stepY);
+  if (across * down > 1) {
+    const image::TImage* scaled = item.Image->ScaledTo(std::lround(tile.Width), std::lround(tile.Height));
+    block = scaled != nullptr ? image::Tiled(*scaled, across, down) : nullptr;
+    if (block) {
+      drawn = block.get();
+      tile.Width = static_cast<float>(block->Width());
+      tile.Height = static_cast<float>(block->Height());
+      stepX *= across;
+      stepY *= down;
+    }
+  }
   // The first column and row at or before the visible box's start, counted from the tile.
   auto first = [](float start, float step, float visibleStart) {
     return step > 0 ? start + std::floor((visibleStart - start) / step) * step : start;
   };
-  const float x0 = first(tile.X, tiling.StepX, static_cast<float>(visible.left));
-  const float y0 = first(tile.Y, tiling.StepY, static_cast<float>(visible.top));
-  const float xEnd = tiling.StepX > 0 ? static_cast<float>(visible.right) : x0 + 1;
-  const float yEnd = tiling.StepY > 0 ? static_cast<float>(visible.bottom) : y0 + 1;
-  for (float y = y0; y < yEnd; y += tiling.StepY > 0 ? tiling.StepY : 1)
-    for (float x = x0; x < xEnd; x += tiling.StepX > 0 ? tiling.StepX : 1)
-      FCanvas.DrawImage(*item.Image, Rect({x, y, tile.Width, tile.Height}));
+  const float x0 = first(tile.X, stepX, static_cast<float>(visible.left));
+  const float y0 = first(tile.Y, stepY, static_cast<float>(visible.top));
+  const float xEnd = stepX > 0 ? static_cast<float>(visible.right) : x0 + 1;
+  const float yEnd = stepY > 0 ? static_cast<float>(visible.bottom) : y0 + 1;
+  for (float y = y0; y < yEnd; y += stepY > 0 ? stepY : 1)
+    for (float x = x0; x < xEnd; x += stepX > 0 ? stepX : 1)
+      FCanvas.DrawImage(*drawn, Rect({x, y, tile.Width, tile.Height}));
   FCanvas.PopClip();
 }
 

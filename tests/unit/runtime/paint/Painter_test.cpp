@@ -189,6 +189,24 @@ TEST(Painter, BackgroundImagesRepeatAsTold) {
   EXPECT_EQ(canvas.Pixel(50, 85), kWhite);
 }
 
+TEST(Painter, TinyTilesCoverTheAreaInStep) {
+  // A 1 x 2 tile of red over blue, repeated over 150 x 99: drawn in blocks, it must still
+  // alternate row by row to the area's last pixel and stop there.
+  TCanvasBitmap canvas(200, 120);
+  std::shared_ptr<image::TImage> stripe = image::TImage::Create(1, 2);
+  stripe->Pixels()[0] = 0xFFFF0000;
+  stripe->Pixels()[1] = 0xFF0000FF;
+  paint::TBackgroundImageItem item;
+  item.BorderBox = {10, 10, 150, 99};
+  item.Image = stripe;
+  canvas.Paint(item);
+  for (int y : {10, 11, 74, 75, 107, 108})
+    for (int x : {10, 80, 159}) EXPECT_EQ(canvas.Pixel(x, y), y % 2 == 0 ? kRed : kBlue) << x << "," << y;
+  EXPECT_EQ(canvas.Pixel(160, 50), kWhite);
+  EXPECT_EQ(canvas.Pixel(50, 109), kWhite);
+  EXPECT_EQ(canvas.Pixel(9, 50), kWhite);
+}
+
 TEST(Painter, BackgroundIsClippedToTheRoundedBox) {
   TCanvasBitmap canvas(60, 60);
   paint::TBackgroundImageItem item;
