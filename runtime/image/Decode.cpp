@@ -1,6 +1,8 @@
 #include "runtime/image/Decode.h"
 
-#include "runtime/image/Imaging.h"
+#include <wincodec.h>
+#include <wrl/client.h>
+
 #include "runtime/image/Sniff.h"
 
 using Microsoft::WRL::ComPtr;
@@ -10,6 +12,13 @@ namespace image {
 namespace {
 
 TDecodeResult Failed(TDecodeStatus status) { return {status, nullptr}; }
+
+ComPtr<IWICImagingFactory> ImagingFactory() {
+  ComPtr<IWICImagingFactory> factory;
+  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))))
+    return nullptr;
+  return factory;
+}
 
 // The frame to show: the first, or for an icon the largest entry within the bounds.
 ComPtr<IWICBitmapFrameDecode> ChosenFrame(IWICBitmapDecoder& decoder, TImageFormat format, TDecodeStatus& status) {

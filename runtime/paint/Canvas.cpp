@@ -134,10 +134,9 @@ void TCanvas::PopGroup() {
   SelectClip();
   const int width = layer.Pixels->Width(), height = layer.Pixels->Height();
   if (layer.Alpha > 0) {
-    const RECT to{layer.Origin.x - FLayers.back().Origin.x, layer.Origin.y - FLayers.back().Origin.y, 0, 0};
-    const RECT area{to.left, to.top, to.left + width, to.top + height};
+    const LONG left = layer.Origin.x - FLayers.back().Origin.x, top = layer.Origin.y - FLayers.back().Origin.y;
     GdiFlush();
-    Blend(layer.DC, area, width, height, {AC_SRC_OVER, 0, layer.Alpha, 0});
+    Blend(layer.DC, {left, top, left + width, top + height}, width, height, {AC_SRC_OVER, 0, layer.Alpha, 0});
   }
   SelectObject(layer.DC, layer.Previous);
 }

@@ -289,4 +289,22 @@ TEST(Painter, UnderlineStopsBeforeTrailingBlanks) {
   EXPECT_EQ(canvas.Pixel(10 + ab.cx - 1, underlineRow), kRed);
   EXPECT_EQ(InkInRow(canvas, underlineRow, 10 + ab.cx + 1, 200), 0) << "none under the blanks";
   EXPECT_GT(InkInRow(canvas, 24, 10, 10 + ab.cx), 0) << "the text itself";
+
+  // Spaced out by layout (letter-spacing): the underline follows the given advances.
+  TCanvasBitmap spaced(200, 50);
+  text.Advances = {30, 30, 30, 30, 30};
+  text.Decoration = style::Underline;
+  spaced.Paint(text);
+  EXPECT_EQ(spaced.Pixel(69, underlineRow), kRed);
+  EXPECT_EQ(InkInRow(spaced, underlineRow, 71, 200), 0);
+}
+
+TEST(Painter, OutlineGoesOutsideTheBorderBox) {
+  TCanvasBitmap canvas(60, 60);
+  canvas.Paint(paint::OutlineItem({20, 20, 20, 20}, {2, TBorderStyle::Solid, kBlueColor}, 3));
+  EXPECT_EQ(canvas.Pixel(15, 30), kBlue);
+  EXPECT_EQ(canvas.Pixel(16, 30), kBlue);
+  EXPECT_EQ(canvas.Pixel(17, 30), kWhite) << "the offset between outline and box";
+  EXPECT_EQ(canvas.Pixel(20, 30), kWhite);
+  EXPECT_EQ(canvas.Pixel(44, 30), kBlue);
 }
