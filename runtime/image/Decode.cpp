@@ -52,10 +52,8 @@ ComPtr<IWICBitmapFrameDecode> ChosenFrame(IWICBitmapDecoder& decoder, TImageForm
 TDecodeResult DecodeImage(std::string_view bytes) {
   TImageHeader header = SniffImage(bytes);
   if (header.Format == TImageFormat::Unknown) return Failed(TDecodeStatus::Unsupported);
-  if (header.Format != TImageFormat::Ico) {
-    if (header.Width == 0 || header.Height == 0) return Failed(TDecodeStatus::Corrupt);
-    if (!FitsBounds(header.Width, header.Height)) return Failed(TDecodeStatus::TooLarge);
-  }
+  if (header.Width <= 0 || header.Height <= 0) return Failed(TDecodeStatus::Corrupt);
+  if (!FitsBounds(header.Width, header.Height)) return Failed(TDecodeStatus::TooLarge);
   ComPtr<IWICImagingFactory> factory = ImagingFactory();
   ComPtr<IWICStream> stream;
   if (!factory || FAILED(factory->CreateStream(&stream)) ||

@@ -10,8 +10,8 @@ enum class TImageFormat : unsigned char { Unknown, Png, Jpeg, Gif, Bmp, Ico, Web
 
 struct TImageHeader {
   TImageFormat Format = TImageFormat::Unknown;
-  // What the header claims; 0 when the header is cut short, and for icons, whose entries are
-  // measured one by one.
+  // What the header claims, the largest of its frames or entries for GIFs and icons; 0 when the
+  // header is cut short.
   long long Width = 0;
   long long Height = 0;
 };

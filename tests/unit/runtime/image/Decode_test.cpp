@@ -32,8 +32,12 @@ void ExpectNear(uint32_t actual, uint32_t expected, int tolerance) {
 std::string Gif(bool secondFrame) {
   std::string gif = "GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\x00\x00\x00\x00\xFF"s;
   const std::string frame = ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"s;
-  gif += frame + "\x44\x01\x00"s;  // LZW: clear, index 0, end
-  if (secondFrame) gif += frame + "\x4C\x01\x00"s;  // index 1
+  gif += frame;
+  gif += "\x44\x01\x00"s;  // LZW: clear, index 0, end
+  if (secondFrame) {
+    gif += frame;
+    gif += "\x4C\x01\x00"s;  // index 1
+  }
   return gif + ";";
 }
 
@@ -124,6 +128,14 @@ TEST(ImageDecode, SizesBeyondTheBoundsAreRefusedFromTheHeader) {
   // A lossless WebP claiming 16384 x 16384 (268 Mpx): its size is read from the chunk header.
   std::string webp = "RIFF\x20\x00\x00\x00WEBPVP8L\x0D\x00\x00\x00\x2F\xFF\xFF\xFF\x0F"s + std::string(8, '\0');
   EXPECT_EQ(DecodeImage(webp).Status, TDecodeStatus::TooLarge);
+
+  // A GIF whose screen is 1 x 1 and whose frame claims 60000 x 60000.
+  std::string gif = Gif(false);
+  gif.replace(gif.find(",\x00\x00\x00\x00\x01\x00\x01\x00"s), 9, ",\x00\x00\x00\x00\x60\xEA\x60\xEA"s);
+  EXPECT_EQ(DecodeImage(gif).Status, TDecodeStatus::TooLarge);
+
+  // An icon whose PNG entry claims 100000 x 100000 behind a directory that says 256.
+  EXPECT_EQ(DecodeImage(image_test::Icon({PngHeader(100000, 100000)}, {256})).Status, TDecodeStatus::TooLarge);
 
   // The largest side still allowed decodes.
   image::TDecodeResult wide = DecodeImage(Encoded(GUID_ContainerFormatPng, 16384, 1, Filled(16384, 1, kGreen)));
