@@ -81,9 +81,9 @@ TRegion Wedge(const TBorderGeometry& g, TSide side) {
 }
 
 // Dashes (3 widths long) or dots (1 width) along the side, as many as fit with at least their
-// own length between them, the first and last at the side's ends. Null when fewer than two fit:
-// the side is then drawn solid.
-TRegion Pattern(const TBorderGeometry& g, TSide side, float width, bool dots) {
+// own length between them, the first and last at the side's ends; only those that meet the
+// visible box are made. Null when fewer than two fit: the side is then drawn solid.
+TRegion Pattern(const TBorderGeometry& g, TSide side, float width, bool dots, const RECT& visible) {
   const bool across = side == TSide::Top || side == TSide::Bottom;
   const float length = across ? g.Outer.Width : g.Outer.Height;
   const float piece = dots ? width : 3 * width;
@@ -99,8 +99,12 @@ TRegion Pattern(const TBorderGeometry& g, TSide side, float width, bool dots) {
     case TSide::Left: line = g.Outer.X; break;
     case TSide::Right: line = g.Outer.Right() - width; break;
   }
+  const float visibleStart = static_cast<float>(across ? visible.left : visible.top);
+  const float visibleEnd = static_cast<float>(across ? visible.right : visible.bottom);
+  const float firstShown = std::max(0.0f, std::floor((visibleStart - start - piece) / step));
+  const float lastShown = std::min(count - 1, std::ceil((visibleEnd - start) / step));
   TRegion pattern(CreateRectRgn(0, 0, 0, 0));
-  for (int n = 0; n < static_cast<int>(count); ++n) {
+  for (int n = static_cast<int>(firstShown); n <= static_cast<int>(lastShown); ++n) {
     const float from = start + n * step;
     TRect pieceBox = across ? TRect{from, line, piece, width} : TRect{line, from, width, piece};
     if (!dots || width < 3) {
@@ -134,7 +138,7 @@ void PaintSide(TCanvas& canvas, const TBorderGeometry& g, HRGN ring, TSide side,
       return;
     case TBorderStyle::Dotted:
     case TBorderStyle::Dashed:
-      if (TRegion pattern = Pattern(g, side, width, border.Style == TBorderStyle::Dotted)) {
+      if (TRegion pattern = Pattern(g, side, width, border.Style == TBorderStyle::Dotted, canvas.VisibleBox())) {
         TRegion shape = Combined(area.get(), pattern.get(), RGN_AND);
         canvas.Fill(shape.get(), border.Color);
         return;

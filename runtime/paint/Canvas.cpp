@@ -7,7 +7,7 @@ namespace paint {
 
 namespace {
 
-float Snapped(float value) { return std::round(value); }
+float Snapped(float value) { return std::round(Clamped(value)); }
 
 uint32_t Premultiplied(style::TColor c) {
   auto scale = [&](uint8_t channel) { return static_cast<uint32_t>((channel * c.A + 127) / 255); };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 #include "runtime/paint/BackgroundTiles.h"
 #include "runtime/paint/BorderPainter.h"
@@ -92,7 +93,8 @@ public:
 
 private:
   static RECT Rect(const TRect& device) {
-    return {std::lround(device.X), std::lround(device.Y), std::lround(device.Right()), std::lround(device.Bottom())};
+    return {std::lround(Clamped(device.X)), std::lround(Clamped(device.Y)), std::lround(Clamped(device.Right())),
+            std::lround(Clamped(device.Bottom()))};
   }
 
   const TDecorationMetrics& Decorations(HFONT font) {
@@ -113,7 +115,7 @@ void TPainter::operator()(const TBackgroundImageItem& item) {
   if (!item.Image) return;
   const TTiling tiling = Tiling(item, static_cast<float>(item.Image->Width()),
                                 static_cast<float>(item.Image->Height()), FViewport);
-  if (tiling.Tile.Width < 0.5f || tiling.Tile.Height < 0.5f) return;
+  if (!(tiling.Tile.Width >= 1 && tiling.Tile.Height >= 1)) return;  // tiles under a pixel: nothing to see
   const TRect area = FCanvas.ToDevice(tiling.Area);
   TRadii radii = item.Radii;
   if (item.Layer.Clip != style::TBackgroundBox::BorderBox) radii = Inner(radii, item.Border);
@@ -121,7 +123,8 @@ void TPainter::operator()(const TBackgroundImageItem& item) {
   TRegion clip = RoundedRegion(area, radii);
   FCanvas.PushClip(clip.get());
   const RECT visible = FCanvas.VisibleBox();
-  TRect tile = {FCanvas.DeviceX(tiling.Tile.X), FCanvas.DeviceY(tiling.Tile.Y), tiling.Tile.Width, tiling.Tile.Height};
+  TRect tile = {Clamped(FCanvas.DeviceX(tiling.Tile.X)), Clamped(FCanvas.DeviceY(tiling.Tile.Y)),
+                Clamped(tiling.Tile.Width), Clamped(tiling.Tile.Height)};
   float stepX = tiling.StepX, stepY = tiling.StepY;
   // Small tiles that repeat edge to edge are drawn as blocks of many, a few hundred draws a
   // screen at most whatever their size.
@@ -139,17 +142,19 @@ void TPainter::operator()(const TBackgroundImageItem& item) {
       stepY *= down;
     }
   }
-  // The first column and row at or before the visible box's start, counted from the tile.
-  auto first = [](float start, float step, float visibleStart) {
-    return step > 0 ? start + std::floor((visibleStart - start) / step) * step : start;
+  // The columns and rows from the last at or before the visible box's start to the first past
+  // its end; steps are a pixel or more, so there are no more of them than visible pixels.
+  auto span = [](float start, float step, LONG visibleStart, LONG visibleEnd) {
+    if (step <= 0) return std::pair<float, int>{start, 1};
+    const float first = start + std::floor((static_cast<float>(visibleStart) - start) / step) * step;
+    const float count = std::ceil((static_cast<float>(visibleEnd) - first) / step);
+    return std::pair<float, int>{first, count > 0 ? static_cast<int>(std::min(count, 1.0f + (visibleEnd - visibleStart))) : 0};
   };
-  const float x0 = first(tile.X, stepX, static_cast<float>(visible.left));
-  const float y0 = first(tile.Y, stepY, static_cast<float>(visible.top));
-  const float xEnd = stepX > 0 ? static_cast<float>(visible.right) : x0 + 1;
-  const float yEnd = stepY > 0 ? static_cast<float>(visible.bottom) : y0 + 1;
-  for (float y = y0; y < yEnd; y += stepY > 0 ? stepY : 1)
-    for (float x = x0; x < xEnd; x += stepX > 0 ? stepX : 1)
-      FCanvas.DrawImage(*drawn, Rect({x, y, tile.Width, tile.Height}));
+  const auto [x0, columns] = span(tile.X, stepX, visible.left, visible.right);
+  const auto [y0, rows] = span(tile.Y, stepY, visible.top, visible.bottom);
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < columns; ++column)
+      FCanvas.DrawImage(*drawn, Rect({x0 + column * stepX, y0 + row * stepY, tile.Width, tile.Height}));
   FCanvas.PopClip();
 }
 
@@ -159,7 +164,8 @@ void TPainter::operator()(const TTextItem& item) {
   HFONT font = FFonts.Handle(item.Font);
   HDC dc = FCanvas.DC();
   image::TSelection selected(dc, font);
-  const int x = std::lround(FCanvas.DeviceX(item.X)), baseline = std::lround(FCanvas.DeviceY(item.Baseline));
+  const int x = std::lround(Clamped(FCanvas.DeviceX(item.X)));
+  const int baseline = std::lround(Clamped(FCanvas.DeviceY(item.Baseline)));
   const bool spaced = item.Advances.size() == item.Text.size();
   int width = 0;
   if (item.Decoration != style::DecorationNone) {

@@ -7,13 +7,18 @@ namespace paint {
 
 namespace {
 
-int Pixel(float value) { return static_cast<int>(std::lround(value)); }
+int Pixel(float value) { return static_cast<int>(std::lround(Clamped(value))); }
 
 TCorner Shrunk(TCorner corner, float x, float y) {
   return {std::max(0.0f, corner.X - x), std::max(0.0f, corner.Y - y)};
 }
 
 }  // namespace
+
+float Clamped(float device) {
+  constexpr float kLimit = 1 << 24;
+  return device < kLimit ? (device > -kLimit ? device : -kLimit) : kLimit;
+}
 
 TRadii Constrained(const TRect& box, const TRadii& r) {
   float factor = 1;

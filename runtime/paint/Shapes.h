@@ -12,6 +12,10 @@ namespace paint {
 
 using TRegion = image::TGdiObject<HRGN>;
 
+// Device coordinates are kept within 2^24 pixels of the origin, where GDI and float pixels
+// are still exact: a box that reaches further is cut there (not-a-number goes to the far left).
+float Clamped(float device);
+
 // radii scaled by one factor so that no two on a side add up to more than the side.
 TRadii Constrained(const TRect& box, const TRadii& radii);
 TRect Inset(const TRect& box, const TEdges& by);

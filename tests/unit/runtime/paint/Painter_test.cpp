@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cmath>
 #include <cstdint>
 
 #include "runtime/image/GdiObject.h"
@@ -307,4 +308,33 @@ TEST(Painter, OutlineGoesOutsideTheBorderBox) {
   EXPECT_EQ(canvas.Pixel(17, 30), kWhite) << "the offset between outline and box";
   EXPECT_EQ(canvas.Pixel(20, 30), kWhite);
   EXPECT_EQ(canvas.Pixel(44, 30), kBlue);
+}
+
+TEST(Painter, HostileGeometryStaysBounded) {
+  // Sizes and places no layout should hand over, and pops without pushes: painted without
+  // hanging or crashing, and what is sane on the list still paints.
+  const float huge = 1e30f, nan = std::nanf("");
+  TCanvasBitmap canvas(40, 40);
+  paint::TBackgroundImageItem tiles;
+  tiles.BorderBox = {-huge, -huge, 2 * huge, 2 * huge};
+  tiles.Image = Solid(1, 1, 0xFF00FF00);
+  tiles.Layer.Size.Width = style::TLength::Pixels(1.5f);  // not whole pixels: no blocks
+  paint::TBackgroundImageItem distant = tiles;
+  distant.BorderBox = {huge, huge, 100, 100};
+  distant.Layer.Repeat = style::TBackgroundRepeat::Round;
+  TDisplayList list{{
+      paint::TPopClipItem{}, paint::TPopOpacityItem{},
+      paint::TFillItem{{nan, nan, nan, nan}, Radii(nan), kRedColor},
+      paint::TFillItem{{0, 0, huge, -huge}, Radii(huge), kRedColor},
+      Border({-huge, 0, 2 * huge, 1e7f}, 1, TBorderStyle::Dotted, kBlackColor),
+      Border({0, 0, 1e9f, 1e9f}, 1e9f, TBorderStyle::Double, kBlackColor),
+      paint::TPushOpacityItem{0.5f, {-huge, -huge, 2 * huge, 2 * huge}},
+      paint::TImageItem{{0, 0, 1e9f, 1e9f}, Solid(2, 2, 0xFF0000FF)},
+      paint::TPopOpacityItem{},
+      tiles, distant,
+      paint::TPushClipItem{{nan, 0, 10, 10}, {}}, paint::TPopClipItem{}, paint::TPopClipItem{},
+      paint::TFillItem{{30, 30, 5, 5}, {}, kRedColor},
+  }};
+  canvas.Paint(list);
+  EXPECT_EQ(canvas.Pixel(32, 32), kRed);
 }
