@@ -35,6 +35,7 @@ TColor Shaded(TBorderStyle style, TSide side, TColor color) {
 }
 
 struct TBorderGeometry {
+  RECT Visible;
   TRect Outer, Inner;
   TRadii OuterRadii;
   TEdges Widths;
@@ -47,8 +48,8 @@ TEdges Scaled(const TEdges& widths, float factor) {
 // The ring between the border box inset by from and by to (fractions of the border widths).
 TRegion Band(const TBorderGeometry& g, float from, float to) {
   TRect outer = Inset(g.Outer, Scaled(g.Widths, from)), inner = Inset(g.Outer, Scaled(g.Widths, to));
-  TRegion outside = RoundedRegion(outer, Inner(g.OuterRadii, Scaled(g.Widths, from)));
-  TRegion inside = RoundedRegion(inner, Inner(g.OuterRadii, Scaled(g.Widths, to)));
+  TRegion outside = RoundedRegion(outer, Inner(g.OuterRadii, Scaled(g.Widths, from)), g.Visible);
+  TRegion inside = RoundedRegion(inner, Inner(g.OuterRadii, Scaled(g.Widths, to)), g.Visible);
   return Combined(outside.get(), inside.get(), RGN_DIFF);
 }
 
@@ -72,10 +73,10 @@ TRegion Wedge(const TBorderGeometry& g, TSide side) {
   const POINT bottomRight = inward(o.Right(), o.Bottom(), -w.Right, -w.Bottom);
   const POINT bottomLeft = inward(o.X, o.Bottom(), w.Left, -w.Bottom);
   switch (side) {
-    case TSide::Top: return PolygonRegion({outerTopLeft, outerTopRight, topRight, topLeft});
-    case TSide::Right: return PolygonRegion({outerTopRight, outerBottomRight, bottomRight, topRight});
-    case TSide::Bottom: return PolygonRegion({outerBottomLeft, outerBottomRight, bottomRight, bottomLeft});
-    case TSide::Left: return PolygonRegion({outerTopLeft, outerBottomLeft, bottomLeft, topLeft});
+    case TSide::Top: return PolygonRegion({outerTopLeft, outerTopRight, topRight, topLeft}, g.Visible);
+    case TSide::Right: return PolygonRegion({outerTopRight, outerBottomRight, bottomRight, topRight}, g.Visible);
+    case TSide::Bottom: return PolygonRegion({outerBottomLeft, outerBottomRight, bottomRight, bottomLeft}, g.Visible);
+    case TSide::Left: return PolygonRegion({outerTopLeft, outerBottomLeft, bottomLeft, topLeft}, g.Visible);
   }
   return TRegion();
 }
@@ -83,7 +84,8 @@ TRegion Wedge(const TBorderGeometry& g, TSide side) {
 // Dashes (3 widths long) or dots (1 width) along the side, as many as fit with at least their
 // own length between them, the first and last at the side's ends; only those that meet the
 // visible box are made. Null when fewer than two fit: the side is then drawn solid.
-TRegion Pattern(const TBorderGeometry& g, TSide side, float width, bool dots, const RECT& visible) {
+TRegion Pattern(const TBorderGeometry& g, TSide side, float width, bool dots) {
+  const RECT& visible = g.Visible;
   const bool across = side == TSide::Top || side == TSide::Bottom;
   const float length = across ? g.Outer.Width : g.Outer.Height;
   const float piece = dots ? width : 3 * width;
@@ -138,7 +140,7 @@ void PaintSide(TCanvas& canvas, const TBorderGeometry& g, HRGN ring, TSide side,
       return;
     case TBorderStyle::Dotted:
     case TBorderStyle::Dashed:
-      if (TRegion pattern = Pattern(g, side, width, border.Style == TBorderStyle::Dotted, canvas.VisibleBox())) {
+      if (TRegion pattern = Pattern(g, side, width, border.Style == TBorderStyle::Dotted)) {
         TRegion shape = Combined(area.get(), pattern.get(), RGN_AND);
         canvas.Fill(shape.get(), border.Color);
         return;
@@ -177,6 +179,7 @@ float Visible(const style::TBorderSide& side) {
 
 void PaintBorder(TCanvas& canvas, const TBorderItem& item) {
   TBorderGeometry g;
+  g.Visible = canvas.VisibleBox();
   g.Outer = canvas.ToDevice(item.Box);
   g.Widths = {Visible(item.Top), Visible(item.Right), Visible(item.Bottom), Visible(item.Left)};
   g.OuterRadii = Constrained(g.Outer, item.Radii);

@@ -68,7 +68,7 @@ public:
 
   void operator()(const TFillItem& item) {
     TRect box = FCanvas.ToDevice(item.Rect);
-    TRegion shape = RoundedRegion(box, item.Radii);
+    TRegion shape = RoundedRegion(box, item.Radii, FCanvas.VisibleBox());
     FCanvas.Fill(shape.get(), item.Color);
   }
 
@@ -84,7 +84,7 @@ public:
   void operator()(const TTextItem& item);
 
   void operator()(const TPushClipItem& item) {
-    TRegion shape = RoundedRegion(FCanvas.ToDevice(item.Rect), item.Radii);
+    TRegion shape = RoundedRegion(FCanvas.ToDevice(item.Rect), item.Radii, FCanvas.VisibleBox());
     FCanvas.PushClip(shape.get());
   }
   void operator()(const TPopClipItem&) { FCanvas.PopClip(); }
@@ -120,7 +120,7 @@ void TPainter::operator()(const TBackgroundImageItem& item) {
   TRadii radii = item.Radii;
   if (item.Layer.Clip != style::TBackgroundBox::BorderBox) radii = Inner(radii, item.Border);
   if (item.Layer.Clip == style::TBackgroundBox::ContentBox) radii = Inner(radii, item.Padding);
-  TRegion clip = RoundedRegion(area, radii);
+  TRegion clip = RoundedRegion(area, radii, FCanvas.VisibleBox());
   FCanvas.PushClip(clip.get());
   const RECT visible = FCanvas.VisibleBox();
   TRect tile = {Clamped(FCanvas.DeviceX(tiling.Tile.X)), Clamped(FCanvas.DeviceY(tiling.Tile.Y)),

@@ -49,7 +49,7 @@ TRegion RectRegion(const TRect& box) {
 }
 
 // The box less each rounded corner's square, plus the quarter of that corner's ellipse.
-TRegion RoundedRegion(const TRect& box, const TRadii& given) {
+TRegion RoundedRegion(const TRect& box, const TRadii& given, const RECT& visible) {
   TRegion region = RectRegion(box);
   if (given.IsZero()) return region;
   const TRadii radii = Constrained(box, given);
@@ -64,7 +64,10 @@ TRegion RoundedRegion(const TRect& box, const TRadii& given) {
     if (rx <= 0 || ry <= 0) continue;
     const int x0 = corner.Right ? right - rx : left, y0 = corner.Bottom ? bottom - ry : top;
     const int ex = corner.Right ? right - 2 * rx : left, ey = corner.Bottom ? bottom - 2 * ry : top;
-    TRegion square(CreateRectRgn(x0, y0, x0 + rx, y0 + ry));
+    const RECT cornerSquare{x0, y0, x0 + rx, y0 + ry};
+    RECT shown{};
+    if (!IntersectRect(&shown, &cornerSquare, &visible)) continue;
+    TRegion square(CreateRectRgnIndirect(&cornerSquare));
     // GDI's ellipse region leaves out its right and bottom edge: one pixel more there.
     TRegion ellipse(CreateEllipticRgn(ex, ey, ex + 2 * rx + 1, ey + 2 * ry + 1));
     TRegion quarter = Combined(ellipse.get(), square.get(), RGN_AND);
@@ -74,8 +77,39 @@ TRegion RoundedRegion(const TRect& box, const TRadii& given) {
   return region;
 }
 
-TRegion PolygonRegion(const std::vector<POINT>& points) {
-  return TRegion(CreatePolygonRgn(points.data(), static_cast<int>(points.size()), WINDING));
+// Sutherland and Hodgman's clipping: the polygon cut by each edge of the box in turn.
+TRegion PolygonRegion(const std::vector<POINT>& points, const RECT& visible) {
+  struct TPoint {
+    double X, Y;
+  };
+  std::vector<TPoint> polygon;
+  for (POINT p : points) polygon.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
+  const RECT box{visible.left - 1, visible.top - 1, visible.right + 1, visible.bottom + 1};
+  // Each edge: which side of it a point is on (>= 0 inside), for x or y against a limit.
+  struct TEdge {
+    bool Vertical;
+    double Limit, Sign;
+  };
+  for (TEdge edge : {TEdge{true, static_cast<double>(box.left), 1}, TEdge{true, static_cast<double>(box.right), -1},
+                     TEdge{false, static_cast<double>(box.top), 1}, TEdge{false, static_cast<double>(box.bottom), -1}}) {
+    auto side = [&](const TPoint& p) { return ((edge.Vertical ? p.X : p.Y) - edge.Limit) * edge.Sign; };
+    std::vector<TPoint> cut;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+      const TPoint& a = polygon[i];
+      const TPoint& b = polygon[(i + 1) % polygon.size()];
+      const double sa = side(a), sb = side(b);
+      if (sa >= 0) cut.push_back(a);
+      if ((sa >= 0) != (sb >= 0)) {
+        const double t = sa / (sa - sb);
+        cut.push_back({a.X + t * (b.X - a.X), a.Y + t * (b.Y - a.Y)});
+      }
+    }
+    polygon = std::move(cut);
+  }
+  if (polygon.size() < 3) return TRegion(CreateRectRgn(0, 0, 0, 0));
+  std::vector<POINT> clipped;
+  for (const TPoint& p : polygon) clipped.push_back({std::lround(p.X), std::lround(p.Y)});
+  return TRegion(CreatePolygonRgn(clipped.data(), static_cast<int>(clipped.size()), WINDING));
 }
 
 TRegion Combined(HRGN a, HRGN b, int op) {

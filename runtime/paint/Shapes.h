@@ -22,9 +22,12 @@ TRect Inset(const TRect& box, const TEdges& by);
 // The radii of the box inset by widths: each shrunk by the widths of its two sides.
 TRadii Inner(const TRadii& radii, const TEdges& widths);
 
+// Regions are made only as far as the visible box needs them: GDI builds curved and slanted
+// regions row by row, and a page's boxes can be hundreds of thousands of rows tall. A corner
+// outside the visible box stays square; a polygon is cut to that box first.
 TRegion RectRegion(const TRect& box);
-TRegion RoundedRegion(const TRect& box, const TRadii& radii);
-TRegion PolygonRegion(const std::vector<POINT>& points);
+TRegion RoundedRegion(const TRect& box, const TRadii& radii, const RECT& visible);
+TRegion PolygonRegion(const std::vector<POINT>& points, const RECT& visible);
 // a op b as a new region (RGN_AND, RGN_DIFF, RGN_OR).
 TRegion Combined(HRGN a, HRGN b, int op);
 
