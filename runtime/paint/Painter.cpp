@@ -159,39 +159,53 @@ void TPainter::operator()(const TBackgroundImageItem& item) {
 }
 
 // Underline and overline go under the glyphs, line-through over them, as browsers paint them.
+// GDI draws text opaque only: translucent text is drawn opaque into a group of its opacity.
 void TPainter::operator()(const TTextItem& item) {
   if (item.Text.empty() || item.Color.A == 0) return;
   HFONT font = FFonts.Handle(item.Font);
-  HDC dc = FCanvas.DC();
-  image::TSelection selected(dc, font);
-  const int x = std::lround(Clamped(FCanvas.DeviceX(item.X)));
-  const int baseline = std::lround(Clamped(FCanvas.DeviceY(item.Baseline)));
   const bool spaced = item.Advances.size() == item.Text.size();
-  int width = 0;
-  if (item.Decoration != style::DecorationNone) {
-    const size_t decorated = DecoratedLength(item.Text);
-    if (spaced) {
-      for (size_t i = 0; i < decorated; ++i) width += item.Advances[i];
-    } else {
-      SIZE extent{};
-      GetTextExtentPoint32W(dc, item.Text.c_str(), static_cast<int>(decorated), &extent);
-      width = extent.cx;
-    }
+  const size_t decorated = item.Decoration == style::DecorationNone ? 0 : DecoratedLength(item.Text);
+  TDecorationMetrics metrics;
+  int width = 0, decoratedWidth = 0;
+  {
+    image::TSelection selected(FCanvas.DC(), font);
+    metrics = Decorations(font);
+    auto measure = [&](size_t length) {
+      int measured = 0;
+      if (spaced) {
+        for (size_t i = 0; i < length; ++i) measured += item.Advances[i];
+      } else if (length > 0) {
+        SIZE extent{};
+        GetTextExtentPoint32W(FCanvas.DC(), item.Text.c_str(), static_cast<int>(length), &extent);
+        measured = extent.cx;
+      }
+      return measured;
+    };
+    width = measure(item.Text.size());
+    decoratedWidth = measure(decorated);
   }
-  const TDecorationMetrics& metrics = Decorations(font);
-  auto line = [&](unsigned char kind, int top, int thickness) {
-    if ((item.Decoration & kind) == 0 || width <= 0) return;
-    FCanvas.Fill(TRect{static_cast<float>(x), static_cast<float>(top), static_cast<float>(width),
-                       static_cast<float>(thickness)},
-                 item.DecorationColor);
+  const float x = std::round(Clamped(FCanvas.DeviceX(item.X)));
+  const float baseline = std::round(Clamped(FCanvas.DeviceY(item.Baseline)));
+  auto line = [&](unsigned char kind, float top, int thickness) {
+    if ((item.Decoration & kind) == 0 || decoratedWidth <= 0) return;
+    FCanvas.Fill(TRect{x, top, static_cast<float>(decoratedWidth), static_cast<float>(thickness)}, item.DecorationColor);
   };
   line(style::Underline, baseline + metrics.UnderlineOffset, metrics.UnderlineSize);
   line(style::Overline, baseline - metrics.Ascent, metrics.UnderlineSize);
+  const bool translucent = item.Color.A < 255;
+  if (translucent) {
+    // Room for italic overhang and glyphs that reach past the font's ascent and descent.
+    const float margin = static_cast<float>(metrics.Ascent);
+    FCanvas.PushGroup({x - margin, baseline - 2 * margin, width + 2 * margin, 4 * margin}, item.Color.A / 255.0f);
+  }
+  HDC dc = FCanvas.DC();
+  image::TSelection selected(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextAlign(dc, TA_LEFT | TA_BASELINE | TA_NOUPDATECP);
-  SetTextColor(dc, RGB(item.Color.R, item.Color.G, item.Color.B));  // GDI text has no alpha: drawn opaque
-  ExtTextOutW(dc, x, baseline, 0, nullptr, item.Text.c_str(), static_cast<UINT>(item.Text.size()),
-              spaced ? item.Advances.data() : nullptr);
+  SetTextColor(dc, RGB(item.Color.R, item.Color.G, item.Color.B));
+  ExtTextOutW(dc, std::lround(Clamped(FCanvas.DeviceX(item.X))), std::lround(Clamped(FCanvas.DeviceY(item.Baseline))), 0,
+              nullptr, item.Text.c_str(), static_cast<UINT>(item.Text.size()), spaced ? item.Advances.data() : nullptr);
+  if (translucent) FCanvas.PopGroup();
   line(style::LineThrough, baseline + metrics.StrikeOffset, metrics.StrikeSize);
 }
 

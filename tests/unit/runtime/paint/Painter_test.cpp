@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -298,6 +299,29 @@ TEST(Painter, UnderlineStopsBeforeTrailingBlanks) {
   spaced.Paint(text);
   EXPECT_EQ(spaced.Pixel(69, underlineRow), kRed);
   EXPECT_EQ(InkInRow(spaced, underlineRow, 71, 200), 0);
+}
+
+TEST(Painter, TranslucentTextBlends) {
+  // Black text at 40% alpha: its darkest pixel is no darker than 60% white, and it has some.
+  TCanvasBitmap canvas(200, 50);
+  paint::TTextItem text;
+  text.X = 10;
+  text.Baseline = 30;
+  text.Text = L"HHHH";
+  text.Color = {0, 0, 0, 102};
+  text.Decoration = style::Underline;  // and its glyphs are not cut off where the underline ends
+  text.DecorationColor = {255, 255, 255};
+  canvas.Paint(text);
+  int darkest = 255;
+  for (int y = 5; y < 40; ++y)
+    for (int x = 5; x < 100; ++x) darkest = std::min(darkest, canvas.Channel(x, y, 8));
+  EXPECT_NEAR(darkest, 153, 6);
+  SIZE hhhh{};
+  {
+    image::TSelection font(canvas.dc(), Fonts().Handle(0));
+    GetTextExtentPoint32W(canvas.dc(), L"HHHH", 4, &hhhh);
+  }
+  EXPECT_GT(InkInRow(canvas, 22, 10 + hhhh.cx - 4, 10 + hhhh.cx), 0) << "the last H is drawn";
 }
 
 TEST(Painter, OutlineGoesOutsideTheBorderBox) {
