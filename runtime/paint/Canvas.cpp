@@ -56,6 +56,7 @@ void TCanvas::Fill(HRGN shape, style::TColor color) {
     return;
   }
   if (!FDot) return;
+  GdiFlush();  // the last blend from the pixel may still be queued
   FDot->Pixels()[0] = Premultiplied(color);
   RECT box{};
   GetRgnBox(shape, &box);
@@ -104,25 +105,22 @@ void TCanvas::PushGroup(const TRect& bounds, float opacity) {
   RECT wanted{static_cast<LONG>(std::floor(bounds.X)), static_cast<LONG>(std::floor(bounds.Y)),
               static_cast<LONG>(std::ceil(bounds.Right())), static_cast<LONG>(std::ceil(bounds.Bottom()))};
   RECT area{}, visible = VisibleBox();
-  const bool shown = opacity > 0 && IntersectRect(&area, &wanted, &visible);
   TLayer layer;
   layer.Alpha = static_cast<BYTE>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255));
-  layer.Pixels = shown ? image::TImage::Create(area.right - area.left, area.bottom - area.top) : nullptr;
-  if (!layer.Pixels) {
-    // Nothing of the group can show: it paints into one pixel clipped away entirely.
-    area = {visible.left, visible.top, visible.left + 1, visible.top + 1};
-    layer.Alpha = 0;
-    layer.Pixels = image::TImage::Create(1, 1);
-  }
+  if (layer.Alpha > 0 && IntersectRect(&area, &wanted, &visible))
+    layer.Pixels = image::TImage::Create(area.right - area.left, area.bottom - area.top);
   layer.Memory.reset(CreateCompatibleDC(parent.DC));
   layer.DC = layer.Memory.get();
-  layer.Previous = SelectObject(layer.DC, layer.Pixels->Bitmap());
-  layer.Origin = {parent.Origin.x + area.left, parent.Origin.y + area.top};
-  TRegion clip = Combined(parent.Clips.back().get(), parent.Clips.back().get(), RGN_AND);
-  OffsetRgn(clip.get(), -area.left, -area.top);
-  if (layer.Alpha == 0) SetRectRgn(clip.get(), 0, 0, 0, 0);
+  TRegion clip(CreateRectRgn(0, 0, 0, 0));
+  if (layer.Pixels) {
+    layer.Previous = SelectObject(layer.DC, layer.Pixels->Bitmap());
+    layer.Origin = {parent.Origin.x + area.left, parent.Origin.y + area.top};
+    CombineRgn(clip.get(), parent.Clips.back().get(), nullptr, RGN_COPY);
+    OffsetRgn(clip.get(), -area.left, -area.top);
+    BitBlt(layer.DC, 0, 0, area.right - area.left, area.bottom - area.top, parent.DC, area.left, area.top, SRCCOPY);
+  }
+  // Without pixels nothing of the group can show: it paints into a DC clipped to nothing.
   layer.Clips.push_back(std::move(clip));
-  BitBlt(layer.DC, 0, 0, area.right - area.left, area.bottom - area.top, parent.DC, area.left, area.top, SRCCOPY);
   FLayers.push_back(std::move(layer));
   SelectClip();
 }
@@ -132,12 +130,10 @@ void TCanvas::PopGroup() {
   TLayer layer = std::move(FLayers.back());
   FLayers.pop_back();
   SelectClip();
+  if (!layer.Pixels) return;
   const int width = layer.Pixels->Width(), height = layer.Pixels->Height();
-  if (layer.Alpha > 0) {
-    const LONG left = layer.Origin.x - FLayers.back().Origin.x, top = layer.Origin.y - FLayers.back().Origin.y;
-    GdiFlush();
-    Blend(layer.DC, {left, top, left + width, top + height}, width, height, {AC_SRC_OVER, 0, layer.Alpha, 0});
-  }
+  const LONG left = layer.Origin.x - FLayers.back().Origin.x, top = layer.Origin.y - FLayers.back().Origin.y;
+  Blend(layer.DC, {left, top, left + width, top + height}, width, height, {AC_SRC_OVER, 0, layer.Alpha, 0});
   SelectObject(layer.DC, layer.Previous);
 }
 
