@@ -117,7 +117,7 @@ void TPainter::operator()(const TBackgroundImageItem& item) {
                                 static_cast<float>(item.Image->Height()), FViewport);
   if (!(tiling.Tile.Width >= 1 && tiling.Tile.Height >= 1)) return;  // tiles under a pixel: nothing to see
   const TRect area = FCanvas.ToDevice(tiling.Area);
-  TRadii radii = item.Radii;
+  TRadii radii = Constrained(item.BorderBox, item.Radii);
   if (item.Layer.Clip != style::TBackgroundBox::BorderBox) radii = Inner(radii, item.Border);
   if (item.Layer.Clip == style::TBackgroundBox::ContentBox) radii = Inner(radii, item.Padding);
   TRegion clip = RoundedRegion(area, radii, FCanvas.VisibleBox());
