@@ -1,0 +1,59 @@
+// Scaled copies of an image: averaged, not picked pixel by pixel, and kept per drawn size.
+#include <gtest/gtest.h>
+
+#include "runtime/image/Image.h"
+
+namespace {
+
+// A checkerboard of opaque black and white pixels.
+std::unique_ptr<image::TImage> Checkerboard(int side) {
+  std::unique_ptr<image::TImage> image = image::TImage::Create(side, side);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) image->Pixels()[y * side + x] = (x + y) % 2 ? 0xFFFFFFFF : 0xFF000000;
+  return image;
+}
+
+}  // namespace
+
+TEST(ImageScale, ShrinkingAveragesThePixels) {
+  std::unique_ptr<image::TImage> board = Checkerboard(16);
+  const image::TImage* scaled = board->ScaledTo(4, 4);
+  ASSERT_NE(scaled, nullptr);
+  ASSERT_EQ(scaled->Width(), 4);
+  ASSERT_EQ(scaled->Height(), 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      uint32_t pixel = scaled->Pixel(x, y);
+      EXPECT_EQ(pixel >> 24, 0xFFu);
+      EXPECT_NEAR(static_cast<int>(pixel & 0xFF), 128, 24) << "a picked pixel is black or white, not grey";
+    }
+}
+
+TEST(ImageScale, EnlargingAndNarrowingBlend) {
+  // A black and a white pixel enlarged: the pixels between them ramp from one to the other.
+  std::unique_ptr<image::TImage> pair = image::TImage::Create(2, 1);
+  pair->Pixels()[0] = 0xFF000000;
+  pair->Pixels()[1] = 0xFFFFFFFF;
+  const image::TImage* wide = pair->ScaledTo(8, 1);
+  ASSERT_NE(wide, nullptr);
+  for (int x = 1; x < 8; ++x) EXPECT_GE(wide->Pixel(x, 0) & 0xFF, wide->Pixel(x - 1, 0) & 0xFF);
+  EXPECT_GT(wide->Pixel(4, 0) & 0xFF, 40u);
+  EXPECT_LT(wide->Pixel(3, 0) & 0xFF, 215u);
+  // Tall and narrow: the passes taken the other way round give the same average.
+  std::unique_ptr<image::TImage> board = Checkerboard(16);
+  const image::TImage* column = board->ScaledTo(1, 64);
+  ASSERT_NE(column, nullptr);
+  EXPECT_NEAR(static_cast<int>(column->Pixel(0, 30) & 0xFF), 128, 24);
+}
+
+TEST(ImageScale, SizesAreKeptAndBounded) {
+  std::unique_ptr<image::TImage> board = Checkerboard(8);
+  EXPECT_EQ(board->ScaledTo(8, 8), board.get());
+  const image::TImage* twice = board->ScaledTo(16, 16);
+  ASSERT_NE(twice, nullptr);
+  board->ScaledTo(4, 4);
+  EXPECT_EQ(board->ScaledTo(16, 16), twice) << "made again for a size drawn before";
+  EXPECT_EQ(board->ScaledTo(20000, 1), nullptr);
+  EXPECT_EQ(board->ScaledTo(0, 5), nullptr);
+  EXPECT_EQ(image::TImage::Create(8192, 4096), nullptr);
+}
