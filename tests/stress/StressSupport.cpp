@@ -80,7 +80,7 @@ SIZE_T TViewer::PeakWorkingSet() {
 }
 
 int TViewer::ThreadCount() {
-  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  TFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
   if (!snapshot) return -1;
   THREADENTRY32 entry{};
   entry.dwSize = sizeof(entry);
