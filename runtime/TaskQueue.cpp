@@ -31,3 +31,8 @@ void TTaskQueue::Clear() {
   std::lock_guard<std::mutex> lock(FLock);
   tasks.swap(FTasks);
 }
+
+bool TTaskQueue::Empty() {
+  std::lock_guard<std::mutex> lock(FLock);
+  return FTasks.empty();
+}

@@ -19,6 +19,8 @@ public:
   // re-posts itself cannot starve the host's message loop.
   void RunPending();
   void Clear();
+  // Nothing is queued (what runs now may still queue more).
+  bool Empty();
 
 private:
   std::mutex FLock;

@@ -87,7 +87,9 @@ bool WaitForLoad() {
     Pump();
     const auto now = std::chrono::steady_clock::now();
     if (LiveHttpFetchCount() > 0) quietSince = now;
-    if (MainCommitted && (Pending.empty() || now - quietSince > kQuiet)) return true;
+    // A committed document queues its inner frames' loads: settled only once those have run.
+    const bool settled = Pending.empty() && TRuntime::Current().Queue().Empty();
+    if (MainCommitted && (settled || now - quietSince > kQuiet)) return true;
     if (now > end) return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }
@@ -132,7 +134,7 @@ void WriteFrame(std::FILE* out, const TFrame& frame, HWND page, const std::wstri
                  box.right - box.left, box.bottom - box.top);
     first = false;
     const auto& children = frame.Children();
-    if (element.Frame >= 0 && static_cast<size_t>(element.Frame) < children.size())
+    if (element.Frame >= 0 && static_cast<size_t>(element.Frame) < children.size() && children[element.Frame])
       WriteFrame(out, *children[element.Frame], page, prefix + element.Path + L"/", first);
   }
 }
