@@ -304,6 +304,33 @@ TEST(Chromium, AFailingHandlerCancelsAndItsErrorIsShownOnTheMainThread) {
   EXPECT_FALSE(f.Events.Has(L"address " + server.Url("/next")));
 }
 
+TEST(Chromium, APopUpThatOutlivesItsControlMayGoNowhere) {
+  TestHttpServer server;
+  server.Serve("/p", Html("<p><a href=\"/pop\" target=\"_blank\">pop</a></p>"));
+  server.Serve("/pop", Html("<p><a href=\"/next\">next</a></p>"));
+  server.Serve("/next", Html("<p>next</p>"));
+  ControlOnForm f;
+  f.Control->Load(server.Url("/p"));
+  ASSERT_TRUE(WaitUntil([&] { return f.Events.Has(L"address " + server.Url("/p")); }));
+  const auto before = TopLevelWindows(GetCurrentProcessId());
+  SendMessageW(f.BrowserWindow(), WM_KEYDOWN, VK_TAB, 0);
+  SendMessageW(f.BrowserWindow(), WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(WaitUntil([&] { return f.Events.Has(L"address " + server.Url("/pop")); }));
+  HWND popup = nullptr;
+  for (HWND window : TopLevelWindows(GetCurrentProcessId()))
+    if (std::find(before.begin(), before.end(), window) == before.end()) popup = window;
+  ASSERT_NE(popup, nullptr);
+
+  delete f.Control;
+  // The pop-up's link now finds no control to ask: the navigation is cancelled.
+  SendMessageW(popup, WM_KEYDOWN, VK_TAB, 0);
+  SendMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
+  LetTheRuntimeAct();
+  EXPECT_FALSE(server.WasAsked("/next"));
+  PostMessageW(popup, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(popup); }));
+}
+
 TEST(Chromium, DestroyingTheControlClosesItsBrowserAndNoLaterEventReachesIt) {
   TestHttpServer server;
   TestHttpServer::Response slow = Html("<p>slow</p>");
