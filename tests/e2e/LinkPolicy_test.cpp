@@ -96,7 +96,7 @@ TEST_F(LinkPolicy, ARedirectToAnotherSiteIsRefusedAndThatSiteNeverAsked) {
   other.Serve("/away.htm", {.Body = "<p>away</p>"});
   ASSERT_EQ(CallMethod(object.Get(), L"OpenHelpPage", std::wstring(L"moved")).Result, S_OK);
   ASSERT_TRUE(help.WaitForRequest("/help/index.html?moved.htm"));
-  Sleep(1000);
+  LetTheViewerAct();
   EXPECT_FALSE(other.WasAsked("/away.htm"));
   EXPECT_EQ(viewer->StatusText(), Base());
   EXPECT_EQ(Handed(), L"");
@@ -112,7 +112,7 @@ TEST_F(LinkPolicy, AnInnerFrameOutsideTheSiteIsNotLoadedWhileThePageIs) {
   EXPECT_TRUE(help.WaitForRequest("/help/inner.htm"));
   // Every frame reports its address to the status line: the page's, then the inner frame's.
   EXPECT_TRUE(viewer->WaitForStatus(help.Url("/help/inner.htm"))) << viewer->StatusText();
-  Sleep(500);
+  LetTheViewerAct();
   EXPECT_FALSE(other.WasAsked("/frame.htm"));
 }
 
@@ -142,7 +142,7 @@ TEST_F(LinkPolicy, APopUpToAnyOtherSiteOpensNothing) {
   const int before = TopLevelWindowCount();
   Show("otherpopup", "<a href=\"" + Narrow(other.Url("/site.htm")) + "\" target=\"_blank\">x</a>");
   FollowFirstLink();
-  Sleep(1000);
+  LetTheViewerAct();
   EXPECT_EQ(TopLevelWindowCount(), before);
   EXPECT_FALSE(other.WasAsked("/site.htm"));
   EXPECT_EQ(Handed(), L"");
@@ -150,7 +150,7 @@ TEST_F(LinkPolicy, APopUpToAnyOtherSiteOpensNothing) {
 
 TEST_F(LinkPolicy, OtherSchemesEndingInPdfAreRefused) {
   Show("scheme", Refresh(L"search-ms:query=x&crumb=location:\\\\127.0.0.1\\share,x.pdf"));
-  Sleep(1000);
+  LetTheViewerAct();
   EXPECT_EQ(Handed(), L"");
   EXPECT_EQ(viewer->StatusText(), Page("scheme"));
 }
