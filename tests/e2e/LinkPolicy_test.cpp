@@ -154,3 +154,36 @@ TEST_F(LinkPolicy, OtherSchemesEndingInPdfAreRefused) {
   EXPECT_EQ(Handed(), L"");
   EXPECT_EQ(viewer->StatusText(), Page("scheme"));
 }
+
+// Inner frames load without a click: each of these once reached another host or the shell.
+TEST(LinkPolicyBoundaries, FramesThatDisguiseAnotherHostFetchNothingAndHandNothingOut) {
+  TempDir log;
+  SetEnvironmentVariableW(L"TAMSA_RECORDER_LOG", log.File(L"shell.log").c_str());
+  TestHttpServer help;
+  TestHttpServer elsewhere("127.0.0.2");
+  const std::wstring base = help.Url("");  // no final slash: the guide allows it
+  const std::string host = Narrow(base.substr(7));                  // 127.0.0.1:port
+  const std::string other = Narrow(elsewhere.Url("").substr(7));    // 127.0.0.2:port
+  const std::string frames[] = {
+      "http://" + host + "@" + other + "/userinfo.htm",
+      "http://www.tamsa.com@" + other + "/maker.htm",
+      "http://" + other + "/page.htm?x=.pdf",
+      "http://" + other + "/page.htm#.pdf",
+      "/inner.htm",
+  };
+  std::string page = "<p>around</p>";
+  for (const std::string& frame : frames) page += "<iframe src=\"" + frame + "\"></iframe>";
+  help.Serve("/", {.Body = page});
+  help.Serve("/inner.htm", {.Body = "<p>inner</p>"});
+
+  const std::wstring uid = L"bounds-" + std::to_wstring(GetCurrentProcessId());
+  TestViewer viewer(uid + L" " + base);
+  const auto object = viewer.WaitForObject(uid);
+  ASSERT_NE(object, nullptr);
+  EXPECT_TRUE(help.WaitForRequest("/inner.htm"));
+  LetTheViewerAct();
+  EXPECT_TRUE(elsewhere.Requests().empty()) << elsewhere.Requests()[0].Target;
+  EXPECT_EQ(ReadFileUtf8(log.File(L"shell.log")), L"");
+  CallMethod(object.Get(), L"CloseHelp");
+  viewer.Process().WaitForExit(20000);
+}
