@@ -114,6 +114,12 @@ struct ControlOnForm {
   HWND BrowserWindow() const { return Control->Browser()->WindowHandle(); }
 };
 
+// Tab to the page's first link, Enter to follow it.
+void FollowTheFirstLink(HWND browser) {
+  SendMessageW(browser, WM_KEYDOWN, VK_TAB, 0);
+  SendMessageW(browser, WM_KEYDOWN, VK_RETURN, 0);
+}
+
 // The whole window: the browser's scroll bar lies inside it.
 bool SameSize(HWND window, const RECT& expected) {
   RECT actual;
@@ -224,9 +230,7 @@ TEST(Chromium, PopupIsAskedOnTheRuntimesThreadAndACancelOpensNoWindow) {
   f.Control->Load(server.Url("/p"));
   ASSERT_TRUE(WaitUntil([&] { return f.Events.Has(L"address " + server.Url("/p")); }));
   const auto windowsBefore = TopLevelWindows(GetCurrentProcessId()).size();
-  // Tab to the link, Enter to follow it.
-  SendMessageW(f.BrowserWindow(), WM_KEYDOWN, VK_TAB, 0);
-  SendMessageW(f.BrowserWindow(), WM_KEYDOWN, VK_RETURN, 0);
+  FollowTheFirstLink(f.BrowserWindow());
   ASSERT_TRUE(WaitUntil([&] { return f.Events.Has(L"popup " + server.Url("/pop")); }));
   LetTheRuntimeAct();
   EXPECT_EQ(TopLevelWindows(GetCurrentProcessId()).size(), windowsBefore);
@@ -288,8 +292,7 @@ TEST(Chromium, AFailingHandlerCancelsAndItsErrorIsShownOnTheMainThread) {
 
   // The pop-up is asked on a runtime thread; its failure is shown on the main thread.
   f.Events.FailPopup = true;
-  SendMessageW(f.BrowserWindow(), WM_KEYDOWN, VK_TAB, 0);
-  SendMessageW(f.BrowserWindow(), WM_KEYDOWN, VK_RETURN, 0);
+  FollowTheFirstLink(f.BrowserWindow());
   ASSERT_TRUE(WaitUntil([&] { return boxes.Seen().size() == 1; }));
   EXPECT_EQ(boxes.Seen()[0], L"before-popup failed on " + mainThread);
 
@@ -313,8 +316,7 @@ TEST(Chromium, APopUpThatOutlivesItsControlMayGoNowhere) {
   f.Control->Load(server.Url("/p"));
   ASSERT_TRUE(WaitUntil([&] { return f.Events.Has(L"address " + server.Url("/p")); }));
   const auto before = TopLevelWindows(GetCurrentProcessId());
-  SendMessageW(f.BrowserWindow(), WM_KEYDOWN, VK_TAB, 0);
-  SendMessageW(f.BrowserWindow(), WM_KEYDOWN, VK_RETURN, 0);
+  FollowTheFirstLink(f.BrowserWindow());
   ASSERT_TRUE(WaitUntil([&] { return f.Events.Has(L"address " + server.Url("/pop")); }));
   HWND popup = nullptr;
   for (HWND window : TopLevelWindows(GetCurrentProcessId()))
@@ -323,8 +325,7 @@ TEST(Chromium, APopUpThatOutlivesItsControlMayGoNowhere) {
 
   delete f.Control;
   // The pop-up's link now finds no control to ask: the navigation is cancelled.
-  SendMessageW(popup, WM_KEYDOWN, VK_TAB, 0);
-  SendMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
+  FollowTheFirstLink(popup);
   LetTheRuntimeAct();
   EXPECT_FALSE(server.WasAsked("/next"));
   PostMessageW(popup, WM_CLOSE, 0, 0);
