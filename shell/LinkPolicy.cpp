@@ -60,7 +60,12 @@ bool AtBoundary(const std::wstring& text, const std::wstring& prefix) {
   const wchar_t next = text[prefix.size()];
   if (EndsPart(next)) return true;
   const size_t authority = AuthorityStart(prefix);
-  const bool endsAtHost = authority != std::wstring::npos && AuthorityEnd(prefix, authority) == prefix.size();
+  // A prefix that reaches into the query or fragment has fixed the host and path already.
+  if (authority != std::wstring::npos &&
+      prefix.find_first_of(L"?#", authority) != std::wstring::npos)
+    return true;
+  const bool endsAtHost =
+      authority != std::wstring::npos && AuthorityEnd(prefix, authority) == prefix.size();
   if (next == L':' && endsAtHost) {
     // A port, then the end of the host.
     size_t at = prefix.size() + 1;

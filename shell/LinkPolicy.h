@@ -12,5 +12,6 @@ enum class TLinkOutcome {
   Refused,  // cancelled silently
 };
 
-// baseLower is the help base address with A-Z lowered (empty: every address is below it).
+// baseLower is the help base address with A-Z lowered; when it is empty, every address
+// without user information is below it.
 TLinkOutcome ClassifyLink(const std::wstring& baseLower, const std::wstring& url);

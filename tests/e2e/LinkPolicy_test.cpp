@@ -96,7 +96,7 @@ TEST_F(LinkPolicy, ARedirectToAnotherSiteIsRefusedAndThatSiteNeverAsked) {
   other.Serve("/away.htm", {.Body = "<p>away</p>"});
   ASSERT_EQ(CallMethod(object.Get(), L"OpenHelpPage", std::wstring(L"moved")).Result, S_OK);
   ASSERT_TRUE(help.WaitForRequest("/help/index.html?moved.htm"));
-  Sleep(1000);
+  LetTheViewerAct();
   EXPECT_FALSE(other.WasAsked("/away.htm"));
   EXPECT_EQ(viewer->StatusText(), Base());
   EXPECT_EQ(Handed(), L"");
@@ -112,7 +112,7 @@ TEST_F(LinkPolicy, AnInnerFrameOutsideTheSiteIsNotLoadedWhileThePageIs) {
   EXPECT_TRUE(help.WaitForRequest("/help/inner.htm"));
   // Every frame reports its address to the status line: the page's, then the inner frame's.
   EXPECT_TRUE(viewer->WaitForStatus(help.Url("/help/inner.htm"))) << viewer->StatusText();
-  Sleep(500);
+  LetTheViewerAct();
   EXPECT_FALSE(other.WasAsked("/frame.htm"));
 }
 
@@ -142,7 +142,7 @@ TEST_F(LinkPolicy, APopUpToAnyOtherSiteOpensNothing) {
   const int before = TopLevelWindowCount();
   Show("otherpopup", "<a href=\"" + Narrow(other.Url("/site.htm")) + "\" target=\"_blank\">x</a>");
   FollowFirstLink();
-  Sleep(1000);
+  LetTheViewerAct();
   EXPECT_EQ(TopLevelWindowCount(), before);
   EXPECT_FALSE(other.WasAsked("/site.htm"));
   EXPECT_EQ(Handed(), L"");
@@ -150,7 +150,40 @@ TEST_F(LinkPolicy, APopUpToAnyOtherSiteOpensNothing) {
 
 TEST_F(LinkPolicy, OtherSchemesEndingInPdfAreRefused) {
   Show("scheme", Refresh(L"search-ms:query=x&crumb=location:\\\\127.0.0.1\\share,x.pdf"));
-  Sleep(1000);
+  LetTheViewerAct();
   EXPECT_EQ(Handed(), L"");
   EXPECT_EQ(viewer->StatusText(), Page("scheme"));
+}
+
+// Inner frames load without a click: each of these once reached another host or the shell.
+TEST(LinkPolicyBoundaries, FramesThatDisguiseAnotherHostFetchNothingAndHandNothingOut) {
+  TempDir log;
+  SetEnvironmentVariableW(L"TAMSA_RECORDER_LOG", log.File(L"shell.log").c_str());
+  TestHttpServer help;
+  TestHttpServer elsewhere("127.0.0.2");
+  const std::wstring base = help.Url("");  // no final slash: the guide allows it
+  const std::string host = Narrow(base.substr(7));                  // 127.0.0.1:port
+  const std::string other = Narrow(elsewhere.Url("").substr(7));    // 127.0.0.2:port
+  const std::string frames[] = {
+      "http://" + host + "@" + other + "/userinfo.htm",
+      "http://www.tamsa.com@" + other + "/maker.htm",
+      "http://" + other + "/page.htm?x=.pdf",
+      "http://" + other + "/page.htm#.pdf",
+      "/inner.htm",
+  };
+  std::string page = "<p>around</p>";
+  for (const std::string& frame : frames) page += "<iframe src=\"" + frame + "\"></iframe>";
+  help.Serve("/", {.Body = page});
+  help.Serve("/inner.htm", {.Body = "<p>inner</p>"});
+
+  const std::wstring uid = L"bounds-" + std::to_wstring(GetCurrentProcessId());
+  TestViewer viewer(uid + L" " + base);
+  const auto object = viewer.WaitForObject(uid);
+  ASSERT_NE(object, nullptr);
+  EXPECT_TRUE(help.WaitForRequest("/inner.htm"));
+  LetTheViewerAct();
+  EXPECT_TRUE(elsewhere.Requests().empty()) << elsewhere.Requests()[0].Target;
+  EXPECT_EQ(ReadFileUtf8(log.File(L"shell.log")), L"");
+  CallMethod(object.Get(), L"CloseHelp");
+  viewer.Process().WaitForExit(20000);
 }

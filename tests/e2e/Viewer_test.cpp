@@ -131,7 +131,7 @@ TEST_F(Viewer, OpenHelpChangesNothingAndSucceeds) {
   ASSERT_TRUE(viewer.WaitForStatus(Base()));
   const size_t asked = server.Requests().size();
   EXPECT_EQ(CallMethod(object.Get(), L"OpenHelp", 17).Result, S_OK);
-  Sleep(500);
+  LetTheViewerAct();
   EXPECT_EQ(server.Requests().size(), asked);
   EXPECT_EQ(viewer.StatusText(), Base());
 }
@@ -147,7 +147,7 @@ TEST_F(Viewer, APageRequestStopsTheLoadInProgress) {
   CallMethod(object.Get(), L"OpenHelpPage", std::wstring(L"fast"));
   EXPECT_TRUE(viewer.WaitForStatus(server.Url("/help/index.html?fast.htm")));
   server.ReleaseHeld();
-  Sleep(500);
+  LetTheViewerAct();
   EXPECT_EQ(viewer.StatusText(), server.Url("/help/index.html?fast.htm"));
 }
 
@@ -306,7 +306,7 @@ TEST_F(Viewer, RightClickShowsNoMenu) {
   PostMessageW(browser, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 20));
   PostMessageW(browser, WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
   PostMessageW(browser, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(browser), MAKELPARAM(30, 30));
-  Sleep(1000);
+  LetTheViewerAct();
   for (HWND top : TopLevelWindows(viewer.Process().Id()))
     EXPECT_FALSE(ClassName(top) == L"#32768" && IsWindowVisible(top)) << "a menu is shown";
 }

@@ -81,7 +81,8 @@ TEST(Launchers, TheViewerHandsSixtyFourAddressesOutAtOnceAndStillEndsWithinTwoSe
     for (std::wstring line; std::getline(lines, line);) recorded.insert(line);
     return recorded.size() >= 10;
   }, std::chrono::seconds(60));
-  for (const std::wstring& address : recorded) EXPECT_EQ(expected.count(address), 1u) << Narrow(address);
+  for (const std::wstring& address : recorded)
+    EXPECT_EQ(expected.count(address), 1u) << Narrow(address);
   EXPECT_EQ(std::set<std::wstring>(recorded.begin(), recorded.end()).size(), recorded.size());
   EXPECT_EQ(recorded.size(), 10u);
   std::printf("%zu of %zu addresses handed out\n", recorded.size(), expected.size());

@@ -20,7 +20,7 @@ TestProcess::TestProcess(const std::wstring& program, const std::wstring& argume
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       nullptr, &startup, &info))
     return;
-  CloseHandle(info.hThread);
+  const TKernelHandle thread(info.hThread);
   FProcess.reset(info.hProcess);
   FId = info.dwProcessId;
 }

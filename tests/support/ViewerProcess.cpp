@@ -1,5 +1,7 @@
 #include "tests/support/ViewerProcess.h"
 
+#include <chrono>
+
 #include "tests/support/RotClient.h"
 
 TestViewer::TestViewer(const std::wstring& arguments, const std::wstring& program)
@@ -44,3 +46,5 @@ HWND TestViewer::ErrorBox() {
 }
 
 std::wstring Quoted(const std::wstring& argument) { return L"\"" + argument + L"\""; }
+
+void LetTheViewerAct() { WaitUntil([] { return false; }, std::chrono::milliseconds(300)); }

@@ -30,5 +30,9 @@ private:
   TestProcess FProcess;
 };
 
+// To see that something did not happen: the viewer acts on a call, a page, a hop or a click
+// within a few ticks of its 10 ms loop, so a missing action would show within this time.
+void LetTheViewerAct();
+
 // Quotes an argument for the viewer's command line (no escape character exists).
 std::wstring Quoted(const std::wstring& argument);

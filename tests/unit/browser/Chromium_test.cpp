@@ -114,6 +114,12 @@ struct ControlOnForm {
   HWND BrowserWindow() const { return Control->Browser()->WindowHandle(); }
 };
 
+// Tab to the page's first link, Enter to follow it.
+void FollowTheFirstLink(HWND browser) {
+  SendMessageW(browser, WM_KEYDOWN, VK_TAB, 0);
+  SendMessageW(browser, WM_KEYDOWN, VK_RETURN, 0);
+}
+
 // The whole window: the browser's scroll bar lies inside it.
 bool SameSize(HWND window, const RECT& expected) {
   RECT actual;
@@ -224,9 +230,7 @@ TEST(Chromium, PopupIsAskedOnTheRuntimesThreadAndACancelOpensNoWindow) {
   f.Control->Load(server.Url("/p"));
   ASSERT_TRUE(WaitUntil([&] { return f.Events.Has(L"address " + server.Url("/p")); }));
   const auto windowsBefore = TopLevelWindows(GetCurrentProcessId()).size();
-  // Tab to the link, Enter to follow it.
-  SendMessageW(f.BrowserWindow(), WM_KEYDOWN, VK_TAB, 0);
-  SendMessageW(f.BrowserWindow(), WM_KEYDOWN, VK_RETURN, 0);
+  FollowTheFirstLink(f.BrowserWindow());
   ASSERT_TRUE(WaitUntil([&] { return f.Events.Has(L"popup " + server.Url("/pop")); }));
   LetTheRuntimeAct();
   EXPECT_EQ(TopLevelWindows(GetCurrentProcessId()).size(), windowsBefore);
@@ -288,8 +292,7 @@ TEST(Chromium, AFailingHandlerCancelsAndItsErrorIsShownOnTheMainThread) {
 
   // The pop-up is asked on a runtime thread; its failure is shown on the main thread.
   f.Events.FailPopup = true;
-  SendMessageW(f.BrowserWindow(), WM_KEYDOWN, VK_TAB, 0);
-  SendMessageW(f.BrowserWindow(), WM_KEYDOWN, VK_RETURN, 0);
+  FollowTheFirstLink(f.BrowserWindow());
   ASSERT_TRUE(WaitUntil([&] { return boxes.Seen().size() == 1; }));
   EXPECT_EQ(boxes.Seen()[0], L"before-popup failed on " + mainThread);
 
@@ -302,6 +305,31 @@ TEST(Chromium, AFailingHandlerCancelsAndItsErrorIsShownOnTheMainThread) {
   EXPECT_FALSE(server.WasAsked("/next"));
   EXPECT_EQ(TopLevelWindows(GetCurrentProcessId()).size(), windowsBefore);
   EXPECT_FALSE(f.Events.Has(L"address " + server.Url("/next")));
+}
+
+TEST(Chromium, APopUpThatOutlivesItsControlMayGoNowhere) {
+  TestHttpServer server;
+  server.Serve("/p", Html("<p><a href=\"/pop\" target=\"_blank\">pop</a></p>"));
+  server.Serve("/pop", Html("<p><a href=\"/next\">next</a></p>"));
+  server.Serve("/next", Html("<p>next</p>"));
+  ControlOnForm f;
+  f.Control->Load(server.Url("/p"));
+  ASSERT_TRUE(WaitUntil([&] { return f.Events.Has(L"address " + server.Url("/p")); }));
+  const auto before = TopLevelWindows(GetCurrentProcessId());
+  FollowTheFirstLink(f.BrowserWindow());
+  ASSERT_TRUE(WaitUntil([&] { return f.Events.Has(L"address " + server.Url("/pop")); }));
+  HWND popup = nullptr;
+  for (HWND window : TopLevelWindows(GetCurrentProcessId()))
+    if (std::find(before.begin(), before.end(), window) == before.end()) popup = window;
+  ASSERT_NE(popup, nullptr);
+
+  delete f.Control;
+  // The pop-up's link now finds no control to ask: the navigation is cancelled.
+  FollowTheFirstLink(popup);
+  LetTheRuntimeAct();
+  EXPECT_FALSE(server.WasAsked("/next"));
+  PostMessageW(popup, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(popup); }));
 }
 
 TEST(Chromium, DestroyingTheControlClosesItsBrowserAndNoLaterEventReachesIt) {

@@ -7,20 +7,16 @@
 #include <thread>
 #include <vector>
 
+#include "base/Handle.h"
 #include "tests/fixtures/launcher/Wow64Stub.h"
 #include "tests/support/Process.h"
 #include "tests/unit/launcher/LauncherTestSupport.h"
 
 namespace {
 
-struct ModuleFree {
-  void operator()(HMODULE module) const { FreeLibrary(module); }
-};
-using UniqueModule = std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleFree>;
-
 // Loads a stand-in beside the test program and resets what it counted.
-UniqueModule LoadStub(const wchar_t* name, TWow64StubState*& state) {
-  UniqueModule module(LoadLibraryW((BinDir() + L"\\" + name).c_str()));
+TModuleHandle LoadStub(const wchar_t* name, TWow64StubState*& state) {
+  TModuleHandle module(LoadLibraryW((BinDir() + L"\\" + name).c_str()));
   if (!module) return module;
   auto stateOf = reinterpret_cast<TWow64StubStateFunction>(
       reinterpret_cast<void*>(GetProcAddress(module.get(), "StubState")));
@@ -64,7 +60,7 @@ TEST(Wow64FsRedirection, SwitchesOnlyTheCallingThreadOffAndBack) {
 
 TEST(Wow64FsRedirection, ModuleLackingEitherFunctionMakesEveryOperationFailWithoutACall) {
   TWow64StubState* half = nullptr;
-  const UniqueModule halfStub = LoadStub(L"wow64_half_stub.dll", half);
+  const TModuleHandle halfStub = LoadStub(L"wow64_half_stub.dll", half);
   ASSERT_TRUE(halfStub);
   // user32 has neither function, the half stand-in only the disable one, the last is not loaded.
   for (const wchar_t* name : {L"user32.dll", L"wow64_half_stub.dll", L"tamsa-not-loaded.dll"}) {
@@ -85,7 +81,7 @@ TEST(Wow64FsRedirection, LookupIsMadeAtTheFirstCallOnlyEvenWhenItFoundNothing) {
   EXPECT_FALSE(early.Available());
 
   TWow64StubState* state = nullptr;
-  const UniqueModule stub = LoadStub(L"wow64_stub.dll", state);
+  const TModuleHandle stub = LoadStub(L"wow64_stub.dll", state);
   ASSERT_TRUE(stub);
   PVOID saved = nullptr;
   EXPECT_FALSE(early.Available());
@@ -99,7 +95,7 @@ TEST(Wow64FsRedirection, LookupIsMadeAtTheFirstCallOnlyEvenWhenItFoundNothing) {
 
 TEST(Wow64FsRedirection, HandsOutWhatTheSystemLeftAndRevertsWithExactlyThatValue) {
   TWow64StubState* state = nullptr;
-  const UniqueModule stub = LoadStub(L"wow64_stub.dll", state);
+  const TModuleHandle stub = LoadStub(L"wow64_stub.dll", state);
   ASSERT_TRUE(stub);
   TWow64FsRedirection redirection(L"wow64_stub.dll");
 
@@ -121,7 +117,7 @@ TEST(Wow64FsRedirection, HandsOutWhatTheSystemLeftAndRevertsWithExactlyThatValue
 
 TEST(Wow64FsRedirection, ThirtyTwoThreadsMakingTheFirstCallTogetherAllFindBothEntryPoints) {
   TWow64StubState* state = nullptr;
-  const UniqueModule stub = LoadStub(L"wow64_stub.dll", state);
+  const TModuleHandle stub = LoadStub(L"wow64_stub.dll", state);
   ASSERT_TRUE(stub);
   TWow64FsRedirection redirection(L"wow64_stub.dll");
 

@@ -39,6 +39,9 @@ TEST(LinkPolicy, ClassifiesEveryKindOfAddress) {
       {L"http://127.0.0.1:8080/Help", L"http://127.0.0.1:8080/Help?x", InPlace},
       {L"http://127.0.0.1:8080/Help", L"http://127.0.0.1:8080/Help", InPlace},
       {L"http://127.0.0.1:8080/Help", L"http://127.0.0.1:8080/Helpindex.html?p.htm", InPlace},
+      // A base that reaches into the query has fixed host and path: anything may follow.
+      {L"http://127.0.0.1:8080/show.htm?t=", L"http://127.0.0.1:8080/show.htm?t=a", InPlace},
+      {L"http://127.0.0.1:8080/show.htm?t=", L"http://127.0.0.1:8080/show.htmx?t=a", Refused},
       {base, L"http://127.0.0.1:8080/HelpDesk/x.htm", Refused},
       {base, L"http://127.0.0.1:8080/Hel", Refused},  // shorter than the base
       // The print window below the base goes out, in path or query, in any case.

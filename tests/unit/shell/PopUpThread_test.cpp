@@ -24,8 +24,9 @@ TEST(ApplyLinkPolicy, DecidesOnARuntimeThreadWhileTheMainThreadIsBusy) {
   ASSERT_TRUE(WaitUntil([&] { return !ReadFileUtf8(log.File(L"shell.log")).empty(); }));
   // A hand-off of the refused address would have been started before this last one.
   EXPECT_TRUE(ApplyLinkPolicy(L"http://127.0.0.2:9/last.pdf"));
-  ASSERT_TRUE(WaitUntil(
-      [&] { return ReadFileUtf8(log.File(L"shell.log")).find(L"last.pdf") != std::wstring::npos; }));
+  ASSERT_TRUE(WaitUntil([&] {
+    return ReadFileUtf8(log.File(L"shell.log")).find(L"last.pdf") != std::wstring::npos;
+  }));
   const std::wstring handed = ReadFileUtf8(log.File(L"shell.log"));
   EXPECT_NE(handed.find(L"http://127.0.0.2:9/guide.pdf"), std::wstring::npos);
   EXPECT_EQ(handed.find(L"other.htm"), std::wstring::npos);
