@@ -2,6 +2,7 @@
 
 #include <objbase.h>
 
+#include "base/Handle.h"
 #include "launcher/unWow64FsRedirection.h"
 #include "toolkit/Application.h"
 
@@ -75,16 +76,15 @@ void TShellExecuteThread::ShellExecuteAndWait(std::wstring ExecutePath, std::wst
     return;
   }
 
-  // Without SEE_MASK_NOCLOSEPROCESS there is no handle: the first wait fails at once.
+  // Without SEE_MASK_NOCLOSEPROCESS there is no handle: the first wait fails at once. The
+  // owner holds a copy, so the record keeps the handle's value for the caller to see.
+  const TKernelHandle process(sei.hProcess);
   DWORD waitResult;
   do {
     waitResult = WaitForSingleObject(sei.hProcess, kWaitSliceMs);
   } while (waitResult == WAIT_TIMEOUT && !TApplication::Terminated());
 
   GetExitCodeProcess(sei.hProcess, &ExitCode);
-  // The record keeps the value of the closed handle for the caller to see, so the handle
-  // is closed here by hand rather than by an owner that would clear the field.
-  CloseHandle(sei.hProcess);
 
   if (waitResult != WAIT_OBJECT_0 && !TApplication::Terminated()) {
     const DWORD error = GetLastError();
