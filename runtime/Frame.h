@@ -1,6 +1,7 @@
 // A frame: one window showing one document, with its own navigations (each asked about
 // first, redirects hop by hop) and its inner frames as child windows at the boxes its
-// document gives them, within the bounds of a page's frame tree. Scrolling, link clicks and the keys are handled here. UI thread only.
+// document gives them, within the bounds of a page's frame tree. Scrolling, link clicks and
+// the keys are handled here. UI thread only.
 #pragma once
 #include <windows.h>
 

@@ -1,5 +1,6 @@
 // The runtime between tbr_initialize and tbr_shutdown: what it took from the settings, the
-// HTTP session and the fetcher that rations it, the task queue, the browser window class and every browser still alive.
+// HTTP session and the fetcher that rations it, the task queue, the browser window class
+// and every browser still alive.
 // UI thread only, except Queue() and Session(), which the runtime's own threads use too.
 #pragma once
 #include <windows.h>
