@@ -321,6 +321,13 @@ void TFormatter::LayoutBlockChildren(TBox& box, const TContaining& content, TFlo
 }
 
 void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlowCursor& cursor, TFloats& floats) {
+  if (IsFrameset(box)) {
+    // A frameset takes the whole viewport, or the rest of it below what came before.
+    float y = cursor.Resolve();
+    LayoutFrameset(box, {containing.X, y, containing.Width, std::max(0.f, FViewportHeight - y)});
+    cursor.Y = box.Frame.Bottom();
+    return;
+  }
   ResolveEdges(box, containing.Width);
   const style::TComputedStyle& s = *box.Style;
   box.Lines.clear();

@@ -75,6 +75,7 @@ struct TTableColumns {
 
 bool IsTable(const TBox& box);
 bool IsFlexContainer(const TBox& box);
+bool IsFrameset(const TBox& box);
 
 class TFormatter {
 public:
@@ -120,6 +121,9 @@ public:
   // Flex containers (FlexLayout.cpp)
   TIntrinsic FlexIntrinsic(TBox& container);
   void LayoutFlexContent(TBox& container, const TContaining& content, TFlowCursor& cursor);
+
+  // Framesets (FramesetLayout.cpp)
+  void LayoutFrameset(TBox& frameset, const TRect& area);
 
   // Positioning (Positioned.cpp)
   void QueuePositioned(TBox& box, float staticX, float staticY);
