@@ -5,6 +5,7 @@
 #pragma once
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "runtime/layout/Box.h"
@@ -139,6 +140,7 @@ private:
   const TImageSizeSource& FImages;
   float FViewportWidth, FViewportHeight;
   std::vector<TBox*> FPositioned;  // in the order met; each holds its static position in its frame
+  std::unordered_set<const TBox*> FQueued;  // a box laid out again is queued once
   std::unordered_map<const TBox*, TIntrinsic> FIntrinsic;
   std::unordered_map<const TBox*, std::vector<TInlineItem>> FItems;
 };
