@@ -67,6 +67,32 @@ void MoveContent(TBox& box, float dx, float dy) {
     if (child->Kind != TBoxKind::Marker) MoveBox(*child, dx, dy, true);
 }
 
+// The child of the block container that holds an inline box (through its anonymous block).
+const TBox* InContainer(const TBox& box) {
+  const TBox* b = &box;
+  while (b->Parent && !(b->Parent->Element && b->Parent->Kind == TBoxKind::Container)) b = b->Parent;
+  return b;
+}
+
+// The blocks an inline box was split around, as wide as their container, as browsers count
+// them in the inline's rectangles.
+TRect HoistedArea(const TBox& first, const TBox& last) {
+  const TBox* from = InContainer(first);
+  const TBox* to = InContainer(last);
+  const TBox* container = from->Parent;
+  TRect area = first.Fragments.empty() ? first.Frame : first.Fragments.front().BorderBox;
+  if (!container || to->Parent != container) return area;
+  TRect content = container->ContentBox();
+  bool inside = false;
+  for (const auto& child : container->Children) {
+    if (child.get() == to) break;
+    if (inside && !child->IsOutOfFlow() && !child->IsFloat())
+      area = Union(area, {content.X, child->Frame.Y, content.Width, child->Frame.Height});
+    inside = inside || child.get() == from;
+  }
+  return area;
+}
+
 }  // namespace
 
 TLayoutTree::TLayoutTree(const dom::TDocument& document, const style::TStyleSource& styles, TTextMeasure& measure,
@@ -163,7 +189,8 @@ std::vector<TElementBox> TLayoutTree::BorderBoxes() const {
     if (!node->IsElement()) continue;
     TElementBox entry;
     entry.Element = static_cast<const dom::TElement*>(node);
-    for (const TBox* box : BoxesOf(*entry.Element)) {
+    const std::vector<TBox*>& boxes = BoxesOf(*entry.Element);
+    for (const TBox* box : boxes) {
       std::vector<TRect> rects;
       if (box->Kind == TBoxKind::Inline)
         for (const TInlineFragment& f : box->Fragments) rects.push_back(f.BorderBox);
@@ -174,6 +201,8 @@ std::vector<TElementBox> TLayoutTree::BorderBoxes() const {
         entry.HasBox = true;
       }
     }
+    if (boxes.size() > 1 && boxes.front()->Kind == TBoxKind::Inline)
+      entry.BorderBox = Union(entry.BorderBox, HoistedArea(*boxes.front(), *boxes.back()));
     result.push_back(entry);
   }
   return result;
