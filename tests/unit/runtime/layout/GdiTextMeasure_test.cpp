@@ -10,12 +10,12 @@ namespace {
 TEST(GdiTextMeasure, MetricsAndAdvancesAsTheBrowserHasThem) {
   struct {
     const wchar_t* Family;
-    float Ascent, Descent, LineSpacing, HelloWorld;
+    float Ascent, Descent, LineSpacing, HelloWorld, Kerned;
   } cases[] = {
       // getBoundingClientRect of a span of "Hello world" at 16px: its width and height; the
-      // line's height for line-height normal.
-      {L"Liberation Sans", 14, 3, 18, 79.140625f},
-      {L"Liberation Serif", 14, 3, 18, 76.875f},
+      // line's height for line-height normal; and a text with kerning pairs.
+      {L"Liberation Sans", 14, 3, 18, 79.140625f, 108.171875f},
+      {L"Liberation Serif", 14, 3, 18, 76.875f, 104.484375f},
   };
   layout::TGdiTextMeasure measure;
   for (const auto& c : cases) {
@@ -27,6 +27,7 @@ TEST(GdiTextMeasure, MetricsAndAdvancesAsTheBrowserHasThem) {
     EXPECT_FLOAT_EQ(m.LineSpacing(), c.LineSpacing);
     EXPECT_NEAR(measure.Advance(font, L"Hello world"), c.HelloWorld, 0.01);
     EXPECT_NE(measure.Handle(font), nullptr);
+    EXPECT_NEAR(measure.Advance(font, L"AVATAR To Wa"), c.Kerned, 0.1);
   }
 }
 
