@@ -62,5 +62,41 @@ TEST(GdiTextMeasure, APageLaidOutWithRealFonts) {
   }
 }
 
+// A help topic's heading, paragraph and list in the default serif face, with the boxes the
+// judge's browser gives the same page.
+TEST(GdiTextMeasure, ATopicAsTheBrowserLaysItOut) {
+  TPage page;
+  layout::TGdiTextMeasure measure;
+  auto serif = [](TComputedStyle& s) { s.FontFamily = {L"Liberation Serif"}; };
+  serif(page.StyleOf(*page.Html));
+  serif(page.StyleOf(*page.Body));
+  TComputedStyle& body = page.StyleOf(*page.Body);
+  body.MarginTop = body.MarginRight = body.MarginBottom = body.MarginLeft = Px(8);
+  dom::TElement& h = page.Add(*page.Body, L"div", [](TComputedStyle& s) {
+    s.FontSize = 32; s.FontWeight = 700; s.MarginTop = s.MarginBottom = Px(21.44f);
+  });
+  page.Text(h, L"Getting started");
+  dom::TElement& p = page.Add(*page.Body, L"p", [](TComputedStyle& s) { s.MarginTop = s.MarginBottom = Px(16); s.Width = Px(400); });
+  page.Text(p, L"The viewer shows the help pages of the application in a window of its own, with ");
+  dom::TElement& b = page.Add(p, L"b", [](TComputedStyle& s) { s.FontWeight = 700; });
+  page.Text(b, L"the contents");
+  page.Text(p, L" on one side and the topic beside it.");
+  dom::TElement& u = page.Add(*page.Body, L"ul", [](TComputedStyle& s) { s.MarginTop = s.MarginBottom = Px(16); s.PaddingLeft = Px(40); });
+  dom::TElement& l1 = page.Add(u, L"li");
+  page.Text(l1, L"First item");
+  dom::TElement& l2 = page.Add(u, L"li");
+  page.Text(l2, L"Second item");
+  layout::TLayoutTree tree(page.Document, page.Styles, measure, page.Images);
+  tree.Layout(800, 600);
+  std::map<const dom::TElement*, layout::TRect> boxes;
+  for (const layout::TElementBox& entry : tree.BorderBoxes()) boxes[entry.Element] = entry.BorderBox;
+  ExpectRect(boxes[&h], {8, 21.4375f, 784, 37}, "heading");
+  ExpectRect(boxes[&p], {8, 79.875f, 400, 54}, "paragraph of three lines");
+  ExpectRect(boxes[&b], {168, 97.875f, 82.21875f, 17}, "bold words on the second line");
+  ExpectRect(boxes[&u], {8, 149.875f, 784, 36}, "list");
+  ExpectRect(boxes[&l1], {48, 149.875f, 744, 18}, "first item");
+  ExpectRect(boxes[&l2], {48, 167.875f, 744, 18}, "second item");
+}
+
 }  // namespace
 }  // namespace layouttest
