@@ -95,8 +95,14 @@ std::optional<float> LastBaseline(const TBox& box) {
   return {};
 }
 
+TFontId TFormatter::FontFor(const style::TComputedStyle& style) {
+  auto found = FFonts.find(&style);
+  if (found != FFonts.end()) return found->second;
+  return FFonts[&style] = FMeasure.Font(FontOf(style));
+}
+
 TFontMetrics TFormatter::MetricsOf(const style::TComputedStyle& style, TFontId* font) {
-  TFontId id = FMeasure.Font(FontOf(style));
+  TFontId id = FontFor(style);
   if (font) *font = id;
   return FMeasure.Metrics(id);
 }
@@ -236,7 +242,7 @@ void TFormatter::SizeReplaced(TBox& box, const TContaining& containing) {
     float line = lineOf(m);
     baseline = m.Ascent + (line - m.Ascent - m.Descent) / 2;
     if (element->IsHtml(L"select")) {
-      TFontId font = FMeasure.Font(FontOf(s));
+      TFontId font = FontFor(s);
       float widest = 0;
       for (const dom::TNode* n = element->FirstChild(); n; n = n->NextInTree(element))
         if (n->IsElement() && static_cast<const dom::TElement*>(n)->IsHtml(L"option"))

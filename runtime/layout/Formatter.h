@@ -132,6 +132,7 @@ public:
   void ApplyRelativeOffsets(TBox& box);
 
   TTextMeasure& Measure() { return FMeasure; }
+  TFontId FontFor(const style::TComputedStyle& style);
   TFontMetrics MetricsOf(const style::TComputedStyle& style, TFontId* font = nullptr);
   float LineHeightOf(const style::TComputedStyle& style);
 
@@ -143,6 +144,7 @@ private:
   std::unordered_set<const TBox*> FQueued;  // a box laid out again is queued once
   std::unordered_map<const TBox*, TIntrinsic> FIntrinsic;
   std::unordered_map<const TBox*, std::vector<TInlineItem>> FItems;
+  std::unordered_map<const style::TComputedStyle*, TFontId> FFonts;
 };
 
 // Moves a laid-out box and everything laid out inside it.

@@ -121,14 +121,16 @@ void TLayoutTree::Layout(float viewportWidth, float viewportHeight) {
       if (child->Element && child->Element->IsHtml(L"body")) overflow = child->Style->OverflowY;
   bool clipped = overflow == style::TOverflow::Hidden || overflow == style::TOverflow::Clip;
   float width = std::max(0.f, viewportWidth), height = std::max(0.f, viewportHeight);
-  FScrollbar = overflow == style::TOverflow::Scroll;
+  // Most pages are taller than the window: they are laid out once, beside the scroll bar; a
+  // page that turns out to fit is laid out again in the whole width, which is cheap for it.
+  FScrollbar = !clipped;
   for (int pass = 0; pass < 2; ++pass) {
     FDocumentWidth = width, FDocumentHeight = height;
     TFormatter formatter(FMeasure, FImages, FScrollbar ? std::max(0.f, width - kScrollbarWidth) : width, height);
     formatter.LayoutRoot(*FRoot);
     MeasureOverflow(*FRoot);
-    if (FScrollbar || clipped || FDocumentHeight <= height + 0.5f) break;
-    FScrollbar = true;
+    if (!FScrollbar || overflow == style::TOverflow::Scroll || FDocumentHeight > height + 0.5f) break;
+    FScrollbar = false;
   }
   FStacking = std::make_unique<TStackingContext>();
   FStacking->Root = FRoot.get();
