@@ -98,5 +98,55 @@ TEST(GdiTextMeasure, ATopicAsTheBrowserLaysItOut) {
   ExpectRect(boxes[&l2], {48, 167.875f, 744, 18}, "second item");
 }
 
+// 13px text at line-height 1.5 beside an image aligned to the middle and an inline-block,
+// and super- and subscripts at line-height normal.
+TEST(GdiTextMeasure, VerticalAlignmentAsTheBrowserHasIt) {
+  TPage page;
+  layout::TGdiTextMeasure measure;
+  auto font = [](TComputedStyle& s) {
+    s.FontFamily = {L"Liberation Sans"}; s.FontSize = 13; s.LineHeight = {style::TLineHeight::TKind::Number, 1.5f};
+  };
+  font(page.StyleOf(*page.Html));
+  font(page.StyleOf(*page.Body));
+  dom::TElement& a = page.Add(*page.Body, L"div");
+  page.Text(a, L"Text ");
+  dom::TElement& span = page.Add(a, L"span");
+  page.Text(span, L"span");
+  page.Text(a, L" ");
+  dom::TElement& image = page.Add(a, L"img", [](TComputedStyle& s) {
+    s.Width = s.Height = Px(20); s.VerticalAlign.Kind = style::TVerticalAlign::TKind::Middle;
+  });
+  page.Text(a, L" ");
+  dom::TElement& block = page.Add(a, L"span", [](TComputedStyle& s) { s.Display = TDisplay::InlineBlock; s.Height = Px(30); });
+  page.Text(block, L"ib");
+  dom::TElement& b = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.LineHeight = {}; });
+  page.Text(b, L"x");
+  using TV = style::TVerticalAlign::TKind;
+  dom::TElement& sup = page.Add(b, L"span", [](TComputedStyle& s) { s.FontSize = 13 / 1.2f; s.VerticalAlign.Kind = TV::Super; });
+  page.Text(sup, L"2");
+  page.Text(b, L" y");
+  dom::TElement& sub = page.Add(b, L"span", [](TComputedStyle& s) { s.FontSize = 13 / 1.2f; s.VerticalAlign.Kind = TV::Sub; });
+  page.Text(sub, L"3");
+  layout::TLayoutTree tree(page.Document, page.Styles, measure, page.Images);
+  tree.Layout(800, 600);
+  std::map<const dom::TElement*, layout::TRect> boxes;
+  for (const layout::TElementBox& entry : tree.BorderBoxes()) boxes[entry.Element] = entry.BorderBox;
+  // Across, the browser's runs end on its 1/64 px grid and it kerns from other tables: a few
+  // hundredths of a pixel apart over a line.
+  auto expectClose = [](const layout::TRect& actual, const layout::TRect& expected, const char* what) {
+    EXPECT_NEAR(actual.X, expected.X, 0.1) << what;
+    EXPECT_NEAR(actual.Width, expected.Width, 0.1) << what;
+    EXPECT_NEAR(actual.Y, expected.Y, 0.02) << what;
+    EXPECT_NEAR(actual.Height, expected.Height, 0.02) << what;
+  };
+  ExpectRect(boxes[&a], {0, 0, 800, 30}, "line");
+  expectClose(boxes[&span], {27.46875f, 2, 28.203125f, 15}, "span");
+  expectClose(boxes[&image], {59.296875f, 0.5625f, 20, 20}, "image");
+  expectClose(boxes[&block], {82.921875f, 0, 10.125f, 30}, "inline-block");
+  ExpectRect(boxes[&b], {0, 30, 800, 20.921875f}, "scripts' line");
+  ExpectRect(boxes[&sup], {6.5f, 30, 6.03125f, 12}, "sup");
+  ExpectRect(boxes[&sub], {22.65625f, 38.921875f, 6.03125f, 12}, "sub");
+}
+
 }  // namespace
 }  // namespace layouttest
