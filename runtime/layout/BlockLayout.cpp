@@ -123,6 +123,8 @@ void TFormatter::ResolveEdges(TBox& box, float containingWidth) {
   box.Padding = {padding(s.PaddingTop), padding(s.PaddingRight), padding(s.PaddingBottom), padding(s.PaddingLeft)};
   auto border = [](const style::TBorderSide& side) { return std::clamp(side.Width, 0.f, kLargest); };
   box.Border = {border(s.BorderTop), border(s.BorderRight), border(s.BorderBottom), border(s.BorderLeft)};
+  if (IsTable(box) && s.BorderCollapse) CollapseBorders(box);
+  if (auto collapsed = FCollapsed.find(&box); collapsed != FCollapsed.end()) box.Border = collapsed->second;
 }
 
 std::optional<float> TFormatter::SpecifiedHeight(const TBox& box, std::optional<float> containingHeight) const {
@@ -518,6 +520,7 @@ void TFormatter::PlaceMarker(TBox& item) {
 void TFormatter::LayoutRoot(TBox& root) {
   FPositioned.clear();
   FQueued.clear();
+  FCollapsed.clear();
   FIntrinsic.clear();
   FItems.clear();
   TFlowCursor cursor;

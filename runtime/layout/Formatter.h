@@ -68,6 +68,7 @@ struct TTableGrid {
   std::vector<TTableRow> Rows;
   std::vector<TTableCell> Cells;
   std::vector<TBox*> Captions, Groups, Others;
+  std::vector<std::vector<int>> Slots;  // the cell (its index) in each row and column, -1 for none
   size_t Columns = 0;
 };
 struct TTableColumns {
@@ -115,6 +116,8 @@ public:
 
   // Tables (TableLayout.cpp)
   TTableGrid GridOf(TBox& table);
+  // border-collapse: the borders of the table and its cells, halves of the widest that meet.
+  void CollapseBorders(TBox& table);
   TTableColumns ColumnWidths(TBox& table, const TTableGrid& grid);
   TIntrinsic TableIntrinsic(TBox& table);
   void LayoutTableContent(TBox& table, const TContaining& content, TFlowCursor& cursor);
@@ -145,6 +148,7 @@ private:
   std::unordered_map<const TBox*, TIntrinsic> FIntrinsic;
   std::unordered_map<const TBox*, std::vector<TInlineItem>> FItems;
   std::unordered_map<const style::TComputedStyle*, TFontId> FFonts;
+  std::unordered_map<const TBox*, TEdges> FCollapsed;  // borders of collapsing tables and their cells
 };
 
 // Moves a laid-out box and everything laid out inside it.
