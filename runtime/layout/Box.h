@@ -92,8 +92,6 @@ struct TBox {
 
   bool ClipsContent() const { return IsScrollContainer() || Style->OverflowX == style::TOverflow::Clip; }
 
-  bool IsBlockContainer() const { return Kind == TBoxKind::Container; }
-  bool IsAtomicInline() const { return InlineLevel && (Kind == TBoxKind::Container || Kind == TBoxKind::Replaced); }
   bool IsFloat() const;
   bool IsOutOfFlow() const;  // absolutely or fixed positioned
   bool IsPositioned() const;

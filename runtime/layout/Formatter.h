@@ -134,7 +134,6 @@ public:
   void LayoutPositioned();
   void ApplyRelativeOffsets(TBox& box);
 
-  TTextMeasure& Measure() { return FMeasure; }
   TFontId FontFor(const style::TComputedStyle& style);
   TFontMetrics MetricsOf(const style::TComputedStyle& style, TFontId* font = nullptr);
   float LineHeightOf(const style::TComputedStyle& style);

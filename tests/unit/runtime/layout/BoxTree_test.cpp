@@ -152,6 +152,22 @@ TEST(BoxTree, ListMarkers) {
   }
 }
 
+TEST(BoxTree, ImageMarkersStandOnTheBaseline) {
+  TPage page;
+  page.Images.Sizes[L"dot.png"] = {6, 6};
+  dom::TElement& list = page.Add(*page.Body, L"ul", [](TComputedStyle& s) { s.PaddingLeft = Px(40); });
+  dom::TElement& known = page.Add(list, L"li", [](TComputedStyle& s) { s.ListStyleImage = L"dot.png"; });
+  page.Text(known, L"a");
+  dom::TElement& late = page.Add(list, L"li", [](TComputedStyle& s) { s.ListStyleImage = L"late.png"; });
+  page.Text(late, L"b");
+  page.Layout();
+  const TBox& image = *page.Tree->BoxesOf(known).front()->Children.front();
+  ExpectRect(image.Frame, {40 - 6 - 8, 12 - 6, 6, 6}, "the image, a space before the content, its bottom on the baseline");
+  EXPECT_TRUE(image.Lines.empty());
+  // Until the image arrives the list-style-type stands in.
+  EXPECT_EQ(page.Tree->BoxesOf(late).front()->Children.front()->Lines[0].Texts[0].Text, L"\u2022 ");
+}
+
 TEST(BoxTree, InsideMarkersAndValueAttributes) {
   TPage page;
   dom::TElement& list = page.Add(*page.Body, L"ol", [](TComputedStyle& s) {
