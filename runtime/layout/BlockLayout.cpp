@@ -17,8 +17,9 @@ namespace {
 constexpr float kLargest = 33554428;  // what browsers' fixed-point lengths can hold
 constexpr float kEpsilon = 1.f / 64;
 
+// Lengths as browsers hold them: in 1/64 px, the fraction cut off.
 float Px(const style::TLength& length, float reference) {
-  return length.IsFixed() ? Clamp(length.Resolve(reference)) : 0;
+  return length.IsFixed() ? std::trunc(Clamp(length.Resolve(reference)) * 64) / 64 : 0;
 }
 
 bool HasMinContentKeyword(const style::TLength& l) {
