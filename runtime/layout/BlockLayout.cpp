@@ -32,7 +32,9 @@ float NumberAttribute(const dom::TElement& element, const wchar_t* name, float f
   if (!value) return fallback;
   wchar_t* end = nullptr;
   double number = std::wcstod(value->c_str(), &end);
-  return end != value->c_str() && number >= 0 ? Clamp(static_cast<float>(number)) : fallback;
+  // A percentage is a length for style to resolve, not a natural size.
+  bool pixels = end != value->c_str() && number >= 0 && *end != L'%';
+  return pixels ? Clamp(static_cast<float>(number)) : fallback;
 }
 
 }  // namespace

@@ -195,6 +195,7 @@ TEST(BoxTree, ReplacedElementsTakeTheirIntrinsicSize) {
       {"not arrived yet: its attributes", L"img", {{L"src", L"late.png"}, {L"width", L"30"}, {L"height", L"25"}}, {}, 30, 25},
       {"not arrived and no attributes: nothing", L"img", {{L"src", L"late.png"}}, {}, 0, 0},
       {"an iframe: the default object size", L"iframe", {}, {}, 300, 150},
+      {"a percentage attribute is no natural size", L"iframe", {{L"width", L"100%"}}, {}, 300, 150},
       {"input type=image", L"input", {{L"type", L"image"}, {L"src", L"a.png"}}, {}, 40, 20},
       {"a checkbox", L"input", {{L"type", L"checkbox"}}, {}, 13, 13},
       {"a text field: its size in characters", L"input", {{L"size", L"10"}}, {}, 9 * 8 + 8, 16},
