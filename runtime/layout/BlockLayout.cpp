@@ -57,7 +57,20 @@ float TFlowCursor::Resolve() {
   Pending = {};
   for (TBox* box : Waiting) box->Frame.Y = y;
   Waiting.clear();
+  PlaceFloats(y);
   return y;
+}
+
+void TFlowCursor::AddFloat(TBox& box, const TContaining& containing, TFloats& floats) {
+  if (Waiting.empty() && Floats.empty())
+    PlaceFloat(box, containing, floats, Peek());
+  else
+    Floats.push_back({&box, containing, &floats});
+}
+
+void TFlowCursor::PlaceFloats(float y) {
+  for (const TDeferredFloat& f : Floats) PlaceFloat(*f.Box, f.Containing, *f.Floats, y);
+  Floats.clear();
 }
 
 void MoveBox(TBox& box, float dx, float dy, bool skipFixed) {
@@ -314,6 +327,7 @@ void TFormatter::LayoutRootOfContext(TBox& box, float x, float y, float width, s
       LayoutInlineContent(box, content, cursor, floats);
     else
       LayoutBlockChildren(box, content, cursor, floats);
+    cursor.PlaceFloats(cursor.Peek());
     float bottom = std::max(cursor.Peek(), floats.Bottom());
     float height = specified ? *specified : std::max(0.f, bottom - content.Y);
     if (!contentHeight) height = ClampHeight(box, height, containingHeight);
@@ -335,7 +349,7 @@ void TFormatter::LayoutBlockChildren(TBox& box, const TContaining& content, TFlo
       QueuePositioned(*child, content.X, cursor.Peek());
     } else if (child->IsFloat()) {
       SizeFloat(*child, content);
-      PlaceFloat(*child, content, floats, cursor.Peek());
+      cursor.AddFloat(*child, content, floats);
     } else {
       LayoutFlowBlock(*child, content, cursor, floats);
     }
@@ -355,6 +369,8 @@ void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlow
   box.Lines.clear();
   bool formattingRoot = box.EstablishesBlockFormattingContext() || box.Kind == TBoxKind::Replaced;
 
+  // What clears floats or goes beside them needs the floats before it in their places.
+  if (formattingRoot || s.Clear != style::TClear::None) cursor.PlaceFloats(cursor.Peek());
   // Clearance puts the border edge below the floats it clears; the margins above stay above.
   cursor.Pending.Add(box.Margin.Top);
   std::optional<float> cleared;
@@ -466,7 +482,7 @@ void TFormatter::SizeFloat(TBox& box, const TContaining& containing) {
   LayoutRootOfContext(box, 0, 0, borderWidth, containing.Height);
 }
 
-void TFormatter::PlaceFloat(TBox& box, const TContaining& containing, TFloats& floats, float top) {
+void PlaceFloat(TBox& box, const TContaining& containing, TFloats& floats, float top) {
   if (box.Style->Clear != style::TClear::None) top = std::max(top, floats.ClearanceBelow(box.Style->Clear));
   float width = box.Frame.Width + box.Margin.Left + box.Margin.Right;
   float height = std::max(0.f, box.Frame.Height + box.Margin.Top + box.Margin.Bottom);

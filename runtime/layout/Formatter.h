@@ -21,20 +21,30 @@ struct TMargins {
   float Sum() const { return Positive + Negative; }
 };
 
-// Where the next in-flow block goes. Boxes whose top collapses through to their first child
-// wait here until something inside fixes where their border edge is.
-struct TFlowCursor {
-  float Y = 0;  // the bottom edge of what came before (or the content top)
-  TMargins Pending;
-  std::vector<TBox*> Waiting;
-  float Resolve();
-  float Peek() const { return Y + Pending.Sum(); }
-};
-
 struct TContaining {
   float X = 0, Width = 0;
   std::optional<float> Height;  // definite heights only: percentages of an auto height are auto
   float Y = 0;
+};
+
+// Where the next in-flow block goes. Boxes whose top collapses through to their first child
+// wait here until something inside fixes where their border edge is; floats met meanwhile
+// wait with them, as browsers place them where that edge ends up.
+struct TFlowCursor {
+  struct TDeferredFloat {
+    TBox* Box;
+    TContaining Containing;
+    TFloats* Floats;
+  };
+  float Y = 0;  // the bottom edge of what came before (or the content top)
+  TMargins Pending;
+  std::vector<TBox*> Waiting;
+  std::vector<TDeferredFloat> Floats;
+  float Resolve();
+  float Peek() const { return Y + Pending.Sum(); }
+  // Places a float now, or once the waiting boxes are placed.
+  void AddFloat(TBox& box, const TContaining& containing, TFloats& floats);
+  void PlaceFloats(float y);
 };
 
 // min-content and max-content widths of a box's border box; ContentMin ignores the box's own
@@ -103,7 +113,6 @@ public:
   float ClampHeight(const TBox& box, float height, std::optional<float> containingHeight) const;
   // A float is sized at the page origin, then placed in the flow and moved there.
   void SizeFloat(TBox& box, const TContaining& containing);
-  void PlaceFloat(TBox& box, const TContaining& containing, TFloats& floats, float top);
   // An atomic inline is laid out at the page origin before its line is known.
   void SizeAtomicInline(TBox& box, const TContaining& containing);
   void PlaceMarker(TBox& item);
@@ -150,6 +159,8 @@ private:
   std::unordered_map<const TBox*, TEdges> FCollapsed;  // borders of collapsing tables and their cells
 };
 
+// Puts a sized float in its place, no higher than top, and moves it there.
+void PlaceFloat(TBox& box, const TContaining& containing, TFloats& floats, float top);
 // Moves a laid-out box and everything laid out inside it.
 // Fixed-position boxes inside stay put when skipFixed (their containing block is the viewport).
 void MoveBox(TBox& box, float dx, float dy, bool skipFixed = false);

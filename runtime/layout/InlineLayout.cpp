@@ -544,6 +544,10 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
     const TInlineItem& item = items[piece.Item];
     if (item.Kind == TKind::Float) {
       TBox& f = *item.Box;
+      if (!hasContent) {
+        cursor.AddFloat(f, content, floats);
+        continue;
+      }
       float need = f.Frame.Width + f.Margin.Left + f.Margin.Right;
       if ((line.empty() && word.empty()) || lineWidth + wordWidth + need <= available + kEpsilon) {
         PlaceFloat(f, content, floats, y);

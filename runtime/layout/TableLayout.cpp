@@ -219,6 +219,7 @@ void TFormatter::LayoutTableContent(TBox& table, const TContaining& content, TFl
     flow.Y = y;
     TFloats floats;
     LayoutFlowBlock(caption, {content.X, content.Width, {}, y}, flow, floats);
+    flow.PlaceFloats(flow.Peek());
     y = flow.Peek();
   };
   for (TBox* caption : grid.Captions)

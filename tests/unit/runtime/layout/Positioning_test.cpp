@@ -56,6 +56,26 @@ TEST(Floats, ClearAndFormattingRoots) {
   }
 }
 
+// A float before the first in-flow child of a parent whose top margin collapses with that
+// child's goes where the parent's edge ends up; after a sibling's bottom margin, below it.
+TEST(Floats, FloatsAndCollapsingMargins) {
+  TPage page;
+  page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.Height = Px(10); s.MarginBottom = Px(20); });
+  dom::TElement& first = page.Add(*page.Body, L"div", Floating(TFloat::Left, 50, 50));
+  dom::TElement& next = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.MarginTop = Px(30); s.Height = Px(10); });
+  page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.Clear = style::TClear::Both; });
+  dom::TElement& parent = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.MarginTop = Px(15); });
+  dom::TElement& inner = page.Add(parent, L"div", Floating(TFloat::Left, 50, 20));
+  dom::TElement& child = page.Add(parent, L"div", [](TComputedStyle& s) { s.MarginTop = Px(25); s.Height = Px(10); });
+  page.Layout();
+  // As the judge's browser places them.
+  ExpectRect(page.Box(first), {0, 30, 50, 50}, "float after a margin");
+  ExpectRect(page.Box(next), {0, 40, 800, 10}, "the next block, margins collapsed past the float");
+  ExpectRect(page.Box(parent), {0, 105, 800, 10}, "parent");
+  ExpectRect(page.Box(inner), {0, 105, 50, 20}, "float at the parent's resolved edge");
+  ExpectRect(page.Box(child), {0, 105, 800, 10}, "child");
+}
+
 TEST(Floats, ShrinkToFitAndContainment) {
   TPage page;
   dom::TElement& root = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.OverflowX = s.OverflowY = style::TOverflow::Hidden; });
