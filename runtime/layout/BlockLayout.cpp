@@ -443,6 +443,7 @@ void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlow
   else
     LayoutBlockChildren(box, content, flow, floats);
 
+  if (separatesTop) inner.PlaceFloats(inner.Peek());  // floats still waiting inside stay inside
   auto waiting = std::find(flow.Waiting.begin(), flow.Waiting.end(), &box);
   bool empty = waiting != flow.Waiting.end();
   bool separatesBottom = box.Border.Bottom > 0 || box.Padding.Bottom > 0 || specified;

@@ -76,6 +76,15 @@ TEST(Floats, FloatsAndCollapsingMargins) {
   ExpectRect(page.Box(child), {0, 105, 800, 10}, "child");
 }
 
+TEST(Floats, AFloatInsideAnEmptyBlockStaysInItsContainer) {
+  TPage page;
+  dom::TElement& box = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.BorderTop.Width = 3; s.MarginTop = Px(7); });
+  dom::TElement& empty = page.Add(box, L"div", [](TComputedStyle& s) { s.MarginTop = Px(4); });
+  dom::TElement& f = page.Add(empty, L"div", Floating(TFloat::Right, 10, 10));
+  page.Layout();
+  ExpectRect(page.Box(f), {790, 14, 10, 10}, "below the border and the empty block's margin");
+}
+
 TEST(Floats, ShrinkToFitAndContainment) {
   TPage page;
   dom::TElement& root = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.OverflowX = s.OverflowY = style::TOverflow::Hidden; });
