@@ -61,8 +61,11 @@ struct TSelector {
 
 using TSelectorList = std::vector<TSelector>;
 
-// A style rule's selector list; nothing when any of it is invalid, which drops the rule.
-std::optional<TSelectorList> ParseSelectorList(const std::vector<TComponentValue>& prelude);
-std::optional<TSelectorList> ParseSelectorList(std::wstring_view text);
+// A style rule's selector list; nothing when any of it is invalid, which drops the rule. For a
+// rule nested in another, parent is the other's list: '&' stands for it, and a selector
+// without '&' is relative to it ("> a" and "a" read as "& > a" and "& a").
+std::optional<TSelectorList> ParseSelectorList(const std::vector<TComponentValue>& prelude,
+                                               const TSelectorList* parent = nullptr);
+std::optional<TSelectorList> ParseSelectorList(std::wstring_view text, const TSelectorList* parent = nullptr);
 
 }  // namespace css

@@ -165,6 +165,16 @@ TEST(CssBounds, NestedArgumentsWithCombinatorsAreNotSearchedAgain) {
   EXPECT_FALSE(Matches(L":not(" + selector + L") :not(" + selector + L") p", deepest));
 }
 
+// Each '&' copies the parent's selectors: doubling them at every level of nesting stops at
+// the cap of compounds instead of growing without end.
+TEST(CssBounds, NestingSelectorsDoNotMultiplyWithoutEnd) {
+  std::optional<css::TSelectorList> list = css::ParseSelectorList(L"a, b");
+  int levels = 0;
+  for (; list && levels < 40; ++levels) list = css::ParseSelectorList(L"& &, & & &", &*list);
+  EXPECT_FALSE(list);
+  EXPECT_LT(levels, 10);
+}
+
 TEST(CssBounds, LongSelectorLists) {
   std::optional<css::TSelectorList> list = css::ParseSelectorList(Repeat(L"ul li a, ", 10000) + L"p");
   ASSERT_TRUE(list);
