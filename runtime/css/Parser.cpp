@@ -148,10 +148,11 @@ private:
     int& FDepth;
   };
 
+  // Past the cap of component values the text ends.
   const TToken& Peek() {
     if (!FPeeked) {
       FNextStart = FTokens.Position();
-      FNext = FTokens.Next();
+      FNext = FValueCount < kMaxComponentValues ? FTokens.Next() : TToken();
       FPeeked = true;
     }
     return FNext;
@@ -318,6 +319,7 @@ private:
   }
 
   TComponentValue ConsumeComponentValue() {
+    ++FValueCount;
     TComponentValue value;
     value.Token = Take();
     if (value.Token.Kind == K::Function)
@@ -363,6 +365,7 @@ private:
   size_t FNextStart = 0;
   bool FPeeked = false;
   int FDepth = 0;
+  size_t FValueCount = 0;
 };
 }  // namespace
 

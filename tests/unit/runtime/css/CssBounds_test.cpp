@@ -87,9 +87,18 @@ TEST(CssBounds, DeepMediaConditions) {
 
 TEST(CssBounds, AMillionRules) {
   const size_t n = 1000000;
-  css::TStyleSheet sheet = css::ParseStyleSheet(Repeat(L".c{color:red}", n));
+  css::TStyleSheet sheet = css::ParseStyleSheet(Repeat(L"a{b:c}", n));
   ASSERT_EQ(sheet.Rules.size(), n);
-  EXPECT_EQ(sheet.Rules.back().Declarations[0].Name, L"color");
+  EXPECT_EQ(sheet.Rules.back().Declarations[0].Name, L"b");
+}
+
+// Past the cap of component values the sheet ends: what came before is kept.
+TEST(CssBounds, AHugeSheetStopsAtTheCap) {
+  const size_t n = 2000000;
+  css::TStyleSheet sheet = css::ParseStyleSheet(Repeat(L".c{color:red}", n));
+  EXPECT_GT(sheet.Rules.size(), css::kMaxComponentValues / 6);
+  EXPECT_LT(sheet.Rules.size(), css::kMaxComponentValues / 4);
+  EXPECT_EQ(css::ParseComponentValues(Repeat(L"a ", 3 * n)).size(), css::kMaxComponentValues);
 }
 
 TEST(CssBounds, LongTokens) {
