@@ -54,18 +54,12 @@ std::optional<std::wstring> ImportAddressOf(const std::vector<TComponentValue>& 
   return std::nullopt;
 }
 
-// "Consume a declaration" on the component values from its name up to its ';'.
-std::optional<TDeclaration> MakeDeclaration(std::vector<TComponentValue>& values) {
-  size_t i = 1;
-  while (i < values.size() && IsWhitespace(values[i])) ++i;
-  if (i == values.size() || values[i].Kind != TComponentValue::TKind::Token || values[i].Token.Kind != K::Colon)
-    return std::nullopt;
-  ++i;
-  while (i < values.size() && IsWhitespace(values[i])) ++i;
+// The declaration of a name, the colon after it and the values up to its ';', with its
+// !important taken off.
+TDeclaration MakeDeclaration(const std::wstring& name, std::vector<TComponentValue> values) {
   TDeclaration declaration;
-  const std::wstring& name = values[0].Token.Text;
   declaration.Name = name.starts_with(L"--") ? name : LowerAscii(name);
-  declaration.Value.assign(std::make_move_iterator(values.begin() + i), std::make_move_iterator(values.end()));
+  declaration.Value = std::move(values);
   std::vector<TComponentValue>& value = declaration.Value;
   TrimWhitespace(value);
   // "!" then "important", white space allowed between and after.
@@ -228,13 +222,13 @@ private:
   // part of a custom property's; anywhere else it makes a rule, so reading stops there.
   std::optional<TDeclaration> ConsumeDeclaration(bool nested) {
     if (Peek().Kind != K::Ident) return std::nullopt;
-    std::vector<TComponentValue> values;
-    values.push_back(ConsumeComponentValue());
-    bool custom = values[0].Token.Text.starts_with(L"--");
+    std::wstring name = Take().Text;
+    bool custom = name.starts_with(L"--");
     while (Peek().Kind == K::Whitespace) Take();
     if (Peek().Kind != K::Colon) return std::nullopt;
+    Take();
     bool block = false, other = false;
-    values.push_back(ConsumeComponentValue());
+    std::vector<TComponentValue> values;
     while (!AtDeclarationEnd(nested)) {
       K kind = Peek().Kind;
       if (!custom && kind == K::OpenCurly) {
@@ -246,7 +240,7 @@ private:
       }
       values.push_back(ConsumeComponentValue());
     }
-    return MakeDeclaration(values);
+    return MakeDeclaration(name, std::move(values));
   }
 
   // inStyle: inside a style rule, where group rules hold declarations.

@@ -96,8 +96,8 @@ TEST(CssBounds, AMillionRules) {
 TEST(CssBounds, AHugeSheetStopsAtTheCap) {
   const size_t n = 2000000;
   css::TStyleSheet sheet = css::ParseStyleSheet(Repeat(L".c{color:red}", n));
-  EXPECT_GT(sheet.Rules.size(), css::kMaxComponentValues / 6);
-  EXPECT_LT(sheet.Rules.size(), css::kMaxComponentValues / 4);
+  EXPECT_GT(sheet.Rules.size(), css::kMaxComponentValues / 4);  // three values a rule
+  EXPECT_LT(sheet.Rules.size(), css::kMaxComponentValues / 2);
   EXPECT_EQ(css::ParseComponentValues(Repeat(L"a ", 3 * n)).size(), css::kMaxComponentValues);
 }
 
