@@ -1,6 +1,7 @@
 #include "runtime/css/MediaQuery.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "runtime/css/Tokenizer.h"

@@ -1,7 +1,6 @@
 #include "runtime/css/Selector.h"
 
 #include <algorithm>
-#include <cwctype>
 
 #include "runtime/css/Parser.h"
 #include "runtime/css/Tokenizer.h"

@@ -1,9 +1,10 @@
-// Selectors (Level 3 and the common Level 4 parts) read from a style rule's prelude: each
-// complex selector is kept right to left, as it is matched, with its specificity and its
-// pseudo-element. Matching against the document tree is in SelectorMatch.h.
+// Selectors (Level 3, the common Level 4 parts with :has(), and the '&' of nested rules) read
+// from a style rule's prelude: each complex selector is kept right to left, as it is matched,
+// with its specificity and its pseudo-element. Matching against the tree is in SelectorMatch.h.
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/css/Syntax.h"

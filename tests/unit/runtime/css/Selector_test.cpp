@@ -2,7 +2,9 @@
 // of a small page each selector picks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
