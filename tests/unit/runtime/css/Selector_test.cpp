@@ -183,9 +183,9 @@ TEST_F(CssSelectorMatch, TypesIdsAndClasses) {
       {L".A, .page", L""},
       {L"div.a#main.b", L"div"},
       {L"foreignObject", L"foreignObject"},
-      {L"foreignobject", L""},  // SVG names keep their case
+      {L"foreignobject, FOREIGNOBJECT", L"foreignObject"},  // as browsers match SVG names in HTML documents
       {L"svg", L"svg"},
-      {L"SVG", L""},
+      {L"SVG", L"svg"},
   });
 }
 
@@ -230,7 +230,7 @@ TEST_F(CssSelectorMatch, Attributes) {
       {L"[type=checkbox]", L"in3"},  // HTML compares type's value ignoring case
       {L"[type=checkbox s]", L""},
       {L"[disabled=\"\"]", L"fs og"},
-      {L"[viewbox]", L""},  // on SVG elements attribute names keep their case
+      {L"[viewbox], [VIEWBOX]", L"foreignObject"},
       {L"[viewBox$=\"1\"]", L"foreignObject"},
   });
 }
