@@ -112,7 +112,10 @@ public:
       if (i < FValues.size() && !IsToken(i, K::Comma)) continue;
       FPos = start;
       FEnd = i;
-      if (FDepth == 0) FShared.Compounds = 0, FShared.Nesting = false;
+      if (FDepth == 0) {
+        FShared.Compounds = 0;
+        FShared.Nesting = false;
+      }
       std::optional<TSelector> selector = Complex(relative);
       if (selector)
         list.push_back(std::move(*selector));
