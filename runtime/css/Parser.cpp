@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "runtime/css/Selector.h"
 #include "runtime/css/Tokenizer.h"
 
 namespace css {
@@ -111,7 +112,8 @@ public:
           importsAllowed = false;
         rules.push_back(std::move(*rule));
       } else if (std::optional<TRule> rule = ConsumeQualifiedRule(false)) {
-        importsAllowed = false;
+        // A style rule whose selector is invalid is no rule and leaves the place open too.
+        if (importsAllowed && ParseSelectorList(rule->Prelude)) importsAllowed = false;
         rules.push_back(std::move(*rule));
       }
     }

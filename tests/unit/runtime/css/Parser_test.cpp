@@ -95,6 +95,7 @@ TEST(CssParser, ImportsComeFirstOrNotAtAll) {
        L"@import <c.css> url(_ \"c.css\" _) _ print , _ (min-width : _ 9i:px)"},
       {L"@charset \"x\"; @layer base; @import 'a.css';", L"@layer base @import <a.css> \"a.css\""},
       {L"a{} @import \"late.css\";", L"a{}"},
+      {L"a! {} @import \"x.css\"; b{}", L"a '!'{} @import <x.css> \"x.css\" b{}"},
       {L"@media all{} @import \"late.css\";", L"@media all"},
       {L"@media all{@import \"x\"; a{}}", L"@media all{a{}}"},
       {L"@import; @import 12px; @import \"x\" {}", L""},
