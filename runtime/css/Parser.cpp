@@ -111,7 +111,7 @@ public:
         if (rule->Kind != TRule::TKind::Import && !(rule->AtName == L"layer" && rule->Rules.empty()))
           importsAllowed = false;
         rules.push_back(std::move(*rule));
-      } else if (std::optional<TRule> rule = ConsumeQualifiedRule(false)) {
+      } else if (std::optional<TRule> rule = ConsumeQualifiedRule(false, false)) {
         // A style rule whose selector is invalid is no rule and leaves the place open too.
         if (importsAllowed && ParseSelectorList(rule->Prelude)) importsAllowed = false;
         rules.push_back(std::move(*rule));
@@ -195,11 +195,15 @@ private:
         Take();
         break;
       }
-      if (token.Kind == K::Whitespace || token.Kind == K::Semicolon || token.Kind == K::CloseCurly) {
+      if (token.Kind == K::Whitespace || (token.Kind == K::Semicolon && block != TBlock::GroupRule) ||
+          token.Kind == K::CloseCurly) {
         Take();
       } else if (token.Kind == K::AtKeyword) {
         std::optional<TRule> child = ConsumeAtRule(true, InStyleRule(block));
         if (child && KeepsRules(block) && AllowedIn(*child, block)) addRule(std::move(*child));
+      } else if (block == TBlock::GroupRule) {
+        // Browsers read a group rule at the top as a list of rules, ';' and all.
+        if (std::optional<TRule> child = ConsumeQualifiedRule(true, false)) addRule(std::move(*child));
       } else {
         size_t mark = Mark();
         if (std::optional<TDeclaration> declaration = ConsumeDeclaration(nested)) {
@@ -207,7 +211,7 @@ private:
           continue;
         }
         Restore(mark);
-        std::optional<TRule> child = ConsumeQualifiedRule(true);
+        std::optional<TRule> child = ConsumeQualifiedRule(true, true);
         if (child && KeepsRules(block)) addRule(std::move(*child));
       }
     }
@@ -290,12 +294,13 @@ private:
     return rule;
   }
 
-  // nested: inside a block, where a ';' or the block's '}' ends the prelude with nothing.
-  std::optional<TRule> ConsumeQualifiedRule(bool nested) {
+  // nested: inside a block, whose '}' ends the prelude with nothing; semicolons: a ';' does too,
+  // among declarations.
+  std::optional<TRule> ConsumeQualifiedRule(bool nested, bool semicolons) {
     TRule rule;
     for (;;) {
       K kind = Peek().Kind;
-      if (kind == K::Eof || (nested && (kind == K::Semicolon || kind == K::CloseCurly))) return std::nullopt;
+      if (kind == K::Eof || (nested && kind == K::CloseCurly) || (semicolons && kind == K::Semicolon)) return std::nullopt;
       if (kind == K::OpenCurly) break;
       rule.Prelude.push_back(ConsumeComponentValue());
     }

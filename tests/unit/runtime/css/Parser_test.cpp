@@ -59,8 +59,9 @@ TEST(CssParser, AtRules) {
       {L"@unknown foo{bar{}} @also; x{y:z}", L"@unknown foo @also x{y: z}"},
       {L"@charset \"utf-8\"; a{b:c}", L"a{b: c}"},
       {L"@unknown { ( } ) } x{y:z}", L"@unknown x{y: z}"},  // blocks inside match their own closers
-      {L"@media x{ color: red; a { b: c } }", L"@media x{a{b: c}}"},  // no declarations in @media at the top
-      {L"@media x{ a:hover { b: c } d; e {} }", L"@media x{a : hover{b: c} e{}}"},
+      {L"@media x{ color: red; a { b: c } }", L"@media x{color : _ red ; _ a{b: c}}"},  // rules only, ';' and all
+      {L"@media x{ a:hover { b: c } d; e {} }", L"@media x{a : hover{b: c} d ; _ e{}}"},
+      {L"@media x{ ; a{} }", L"@media x{; _ a{}}"},
       {L"@font-face{a:b; c{d:e} f:g}", L"@font-face{a: b; f: g}"},
   };
   for (const TCase& c : cases) EXPECT_EQ(RulesText(css::ParseStyleSheet(c.Css).Rules), c.Result) << c.Css;
