@@ -84,7 +84,6 @@ enum class TBlock {
   GroupRule,        // @media and the like at the top: rules
   NestedGroupRule,  // @media and the like inside a style rule: declarations and nested rules
   Descriptors,      // @font-face, @page: declarations
-  StyleAttribute,   // a style attribute: declarations, and no '}' of its own
 };
 
 bool KeepsDeclarations(TBlock block) { return block != TBlock::GroupRule; }
@@ -119,10 +118,23 @@ public:
     }
   }
 
+  // A style attribute, read the way browsers read it: "consume a list of declarations" of the
+  // earlier standard, where what is no declaration runs to the next ';', blocks and all.
   std::vector<TDeclaration> ConsumeStyleAttribute() {
-    TRule holder;
-    ConsumeBlockContents(holder, TBlock::StyleAttribute);
-    return std::move(holder.Declarations);
+    std::vector<TDeclaration> declarations;
+    for (;;) {
+      K kind = Peek().Kind;
+      if (kind == K::Eof) return declarations;
+      if (kind == K::Whitespace || kind == K::Semicolon) {
+        Take();
+      } else if (kind == K::AtKeyword) {
+        ConsumeAtRule(false, false);
+      } else if (std::optional<TDeclaration> declaration = ConsumeDeclaration(false, false)) {
+        declarations.push_back(std::move(*declaration));
+      } else {
+        while (!AtDeclarationEnd(false)) ConsumeComponentValue();
+      }
+    }
   }
 
   std::vector<TComponentValue> ConsumeComponentValues() {
@@ -174,7 +186,6 @@ private:
   // "Consume a block's contents" after its '{' and through its '}': declarations and rules in
   // the order written, each kept where the block's kind allows it.
   void ConsumeBlockContents(TRule& rule, TBlock block) {
-    bool nested = block != TBlock::StyleAttribute;
     std::vector<TDeclaration> later;  // declarations after the first rule
     auto flush = [&] {
       if (later.empty()) return;
@@ -191,12 +202,11 @@ private:
     for (;;) {
       const TToken& token = Peek();
       if (token.Kind == K::Eof) break;
-      if (token.Kind == K::CloseCurly && nested) {
+      if (token.Kind == K::CloseCurly) {
         Take();
         break;
       }
-      if (token.Kind == K::Whitespace || (token.Kind == K::Semicolon && block != TBlock::GroupRule) ||
-          token.Kind == K::CloseCurly) {
+      if (token.Kind == K::Whitespace || (token.Kind == K::Semicolon && block != TBlock::GroupRule)) {
         Take();
       } else if (token.Kind == K::AtKeyword) {
         std::optional<TRule> child = ConsumeAtRule(true, InStyleRule(block));
@@ -206,7 +216,7 @@ private:
         if (std::optional<TRule> child = ConsumeQualifiedRule(true, false)) addRule(std::move(*child));
       } else {
         size_t mark = Mark();
-        if (std::optional<TDeclaration> declaration = ConsumeDeclaration(nested)) {
+        if (std::optional<TDeclaration> declaration = ConsumeDeclaration(true, true)) {
           if (KeepsDeclarations(block)) (rule.Rules.empty() ? rule.Declarations : later).push_back(std::move(*declaration));
           continue;
         }
@@ -223,10 +233,11 @@ private:
     return rule.Kind != TRule::TKind::Import && rule.AtName != L"charset";
   }
 
-  // "Consume a declaration" inside a block: nothing when what is there is not one (the caller
-  // then reads it again as a rule). A '{}' block may be a declaration's whole value, or any
-  // part of a custom property's; anywhere else it makes a rule, so reading stops there.
-  std::optional<TDeclaration> ConsumeDeclaration(bool nested) {
+  // "Consume a declaration": nothing when what is there is not one, and then the caller reads
+  // it again as something else. nested: inside a block, whose '}' ends it. rulesAround: where
+  // rules may be too, a '{}' block may be a declaration's whole value, or any part of a
+  // custom property's; anywhere else it makes a rule, so reading stops there.
+  std::optional<TDeclaration> ConsumeDeclaration(bool nested, bool rulesAround) {
     if (Peek().Kind != K::Ident) return std::nullopt;
     std::wstring name = Take().Text;
     bool custom = name.starts_with(L"--");
@@ -237,12 +248,10 @@ private:
     std::vector<TComponentValue> values;
     while (!AtDeclarationEnd(nested)) {
       K kind = Peek().Kind;
-      if (!custom && kind == K::OpenCurly) {
-        if (block || other) return std::nullopt;
-        block = true;
-      } else if (!custom && kind != K::Whitespace) {
-        if (block) return std::nullopt;
-        other = true;
+      if (rulesAround && !custom && kind != K::Whitespace) {
+        bool opens = kind == K::OpenCurly;
+        if (block || (opens && other)) return std::nullopt;
+        (opens ? block : other) = true;
       }
       values.push_back(ConsumeComponentValue());
     }

@@ -114,7 +114,9 @@ TEST(CssParser, DeclarationListsOfStyleAttributes) {
       {L"a: b ! important", L"a: b !"},
       {L"a: b; c", L"a: b"},
       {L"{a:b}; c:d", L"c: d"},
-      {L"color:red; a{b:c} margin:0", L"color: red; margin: 0i"},  // rules have no place here
+      {L"color:red; a{b:c} margin:0; x:y", L"color: red; x: y"},  // no rules: the junk runs to the ';'
+      {L"a:hover{b:c} d:e", L"a: hover {b : c} _ d : e"},
+      {L"color: red; @media x{margin:0} padding:0", L"color: red; padding: 0i"},
       {L"", L""},
   };
   for (const TCase& c : cases) EXPECT_EQ(DeclarationsText(css::ParseDeclarationList(c.Css)), c.Result) << c.Css;
