@@ -1,7 +1,8 @@
 // The CSS parser of CSS Syntax Level 3, section 5, with the standard's error recovery: a bad
-// declaration or rule drops only itself, an unclosed block ends at the end of the text. Rules
-// keep their preludes as component values for the selector and media query parsers. Blocks
-// nested deeper than a cap are skipped without recursion.
+// declaration or rule drops only itself, an unclosed block ends at the end of the text, and a
+// style rule's block holds nested rules beside its declarations. Rules keep their preludes as
+// component values for the selector and media query parsers. Blocks nested deeper than a cap
+// are skipped without recursion.
 #pragma once
 #include <string_view>
 #include <vector>
