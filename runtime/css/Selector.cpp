@@ -1,6 +1,7 @@
 #include "runtime/css/Selector.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "runtime/css/Parser.h"
 #include "runtime/css/Tokenizer.h"
@@ -187,9 +188,10 @@ private:
     // the leftmost compound, reached through the leading combinator.
     if (relative || (nestedRule && (leads || !FShared.Nesting))) {
       selector.Compounds.back().Combinator = leading;
-      TSimpleSelector anchor = relative ? HasAnchor() : Nesting(selector);
+      TCompoundSelector anchor;
+      anchor.Simple.push_back(relative ? HasAnchor() : Nesting(selector));
       if (++FShared.Compounds > kMaxCompounds) return std::nullopt;
-      selector.Compounds.push_back({{std::move(anchor)}, TCombinator::None});
+      selector.Compounds.push_back(std::move(anchor));
     }
     return FShared.Compounds <= kMaxCompounds ? std::optional(std::move(selector)) : std::nullopt;
   }
