@@ -56,7 +56,7 @@ std::optional<float> ReadBorderWidth(TValueReader& r, const TUnits& units) {
   return ReadPixels(r, units, false);
 }
 
-std::optional<std::wstring> ReadUrl(TValueReader& r, const std::wstring& base) {
+std::optional<std::wstring> ReadUrl(TValueReader& r, std::wstring_view base) {
   const TComponentValue* value = r.Peek();
   if (!value) return std::nullopt;
   std::wstring address;
@@ -290,7 +290,7 @@ std::optional<std::vector<TCounterChange>> ReadCounters(TValueReader& r, int imp
   return changes;
 }
 
-std::optional<std::vector<TContentItem>> ReadContent(TValueReader& r, const std::wstring& base) {
+std::optional<std::vector<TContentItem>> ReadContent(TValueReader& r, std::wstring_view base) {
   std::vector<TContentItem> items;
   if (r.TakeIdent(L"normal") || r.TakeIdent(L"none")) return r.AtEnd() ? std::optional(items) : std::nullopt;
   using K = TContentItem::TKind;
@@ -346,7 +346,7 @@ std::optional<std::vector<TContentItem>> ReadContent(TValueReader& r, const std:
 
 // --- backgrounds ---------------------------------------------------------------------------
 
-std::optional<std::wstring> ReadImage(TValueReader& r, const std::wstring& base) {
+std::optional<std::wstring> ReadImage(TValueReader& r, std::wstring_view base) {
   if (r.TakeIdent(L"none")) return std::wstring();
   if (auto url = ReadUrl(r, base)) return url;
   // Gradients are not painted; they take their layer so that the others line up.
@@ -466,7 +466,7 @@ TParse BackgroundList(std::vector<T> TBackgroundLists::*list, Read read) {
 }
 
 bool ParseBackground(TValueReader& r, TStyleBuilder& b) {
-  TBackgroundLists lists{{}, {}, {}, {}, {}, {}, {}, {}};
+  TBackgroundLists lists;
   std::optional<TColorValue> color;
   bool more;
   do {
@@ -1474,8 +1474,6 @@ void ApplyKeyword(TPropertyId id, TWideKeyword keyword, TStyleBuilder& b) {
 
 TBackgroundLists TBackgroundLists::Of(const std::vector<TBackgroundLayer>& layers) {
   TBackgroundLists lists;
-  if (layers.empty()) return lists;
-  lists = TBackgroundLists{{}, {}, {}, {}, {}, {}, {}, {}};
   for (const TBackgroundLayer& layer : layers) {
     lists.Images.push_back(layer.Image);
     lists.X.push_back(layer.X), lists.Y.push_back(layer.Y);
@@ -1489,11 +1487,13 @@ TBackgroundLists TBackgroundLists::Of(const std::vector<TBackgroundLayer>& layer
 
 std::vector<TBackgroundLayer> TBackgroundLists::Layers() const {
   std::vector<TBackgroundLayer> layers;
-  auto at = [](const auto& list, size_t i) { return list[i % list.size()]; };
+  const TBackgroundLayer initial;
+  auto at = [](const auto& list, size_t i, auto fallback) { return list.empty() ? fallback : list[i % list.size()]; };
   for (size_t i = 0; i < Images.size(); ++i) {
     if (Images[i].empty()) continue;  // none paints nothing
-    layers.push_back({Images[i], at(X, i), at(Y, i), at(Sizes, i), at(Repeats, i), at(Attachments, i), at(Origins, i),
-                      at(Clips, i)});
+    layers.push_back({Images[i], at(X, i, initial.X), at(Y, i, initial.Y), at(Sizes, i, initial.Size),
+                      at(Repeats, i, initial.Repeat), at(Attachments, i, initial.Attachment),
+                      at(Origins, i, initial.Origin), at(Clips, i, initial.Clip)});
   }
   return layers;
 }

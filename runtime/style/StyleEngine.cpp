@@ -130,7 +130,7 @@ void TStyleEngine::DataChanged(dom::TCharacterData& node) {
 void TStyleEngine::StateChanged(dom::TElement& element) { MarkChanged(element); }
 
 bool TStyleEngine::Restyle(const dom::TElement& element, TElementStyle& entry, const TComputedStyle& parent,
-                           const TCustomPropertiesPtr& parentCustom) {
+                           const TCustomPropertiesPtr& parentCustom, TSiblingShare* share) {
   FMatched.clear();
   FIndex.Collect(element, FMatched);
   std::unique_ptr<TDeclarationBlock> hints;
@@ -142,6 +142,23 @@ bool TStyleEngine::Restyle(const dom::TElement& element, TElementStyle& entry, c
     if (const std::wstring* text = element.Attribute(L"style"))
       entry.Inline = std::make_unique<TDeclarationBlock>(css::ParseDeclarationList(*text), &FDocumentUrl);
   }
+  bool alone = !hints && !entry.Inline;
+  if (share && share->Entry && alone && FMatched == share->Matched) {
+    const TElementStyle& sibling = *share->Entry;
+    bool changed = !(sibling.Style == entry.Style) || sibling.Custom != entry.Custom;
+    entry.Style = sibling.Style;
+    entry.Custom = sibling.Custom;
+    auto copy = [](const std::unique_ptr<TComputedStyle>& style) {
+      return style ? std::make_unique<TComputedStyle>(*style) : nullptr;
+    };
+    entry.Before = copy(sibling.Before), entry.After = copy(sibling.After), entry.Marker = copy(sibling.Marker);
+    return changed;
+  }
+  if (share) {
+    share->Entry = alone ? &entry : nullptr;
+    if (alone) share->Matched = FMatched;
+  }
+
   bool isRoot = element.Parent() && element.Parent()->Type() == dom::TNodeType::Document;
   TUnits units{0, FRootFontSize, FViewport.Width, FViewport.Height};
   TComputed computed = ComputeStyle({parent, parentCustom, units, isRoot},
@@ -195,9 +212,11 @@ size_t TStyleEngine::Update(const dom::TDocument& document) {
     bool changed = false;
     if (entry.Dirty || force || (parent && parent->Changed)) {
       changed = Restyle(element, entry, parent ? parent->Entry->Style : kInitial,
-                        parent ? parent->Entry->Custom : kNoCustom);
+                        parent ? parent->Entry->Custom : kNoCustom, parent ? &FShares[path.size() - 1] : nullptr);
       ++restyled;
     }
+    if (FShares.size() <= path.size()) FShares.resize(path.size() + 1);
+    FShares[path.size()].Entry = nullptr;  // the element's children share among themselves only
     path.push_back({&element, &entry, changed, force || entry.DirtyDescendants});
     entry.Dirty = entry.DirtyDescendants = false;
     entry.Generation = FGeneration;

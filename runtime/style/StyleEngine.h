@@ -54,12 +54,19 @@ private:
     unsigned Generation = 0;        // of the last update that found it in the tree
   };
 
+  // The last sibling restyled under one parent in this update, whose style a sibling that
+  // the same rules pick (with no hints or style attribute of either) shares.
+  struct TSiblingShare {
+    std::vector<const TIndexedRule*> Matched;
+    const TElementStyle* Entry = nullptr;
+  };
+
   TElementStyle& Entry(const dom::TElement& element);
   void MarkChanged(dom::TElement& element);
   void MarkAllDirty();
   // Restyles one element; true when its style changed (so its children restyle too).
   bool Restyle(const dom::TElement& element, TElementStyle& entry, const TComputedStyle& parent,
-               const TCustomPropertiesPtr& parentCustom);
+               const TCustomPropertiesPtr& parentCustom, TSiblingShare* share);
 
   TViewport FViewport;
   std::wstring FDocumentUrl;
@@ -71,6 +78,7 @@ private:
   std::unordered_map<const dom::TElement*, TElementStyle> FStyles;
   unsigned FGeneration = 0;
   std::vector<const TIndexedRule*> FMatched;  // kept between elements to spare allocations
+  std::vector<TSiblingShare> FShares;         // by the depth of the parent
 };
 
 }  // namespace style

@@ -339,7 +339,7 @@ TEST(StyleCascade, PseudoElements) {
   const S* before = page.Pseudo(L"#a", TPseudo::Before);
   ASSERT_TRUE(before);
   EXPECT_EQ(before->Color, kRed);
-  EXPECT_EQ(before->Content, (std::vector<TContentItem>{{TContentItem::TKind::String, L"> "}}));
+  EXPECT_EQ(before->Content, (std::vector<TContentItem>{{TContentItem::TKind::String, L"> ", L""}}));
   EXPECT_EQ(before->Display, TDisplay::Inline);
   EXPECT_FALSE(page.Pseudo(L"#a", TPseudo::After));  // no content: no box
   ASSERT_TRUE(page.Pseudo(L"#b", TPseudo::After));
