@@ -132,7 +132,7 @@ void TStyleEngine::StateChanged(dom::TElement& element) { MarkChanged(element); 
 bool TStyleEngine::Restyle(const dom::TElement& element, TElementStyle& entry, const TComputedStyle& parent,
                            const TCustomPropertiesPtr& parentCustom, TSiblingShare* share) {
   FMatched.clear();
-  FIndex.Collect(element, FMatched);
+  FIndex.Collect(element, FAncestors, FMatched);
   std::unique_ptr<TDeclarationBlock> hints;
   std::wstring hintText = PresentationalHints(element);
   if (!hintText.empty())
@@ -205,7 +205,10 @@ size_t TStyleEngine::Update(const dom::TDocument& document) {
   for (const dom::TNode* node = root; node; node = node->NextInTree(root)) {
     if (!node->IsElement()) continue;
     const auto& element = static_cast<const dom::TElement&>(*node);
-    while (!path.empty() && path.back().Element != element.Parent()) path.pop_back();
+    while (!path.empty() && path.back().Element != element.Parent()) {
+      FAncestors.Pop(*path.back().Element);
+      path.pop_back();
+    }
     const TFrame* parent = path.empty() ? nullptr : &path.back();
     TElementStyle& entry = Entry(element);
     bool force = parent && parent->Force;
@@ -218,9 +221,11 @@ size_t TStyleEngine::Update(const dom::TDocument& document) {
     if (FShares.size() <= path.size()) FShares.resize(path.size() + 1);
     FShares[path.size()].Entry = nullptr;  // the element's children share among themselves only
     path.push_back({&element, &entry, changed, force || entry.DirtyDescendants});
+    FAncestors.Push(element);
     entry.Dirty = entry.DirtyDescendants = false;
     entry.Generation = FGeneration;
   }
+  for (const TFrame& frame : path) FAncestors.Pop(*frame.Element);
   // Elements no longer in the tree.
   std::erase_if(FStyles, [&](const auto& item) { return item.second.Generation != FGeneration; });
   return restyled;

@@ -79,6 +79,7 @@ private:
   unsigned FGeneration = 0;
   std::vector<const TIndexedRule*> FMatched;  // kept between elements to spare allocations
   std::vector<TSiblingShare> FShares;         // by the depth of the parent
+  TAncestorFilter FAncestors;                 // of the element being restyled
 };
 
 }  // namespace style

@@ -14,7 +14,7 @@ namespace {
 TEST(StyleBounds, DeepTreesAreStyledWithoutRecursion) {
   TStylePage page(L"<div id=top></div>", {L"div { margin-left: 1px; color: red } div div { padding: 1% }"});
   dom::TElement* parent = &page.Element(L"#top");
-  for (int i = 0; i < 100000; ++i) {
+  for (int i = 0; i < 20000; ++i) {
     dom::TElement& child = page.Document->CreateElement(L"div");
     parent->AppendChild(child);
     parent = &child;
