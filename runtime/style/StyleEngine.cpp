@@ -129,8 +129,11 @@ void TStyleEngine::DataChanged(dom::TCharacterData& node) {
 
 void TStyleEngine::StateChanged(dom::TElement& element) { MarkChanged(element); }
 
-bool TStyleEngine::Restyle(const dom::TElement& element, TElementStyle& entry, const TComputedStyle& parent,
-                           const TCustomPropertiesPtr& parentCustom, TSiblingShare* share) {
+bool TStyleEngine::Restyle(const dom::TElement& element, TElementStyle& entry, const TElementStyle* parentEntry) {
+  static const TComputedStyle kInitial;
+  static const TCustomPropertiesPtr kNoCustom;
+  const TComputedStyle& parent = parentEntry ? *parentEntry->Style : kInitial;
+  const TCustomPropertiesPtr& parentCustom = parentEntry ? parentEntry->Custom : kNoCustom;
   FMatched.clear();
   FIndex.Collect(element, FAncestors, FMatched);
   std::unique_ptr<TDeclarationBlock> hints;
@@ -142,21 +145,20 @@ bool TStyleEngine::Restyle(const dom::TElement& element, TElementStyle& entry, c
     if (const std::wstring* text = element.Attribute(L"style"))
       entry.Inline = std::make_unique<TDeclarationBlock>(css::ParseDeclarationList(*text), &FDocumentUrl);
   }
-  bool alone = !hints && !entry.Inline;
-  if (share && share->Entry && alone && FMatched == share->Matched) {
-    const TElementStyle& sibling = *share->Entry;
-    bool changed = !(sibling.Style == entry.Style) || sibling.Custom != entry.Custom;
-    entry.Style = sibling.Style;
-    entry.Custom = sibling.Custom;
-    auto copy = [](const std::unique_ptr<TComputedStyle>& style) {
-      return style ? std::make_unique<TComputedStyle>(*style) : nullptr;
-    };
-    entry.Before = copy(sibling.Before), entry.After = copy(sibling.After), entry.Marker = copy(sibling.Marker);
-    return changed;
-  }
-  if (share) {
-    share->Entry = alone ? &entry : nullptr;
-    if (alone) share->Matched = FMatched;
+  TSharedStyle* shared = nullptr;
+  if (!hints && !entry.Inline && parentEntry) {
+    size_t hash = FMatched.size();
+    for (const TIndexedRule* rule : FMatched) hash = hash * 31 + reinterpret_cast<size_t>(rule);
+    shared = &FShared[hash];
+    const TElementStyle* other = shared->Entry;
+    if (other && shared->Matched == FMatched && parentEntry->Custom == shared->Parent->Custom &&
+        (parentEntry->Style == shared->Parent->Style || *parentEntry->Style == *shared->Parent->Style)) {
+      bool changed = !(*other->Style == *entry.Style) || other->Custom != entry.Custom;
+      entry.Style = other->Style;
+      entry.Custom = other->Custom;
+      entry.Before = other->Before, entry.After = other->After, entry.Marker = other->Marker;
+      return changed;
+    }
   }
 
   bool isRoot = element.Parent() && element.Parent()->Type() == dom::TNodeType::Document;
@@ -164,23 +166,29 @@ bool TStyleEngine::Restyle(const dom::TElement& element, TElementStyle& entry, c
   TComputed computed = ComputeStyle({parent, parentCustom, units, isRoot},
                                     Cascade(FMatched, TPseudo::None, hints.get(), entry.Inline.get()));
   if (isRoot) FRootFontSize = computed.Style.FontSize;
-  bool changed = !(computed.Style == entry.Style) || computed.Custom != entry.Custom;
-  entry.Style = std::move(computed.Style);
+  bool changed = !(computed.Style == *entry.Style) || computed.Custom != entry.Custom;
+  entry.Style = std::make_shared<const TComputedStyle>(std::move(computed.Style));
+  const TComputedStyle& style = *entry.Style;
   entry.Custom = std::move(computed.Custom);
 
   // ::before and ::after exist when a rule gives them content; ::marker on list items.
-  auto pseudo = [&](TPseudo which) -> std::unique_ptr<TComputedStyle> {
+  auto pseudo = [&](TPseudo which) -> std::shared_ptr<const TComputedStyle> {
     bool marker = which == TPseudo::Marker;
-    if (entry.Style.Display == TDisplay::None || (marker && entry.Style.Display != TDisplay::ListItem)) return nullptr;
+    if (style.Display == TDisplay::None || (marker && style.Display != TDisplay::ListItem)) return nullptr;
     std::vector<TCascadedDeclaration> declarations = Cascade(FMatched, which, nullptr, nullptr);
     if (!marker && declarations.empty()) return nullptr;
-    TComputedStyle style = ComputeStyle({entry.Style, entry.Custom, units, false}, declarations).Style;
-    if (!marker && (style.Content.empty() || style.Display == TDisplay::None)) return nullptr;
-    return std::make_unique<TComputedStyle>(std::move(style));
+    TComputedStyle generated = ComputeStyle({style, entry.Custom, units, false}, declarations).Style;
+    if (!marker && (generated.Content.empty() || generated.Display == TDisplay::None)) return nullptr;
+    return std::make_shared<const TComputedStyle>(std::move(generated));
   };
   entry.Before = pseudo(TPseudo::Before);
   entry.After = pseudo(TPseudo::After);
   entry.Marker = pseudo(TPseudo::Marker);
+  if (shared) {
+    shared->Matched = FMatched;
+    shared->Parent = parentEntry;
+    shared->Entry = &entry;
+  }
   return changed;
 }
 
@@ -191,8 +199,7 @@ size_t TStyleEngine::Update(const dom::TDocument& document) {
   }
   ++FGeneration;
   size_t restyled = 0;
-  static const TComputedStyle kInitial;
-  static const TCustomPropertiesPtr kNoCustom;
+  FShared.clear();
   // The path from the root to the element being visited, in tree order without recursion.
   struct TFrame {
     const dom::TElement* Element;
@@ -214,12 +221,9 @@ size_t TStyleEngine::Update(const dom::TDocument& document) {
     bool force = parent && parent->Force;
     bool changed = false;
     if (entry.Dirty || force || (parent && parent->Changed)) {
-      changed = Restyle(element, entry, parent ? parent->Entry->Style : kInitial,
-                        parent ? parent->Entry->Custom : kNoCustom, parent ? &FShares[path.size() - 1] : nullptr);
+      changed = Restyle(element, entry, parent ? parent->Entry : nullptr);
       ++restyled;
     }
-    if (FShares.size() <= path.size()) FShares.resize(path.size() + 1);
-    FShares[path.size()].Entry = nullptr;  // the element's children share among themselves only
     path.push_back({&element, &entry, changed, force || entry.DirtyDescendants});
     FAncestors.Push(element);
     entry.Dirty = entry.DirtyDescendants = false;
@@ -239,7 +243,7 @@ const TComputedStyle* TStyleEngine::StyleOf(const dom::TElement& element, TPseud
     case TPseudo::Before: return entry.Before.get();
     case TPseudo::After: return entry.After.get();
     case TPseudo::Marker: return entry.Marker.get();
-    default: return &entry.Style;
+    default: return entry.Style.get();
   }
 }
 

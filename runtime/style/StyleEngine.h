@@ -44,9 +44,10 @@ public:
 
 private:
   struct TElementStyle {
-    TComputedStyle Style;
+    // Shared with the elements that take their style from this one.
+    std::shared_ptr<const TComputedStyle> Style = std::make_shared<const TComputedStyle>();
     TCustomPropertiesPtr Custom;
-    std::unique_ptr<TComputedStyle> Before, After, Marker;
+    std::shared_ptr<const TComputedStyle> Before, After, Marker;
     std::unique_ptr<TDeclarationBlock> Inline;  // the parsed style attribute
     bool InlineRead = false;
     bool Dirty = true;             // to be restyled
@@ -54,10 +55,12 @@ private:
     unsigned Generation = 0;        // of the last update that found it in the tree
   };
 
-  // The last sibling restyled under one parent in this update, whose style a sibling that
-  // the same rules pick (with no hints or style attribute of either) shares.
-  struct TSiblingShare {
+  // An element restyled in this update that another one can take its style from: the same
+  // rules pick both, neither has hints or a style attribute, and their parents' styles are
+  // equal (siblings, cousins in like rows and lists). Keyed by a hash of the matched rules.
+  struct TSharedStyle {
     std::vector<const TIndexedRule*> Matched;
+    const TElementStyle* Parent = nullptr;
     const TElementStyle* Entry = nullptr;
   };
 
@@ -65,8 +68,7 @@ private:
   void MarkChanged(dom::TElement& element);
   void MarkAllDirty();
   // Restyles one element; true when its style changed (so its children restyle too).
-  bool Restyle(const dom::TElement& element, TElementStyle& entry, const TComputedStyle& parent,
-               const TCustomPropertiesPtr& parentCustom, TSiblingShare* share);
+  bool Restyle(const dom::TElement& element, TElementStyle& entry, const TElementStyle* parent);
 
   TViewport FViewport;
   std::wstring FDocumentUrl;
@@ -78,7 +80,7 @@ private:
   std::unordered_map<const dom::TElement*, TElementStyle> FStyles;
   unsigned FGeneration = 0;
   std::vector<const TIndexedRule*> FMatched;  // kept between elements to spare allocations
-  std::vector<TSiblingShare> FShares;         // by the depth of the parent
+  std::unordered_map<size_t, TSharedStyle> FShared;  // cleared at each update
   TAncestorFilter FAncestors;                 // of the element being restyled
 };
 
