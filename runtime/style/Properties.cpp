@@ -118,12 +118,11 @@ std::optional<TBorderParts> ReadBorderParts(TValueReader& r, const TUnits& units
   TBorderParts parts;
   bool width = false, style = false, color = false;
   while (!r.AtEnd()) {
-    if (!width && (width = true, true)) {
+    if (!width) {
       if (auto value = ReadBorderWidth(r, units)) {
-        parts.Width = *value;
+        parts.Width = *value, width = true;
         continue;
       }
-      width = false;
     }
     if (!style) {
       if (auto value = ReadKeyword(r, kBorderStyles)) {
@@ -290,25 +289,32 @@ std::optional<std::vector<TCounterChange>> ReadCounters(TValueReader& r, int imp
   return changes;
 }
 
+TContentItem Item(TContentItem::TKind kind, std::wstring text = {}) {
+  TContentItem item;
+  item.Kind = kind;
+  item.Text = std::move(text);
+  return item;
+}
+
 std::optional<std::vector<TContentItem>> ReadContent(TValueReader& r, std::wstring_view base) {
   std::vector<TContentItem> items;
   if (r.TakeIdent(L"normal") || r.TakeIdent(L"none")) return r.AtEnd() ? std::optional(items) : std::nullopt;
   using K = TContentItem::TKind;
   while (!r.AtEnd()) {
     if (auto text = ReadString(r)) {
-      items.push_back({K::String, *text});
+      items.push_back(Item(K::String, *text));
       continue;
     }
     if (auto url = ReadUrl(r, base)) {
-      items.push_back({K::Image, *url});
+      items.push_back(Item(K::Image, *url));
       continue;
     }
     if (r.TakeIdent(L"open-quote")) {
-      items.push_back({K::OpenQuote});
+      items.push_back(Item(K::OpenQuote));
       continue;
     }
     if (r.TakeIdent(L"close-quote")) {
-      items.push_back({K::CloseQuote});
+      items.push_back(Item(K::CloseQuote));
       continue;
     }
     if (r.TakeIdent(L"no-open-quote") || r.TakeIdent(L"no-close-quote")) continue;
@@ -319,12 +325,12 @@ std::optional<std::vector<TContentItem>> ReadContent(TValueReader& r, std::wstri
     if (IsFunction(*value, L"attr")) {
       std::optional<std::wstring> name = ReadIdent(inner);
       if (!name) return std::nullopt;
-      item = {K::Attr, *name};
+      item = Item(K::Attr, *name);
     } else if (IsFunction(*value, L"counter") || IsFunction(*value, L"counters")) {
       bool several = IsFunction(*value, L"counters");
       std::optional<std::wstring> name = ReadIdent(inner);
       if (!name) return std::nullopt;
-      item = {several ? K::Counters : K::Counter, *name};
+      item = Item(several ? K::Counters : K::Counter, *name);
       if (several) {
         std::optional<std::wstring> separator = inner.TakeDelim(L',') ? ReadString(inner) : std::nullopt;
         if (!separator) return std::nullopt;
@@ -745,7 +751,6 @@ bool ParseTextDecoration(TValueReader& r, TStyleBuilder& b) {
 
 bool ParseBorderRadius(TValueReader& r, TStyleBuilder& b) {
   // One radius a corner: the horizontal ones; elliptical corners ("/ vertical") are drawn round.
-  size_t start = r.Position();
   std::vector<TLength> values;
   while (auto value = ReadLength(r, b.Units, AllowPercent)) values.push_back(*value);
   if (values.empty() || values.size() > 4) return false;
@@ -755,7 +760,6 @@ bool ParseBorderRadius(TValueReader& r, TStyleBuilder& b) {
     if (vertical == 0 || vertical > 4) return false;
   }
   if (!r.AtEnd()) return false;
-  (void)start;
   TLength topLeft = values[0], topRight = values.size() > 1 ? values[1] : topLeft;
   TLength bottomRight = values.size() > 2 ? values[2] : topLeft;
   TLength bottomLeft = values.size() > 3 ? values[3] : topRight;
@@ -1180,7 +1184,8 @@ std::vector<TProperty> MakeProperties() {
            Value<TFontStyle>(
                [](TValueReader& r, TStyleBuilder&) {
                  std::optional<TFontStyle> style = ReadKeyword(r, kFontStyles);
-                 if (style == TFontStyle::Oblique) ReadNumber(r, true), r.Take();  // the angle
+                 const css::TComponentValue* angle = r.Peek();  // oblique's angle: drawn as italic's
+                 if (style == TFontStyle::Oblique && angle && angle->Token.Kind == TTokenKind::Dimension) r.Take();
                  return style;
                },
                [](TStyleBuilder& b, TFontStyle v) { b.Style.FontStyle = v; }),
@@ -1287,7 +1292,7 @@ std::vector<TProperty> MakeProperties() {
                      {L"baseline", K::Baseline}, {L"sub", K::Sub},       {L"super", K::Super},
                      {L"text-top", K::TextTop},  {L"text-bottom", K::TextBottom}, {L"middle", K::Middle},
                      {L"top", K::Top},           {L"bottom", K::Bottom}};
-                 if (auto kind = ReadKeyword(r, keywords)) return TVerticalAlign{*kind};
+                 if (auto kind = ReadKeyword(r, keywords)) return TVerticalAlign{*kind, {}};
                  std::optional<TLength> length = ReadLength(r, b.Units, AllowPercent | AllowNegative);
                  if (!length) return std::nullopt;
                  return TVerticalAlign{K::Length, *length};

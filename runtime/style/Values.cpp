@@ -305,7 +305,7 @@ std::optional<TLength> ReadLength(TValueReader& reader, const TUnits& units, uns
 }
 
 std::optional<float> ReadPixels(TValueReader& reader, const TUnits& units, bool allowNegative) {
-  std::optional<TLength> length = ReadLength(reader, units, allowNegative ? AllowNegative : 0);
+  std::optional<TLength> length = ReadLength(reader, units, allowNegative ? unsigned{AllowNegative} : 0u);
   if (!length) return std::nullopt;
   return length->Px;
 }

@@ -356,6 +356,24 @@ TEST(StyleCascade, PseudoElements) {
   EXPECT_EQ(page.Pseudo(L"#flex", TPseudo::Before)->Color, kBlue);
 }
 
+TEST(StyleCascade, ElementsShareStylesOnlyUnderEqualParents) {
+  TStylePage page(L"<ul class=a><li id=a1>1<li id=a2>2</ul><ul class=b><li id=b1>3</ul><ul class=a><li id=c1>4</ul>"
+                  L"<table><tr><td id=d1>x<td id=d2 bgcolor=red>y<td id=d3 style='color: blue'>z</table>",
+                  {L".a { color: green } .b { color: red }"});
+  EXPECT_EQ(page.Style(L"#a1").Color, kGreen);
+  EXPECT_EQ(page.Style(L"#a2").Color, kGreen);
+  EXPECT_EQ(page.Style(L"#b1").Color, kRed);
+  EXPECT_EQ(page.Style(L"#c1").Color, kGreen);
+  EXPECT_EQ(page.Style(L"#d1").BackgroundColor, kTransparent);
+  EXPECT_EQ(page.Style(L"#d2").BackgroundColor, kRed);
+  EXPECT_EQ(page.Style(L"#d3").Color, kBlue);
+  // A shared style follows a change of one of the elements alone.
+  page.Element(L"#a2").SetAttribute(L"style", L"color: blue");
+  page.Update();
+  EXPECT_EQ(page.Style(L"#a1").Color, kGreen);
+  EXPECT_EQ(page.Style(L"#a2").Color, kBlue);
+}
+
 TEST(StyleCascade, InheritanceDownTheTree) {
   TStylePage page(
       L"<div id=a><div id=b><span id=c>x</span></div></div><section id=flex><span id=item>i</span></section>",

@@ -359,15 +359,16 @@ TEST(StyleValues, KeywordProperties) {
       {L"content: \"(\" attr(href) counter(item, upper-alpha) counters(part, \".\") open-quote url(i.png)",
        [](const S& s) {
          using K = TContentItem::TKind;
+         const auto decimal = TListStyleType::Decimal;
          ASSERT_EQ(s.Content.size(), 6u);
-         EXPECT_EQ(s.Content[0], (TContentItem{K::String, L"("}));
-         EXPECT_EQ(s.Content[1], (TContentItem{K::Attr, L"href"}));
+         EXPECT_EQ(s.Content[0], (TContentItem{K::String, L"(", L"", decimal}));
+         EXPECT_EQ(s.Content[1], (TContentItem{K::Attr, L"href", L"", decimal}));
          EXPECT_EQ(s.Content[2], (TContentItem{K::Counter, L"item", L"", TListStyleType::UpperAlpha}));
-         EXPECT_EQ(s.Content[3], (TContentItem{K::Counters, L"part", L"."}));
-         EXPECT_EQ(s.Content[4], (TContentItem{K::OpenQuote}));
-         EXPECT_EQ(s.Content[5], (TContentItem{K::Image, L"http://help.test/css/i.png"}));
+         EXPECT_EQ(s.Content[3], (TContentItem{K::Counters, L"part", L".", decimal}));
+         EXPECT_EQ(s.Content[4], (TContentItem{K::OpenQuote, L"", L"", decimal}));
+         EXPECT_EQ(s.Content[5], (TContentItem{K::Image, L"http://help.test/css/i.png", L"", decimal}));
        }},
-      {L"content: \"\"", [](const S& s) { EXPECT_EQ(s.Content, (std::vector<TContentItem>{{}})); }},
+      {L"content: \"\"", [](const S& s) { EXPECT_EQ(s.Content, (std::vector<TContentItem>(1))); }},
       {L"content: \"x\"; content: none", [](const S& s) { EXPECT_TRUE(s.Content.empty()); }},
       {L"counter-reset: a b 3; counter-increment: a; counter-set: c -2", [](const S& s) {
          EXPECT_EQ(s.CounterReset, (std::vector<TCounterChange>{{L"a", 0}, {L"b", 3}}));
@@ -393,7 +394,9 @@ TEST(StyleValues, CssWideKeywords) {
   parent.Width = TLength::Pixels(50);
   parent.FontSize = 20;
   parent.BorderTop = {4, TBorderStyle::Solid, {9, 9, 9, 255}};
-  parent.Background = {TBackgroundLayer{L"http://x/p.png"}};
+  TBackgroundLayer layer;
+  layer.Image = L"http://x/p.png";
+  parent.Background = {layer};
   S style = StyleFrom(L"color: red; color: inherit; width: inherit; border-top: inherit; background-image: inherit", parent);
   EXPECT_EQ(style.Color, parent.Color);
   EXPECT_EQ(style.Width, TLength::Pixels(50));
