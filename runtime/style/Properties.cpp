@@ -585,6 +585,8 @@ const TKeywords<TDisplay> kDisplays = {
     {L"table-caption", TDisplay::TableCaption},
     {L"flex", TDisplay::Flex},
     {L"inline-flex", TDisplay::InlineFlex},
+    {L"-webkit-flex", TDisplay::Flex},
+    {L"-webkit-inline-flex", TDisplay::InlineFlex},
     // Grid is not laid out; its boxes are blocks, which keeps their content in order.
     {L"grid", TDisplay::Block},
     {L"inline-grid", TDisplay::InlineBlock},
@@ -1439,9 +1441,19 @@ struct TTable {
   std::vector<TProperty> Properties = MakeProperties();
   std::unordered_map<std::wstring_view, TPropertyId> Ids;
   std::vector<std::vector<TPropertyId>> Longhands;  // per property: itself, or a shorthand's longhands
+  std::vector<bool> Quirky;  // takes bare numbers as pixels in quirks mode (the unitless length quirk)
 
   TTable() {
     for (size_t i = 0; i < Properties.size(); ++i) Ids.emplace(Properties[i].Name, static_cast<TPropertyId>(i));
+    static const std::wstring_view quirky[] = {
+        L"background-position", L"border-spacing", L"border-top-width", L"border-right-width",
+        L"border-bottom-width", L"border-left-width", L"border-width", L"bottom", L"font-size", L"height",
+        L"left", L"letter-spacing", L"margin", L"margin-top", L"margin-right", L"margin-bottom", L"margin-left",
+        L"max-height", L"max-width", L"min-height", L"min-width", L"padding", L"padding-top", L"padding-right",
+        L"padding-bottom", L"padding-left", L"right", L"text-indent", L"top", L"vertical-align", L"width",
+        L"word-spacing"};
+    Quirky.resize(Properties.size());
+    for (std::wstring_view name : quirky) Quirky[Ids.at(name)] = true;
     for (const TProperty& property : Properties) {
       std::vector<TPropertyId> ids;
       if (property.Copy) ids.push_back(Ids.at(property.Name));
@@ -1504,6 +1516,21 @@ std::vector<TBackgroundLayer> TBackgroundLists::Layers() const {
 }
 
 TPropertyId PropertyId(std::wstring_view name) {
+  // The prefixed names older themes still write, for the properties they became.
+  static const std::pair<std::wstring_view, std::wstring_view> aliases[] = {
+      {L"-webkit-box-sizing", L"box-sizing"},       {L"-moz-box-sizing", L"box-sizing"},
+      {L"-webkit-border-radius", L"border-radius"}, {L"-moz-border-radius", L"border-radius"},
+      {L"-webkit-flex", L"flex"},                   {L"-ms-flex", L"flex"},
+      {L"-webkit-flex-direction", L"flex-direction"}, {L"-webkit-flex-wrap", L"flex-wrap"},
+      {L"-webkit-flex-flow", L"flex-flow"},         {L"-webkit-flex-grow", L"flex-grow"},
+      {L"-webkit-flex-shrink", L"flex-shrink"},     {L"-webkit-flex-basis", L"flex-basis"},
+      {L"-webkit-justify-content", L"justify-content"}, {L"-webkit-align-items", L"align-items"},
+      {L"-webkit-align-self", L"align-self"},       {L"-webkit-align-content", L"align-content"},
+      {L"-webkit-order", L"order"},
+  };
+  if (name.starts_with(L"-"))
+    for (const auto& [alias, property] : aliases)
+      if (name == alias) name = property;
   const TTable& table = Table();
   auto found = table.Ids.find(name);
   return found == table.Ids.end() ? kUnknownProperty : found->second;
@@ -1529,7 +1556,11 @@ bool ApplyProperty(TPropertyId id, std::span<const css::TComponentValue> value, 
         return UnsetProperty(id, builder), true;
     }
   }
-  return Table().Properties[id].Parse(reader, builder);
+  bool quirky = builder.Quirks && Table().Quirky[id];
+  builder.Units.UnitlessPixels = builder.FontUnits.UnitlessPixels = quirky;
+  bool valid = Table().Properties[id].Parse(reader, builder);
+  builder.Units.UnitlessPixels = builder.FontUnits.UnitlessPixels = false;
+  return valid;
 }
 
 void UnsetProperty(TPropertyId id, TStyleBuilder& builder) { ApplyKeyword(id, TWideKeyword::Unset, builder); }

@@ -48,6 +48,7 @@ struct TStyleBuilder {
   std::wstring_view BaseUrl;  // of the sheet the declaration came from, for url()
   TBackgroundLists Backgrounds;
   unsigned CurrentColor = kCurrentColorInitially;  // TColorField bits of the colours that are currentColor
+  bool Quirks = false;  // the document is in quirks mode
 };
 
 TPropertyId PropertyId(std::wstring_view name);

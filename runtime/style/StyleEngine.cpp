@@ -11,13 +11,16 @@ namespace style {
 
 namespace {
 
-const TStyleSheets& UserAgentSheets() {
-  static const std::unique_ptr<TStyleSheets> sheets = [] {
+// Parsed once for every page.
+const TStyleSheets& UserAgentSheets(bool quirks) {
+  auto parse = [](std::wstring_view text) {
     auto parsed = std::make_unique<TStyleSheets>(TOrigin::UserAgent);
-    parsed->Add(UserAgentSheetText(), L"", nullptr);
+    parsed->Add(text, L"", nullptr);
     return parsed;
-  }();
-  return *sheets;
+  };
+  static const std::unique_ptr<TStyleSheets> standard = parse(UserAgentSheetText());
+  static const std::unique_ptr<TStyleSheets> quirksOnly = parse(UserAgentQuirksSheetText());
+  return quirks ? *quirksOnly : *standard;
 }
 
 css::TPseudoElement PseudoElementOf(TPseudo pseudo) {
@@ -163,7 +166,7 @@ bool TStyleEngine::Restyle(const dom::TElement& element, TElementStyle& entry, c
 
   bool isRoot = element.Parent() && element.Parent()->Type() == dom::TNodeType::Document;
   TUnits units{0, FRootFontSize, FViewport.Width, FViewport.Height};
-  TComputed computed = ComputeStyle({parent, parentCustom, units, isRoot},
+  TComputed computed = ComputeStyle({parent, parentCustom, units, isRoot, FQuirks},
                                     Cascade(FMatched, TPseudo::None, hints.get(), entry.Inline.get()));
   if (isRoot) FRootFontSize = computed.Style.FontSize;
   bool changed = !(computed.Style == *entry.Style) || computed.Custom != entry.Custom;
@@ -177,7 +180,7 @@ bool TStyleEngine::Restyle(const dom::TElement& element, TElementStyle& entry, c
     if (style.Display == TDisplay::None || (marker && style.Display != TDisplay::ListItem)) return nullptr;
     std::vector<TCascadedDeclaration> declarations = Cascade(FMatched, which, nullptr, nullptr);
     if (!marker && declarations.empty()) return nullptr;
-    TComputedStyle generated = ComputeStyle({style, entry.Custom, units, false}, declarations).Style;
+    TComputedStyle generated = ComputeStyle({style, entry.Custom, units, false, FQuirks}, declarations).Style;
     if (!marker && (generated.Content.empty() || generated.Display == TDisplay::None)) return nullptr;
     return std::make_shared<const TComputedStyle>(std::move(generated));
   };
@@ -193,8 +196,17 @@ bool TStyleEngine::Restyle(const dom::TElement& element, TElementStyle& entry, c
 }
 
 size_t TStyleEngine::Update(const dom::TDocument& document) {
+  bool quirks = document.Mode() == dom::TQuirksMode::Quirks;
+  if (quirks != FQuirks) {
+    FQuirks = quirks;
+    FIndexBuilt = false;
+    MarkAllDirty();
+  }
   if (!FIndexBuilt) {
-    FIndex.Build({&UserAgentSheets(), &FAuthor}, FViewport);
+    std::vector<const TStyleSheets*> sheets{&UserAgentSheets(false)};
+    if (FQuirks) sheets.push_back(&UserAgentSheets(true));
+    sheets.push_back(&FAuthor);
+    FIndex.Build(sheets, FViewport);
     FIndexBuilt = true;
   }
   ++FGeneration;

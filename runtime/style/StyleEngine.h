@@ -77,6 +77,7 @@ private:
   TRuleIndex FIndex;
   bool FIndexBuilt = false;
   float FRootFontSize = 16;
+  bool FQuirks = false;  // of the document last updated
   std::unordered_map<const dom::TElement*, TElementStyle> FStyles;
   unsigned FGeneration = 0;
   std::vector<const TIndexedRule*> FMatched;  // kept between elements to spare allocations

@@ -276,8 +276,8 @@ std::optional<TLength> ReadLength(TValueReader& reader, const TUnits& units, uns
   } else {
     const css::TToken& token = value->Token;
     if (value->Kind != TComponentValue::TKind::Token) return std::nullopt;
-    if (token.Kind == TTokenKind::Number && token.Number == 0) {
-      calc.Px = 0;
+    if (token.Kind == TTokenKind::Number && (token.Number == 0 || units.UnitlessPixels)) {
+      calc.Px = Finite(token.Number, kMaxPixels);
     } else if (token.Kind == TTokenKind::Percentage && (flags & AllowPercent)) {
       calc.Percent = Finite(token.Number, kMaxPercent);
     } else if (token.Kind == TTokenKind::Dimension) {

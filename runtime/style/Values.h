@@ -18,6 +18,7 @@ struct TUnits {
   float FontSize = 16;      // 1em (for font-size itself: the parent's)
   float RootFontSize = 16;  // 1rem
   float ViewportWidth = 0, ViewportHeight = 0;
+  bool UnitlessPixels = false;  // quirks mode: a length may be a bare number of pixels
 };
 
 constexpr float kMaxPixels = 1e7f;    // beyond any page; sums of a few still fit an int

@@ -225,6 +225,24 @@ TEST(StyleCascade, UserAgentDefaults) {
   }
 }
 
+TEST(StyleCascade, QuirksMode) {
+  const wchar_t* body = L"<body style='font-size: 20px; text-align: center'><table id=t><tr><td>x</table>"
+                        L"<p id=p style='width: 300; margin: 5 10; line-height: 2; flex-basis: 7'>p</p><form id=f></form>";
+  TStylePage quirks(body);
+  EXPECT_EQ(quirks.Style(L"#t").FontSize, 16);  // tables start over
+  EXPECT_EQ(quirks.Style(L"#t").TextAlign, TTextAlign::Start);
+  EXPECT_EQ(quirks.Style(L"#p").Width, TLength::Pixels(300));  // the unitless length quirk
+  EXPECT_EQ(quirks.Style(L"#p").MarginLeft, TLength::Pixels(10));
+  EXPECT_EQ(quirks.Style(L"#p").LineHeight, (TLineHeight{TLineHeight::TKind::Number, 2}));
+  EXPECT_TRUE(quirks.Style(L"#p").FlexBasis.IsAuto());  // not one of the quirky properties
+  EXPECT_EQ(quirks.Style(L"#f").MarginBottom, TLength::Pixels(20));  // 1em
+  TStylePage standard(std::wstring(L"<!DOCTYPE html>") + body);
+  EXPECT_EQ(standard.Style(L"#t").FontSize, 20);
+  EXPECT_EQ(standard.Style(L"#t").TextAlign, TTextAlign::Center);
+  EXPECT_TRUE(standard.Style(L"#p").Width.IsAuto());
+  EXPECT_EQ(standard.Style(L"#f").MarginBottom, TLength::Pixels(0));
+}
+
 TEST(StyleCascade, PresentationalHints) {
   struct {
     const wchar_t* Html;
