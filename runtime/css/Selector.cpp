@@ -1,7 +1,6 @@
 #include "runtime/css/Selector.h"
 
 #include <algorithm>
-#include <cwctype>
 
 #include "runtime/css/Parser.h"
 #include "runtime/css/Tokenizer.h"
@@ -46,7 +45,7 @@ constexpr TPseudoClassName kPseudoClasses[] = {
 constexpr TPseudoClassName kPseudoFunctions[] = {
     {L"nth-child", TPseudoClass::NthChild}, {L"nth-last-child", TPseudoClass::NthLastChild},
     {L"nth-of-type", TPseudoClass::NthOfType}, {L"nth-last-of-type", TPseudoClass::NthLastOfType},
-    {L"not", TPseudoClass::Not}, {L"is", TPseudoClass::Is}, {L"where", TPseudoClass::Where},
+    {L"not", TPseudoClass::Not}, {L"is", TPseudoClass::Is}, {L"where", TPseudoClass::Where}, {L"has", TPseudoClass::Has},
     {L"lang", TPseudoClass::Lang},
 };
 
@@ -74,21 +73,47 @@ std::optional<TPseudoElement> FindPseudoElement(std::wstring_view name, bool leg
 
 int ClampToInt(double value) { return static_cast<int>(std::clamp(value, -1e9, 1e9)); }
 
+size_t CountCompounds(const TSelectorList& list) {
+  size_t count = 0;
+  for (const TSelector& selector : list)
+    for (const TCompoundSelector& compound : selector.Compounds) {
+      ++count;
+      for (const TSimpleSelector& simple : compound.Simple) count += CountCompounds(simple.Arguments);
+    }
+  return count;
+}
+
+unsigned MostSpecific(const TSelectorList& list) {
+  unsigned most = 0;
+  for (const TSelector& selector : list) most = std::max(most, selector.Specificity);
+  return most;
+}
+
+// What the parsers of a selector list and of its arguments share.
+struct TShared {
+  const TSelectorList* Parent = nullptr;  // of a nested style rule: what '&' stands for
+  size_t Compounds = 0;                   // in the complex selector being read, copies of the parent's too
+  bool Nesting = false;                   // whether that selector has a '&'
+};
+
 class TSelectorParser {
 public:
-  TSelectorParser(const std::vector<TComponentValue>& values, int depth, size_t& compounds)
-      : FValues(values), FDepth(depth), FCompounds(compounds) {}
+  // depth: of selector functions around the input (0 for a rule's prelude); inHas: inside a
+  // :has(), where no other :has() may be.
+  TSelectorParser(const std::vector<TComponentValue>& values, int depth, TShared& shared, bool inHas = false)
+      : FValues(values), FDepth(depth), FShared(shared), FInHas(inHas) {}
 
-  // The whole input as a selector list; forgiving (:is, :where) drops its bad selectors.
-  std::optional<TSelectorList> List(bool forgiving, bool inFunction) {
+  // The whole input as a selector list; forgiving (:is, :where) drops its bad selectors,
+  // relative (:has) ones may start with a combinator.
+  std::optional<TSelectorList> List(bool forgiving, bool relative = false) {
     TSelectorList list;
     size_t start = 0;
     for (size_t i = 0; i <= FValues.size(); ++i) {
       if (i < FValues.size() && !IsToken(i, K::Comma)) continue;
       FPos = start;
       FEnd = i;
-      if (FDepth == 0) FCompounds = 0;
-      std::optional<TSelector> selector = Complex(inFunction);
+      if (FDepth == 0) FShared.Compounds = 0, FShared.Nesting = false;
+      std::optional<TSelector> selector = Complex(relative);
       if (selector)
         list.push_back(std::move(*selector));
       else if (!forgiving)
@@ -109,7 +134,7 @@ public:
     const TToken* of = TokenAt(FPos);
     if (!allowOf || !of || of->Kind != K::Ident || !EqualsIgnoringCase(of->Text, L"of")) return false;
     std::vector<TComponentValue> rest(FValues.begin() + FPos + 1, FValues.end());
-    std::optional<TSelectorList> list = TSelectorParser(rest, FDepth + 1, FCompounds).List(false, true);
+    std::optional<TSelectorList> list = TSelectorParser(rest, FDepth + 1, FShared, FInHas).List(false);
     if (!list) return false;
     simple.Arguments = std::move(*list);
     return true;
@@ -131,41 +156,91 @@ private:
     return FPos > start;
   }
 
-  std::optional<TSelector> Complex(bool inFunction) {
+  std::optional<TSelector> Complex(bool relative) {
     TSelector selector;
     SkipWhitespace();
     TCombinator combinator = TCombinator::None;
+    TCombinator leading = Combinator();
+    bool nestedRule = FShared.Parent && FDepth == 0;
+    bool leads = leading != TCombinator::None;
+    if (leads && !relative && !nestedRule) return std::nullopt;
+    if (!leads) leading = TCombinator::Descendant;
     for (;;) {
-      if (++FCompounds > kMaxCompounds) return std::nullopt;
+      if (++FShared.Compounds > kMaxCompounds) return std::nullopt;
       TCompoundSelector compound;
       compound.Combinator = combinator;
-      if (!Compound(compound, selector, inFunction)) return std::nullopt;
+      if (!Compound(compound, selector)) return std::nullopt;
       selector.Compounds.push_back(std::move(compound));
       bool space = SkipWhitespace();
       if (AtEnd()) break;
       if (selector.PseudoElement != TPseudoElement::None) return std::nullopt;
-      if (IsDelim(FPos, L'>') || IsDelim(FPos, L'+') || IsDelim(FPos, L'~')) {
-        wchar_t c = TokenAt(FPos)->Text[0];
-        combinator = c == L'>' ? TCombinator::Child : c == L'+' ? TCombinator::NextSibling : TCombinator::SubsequentSibling;
-        ++FPos;
-        SkipWhitespace();
-      } else if (space) {
-        combinator = TCombinator::Descendant;
-      } else {
-        return std::nullopt;
-      }
+      combinator = Combinator();
+      if (combinator == TCombinator::None && !space) return std::nullopt;
+      if (combinator == TCombinator::None) combinator = TCombinator::Descendant;
     }
     // Each compound took the combinator on its left, which is what it keeps right to left.
     std::reverse(selector.Compounds.begin(), selector.Compounds.end());
-    return selector;
+    // The element of a :has(), or the parent rule's for a nested selector without '&', is
+    // the leftmost compound, reached through the leading combinator.
+    if (relative || (nestedRule && (leads || !FShared.Nesting))) {
+      selector.Compounds.back().Combinator = leading;
+      TSimpleSelector anchor = relative ? HasAnchor() : Nesting(selector);
+      if (++FShared.Compounds > kMaxCompounds) return std::nullopt;
+      selector.Compounds.push_back({{std::move(anchor)}, TCombinator::None});
+    }
+    return FShared.Compounds <= kMaxCompounds ? std::optional(std::move(selector)) : std::nullopt;
   }
 
-  bool Compound(TCompoundSelector& compound, TSelector& selector, bool inFunction) {
+  static TSimpleSelector HasAnchor() {
+    TSimpleSelector anchor;
+    anchor.Kind = TSimpleSelector::TKind::PseudoClass;
+    anchor.Pseudo = TPseudoClass::HasAnchor;
+    return anchor;
+  }
+
+  // '&': the parent rule's selectors as :is() would take them, or :scope without a parent.
+  TSimpleSelector Nesting(TSelector& selector) {
+    TSimpleSelector nesting;
+    nesting.Kind = TSimpleSelector::TKind::PseudoClass;
+    nesting.Pseudo = TPseudoClass::Scope;
+    FShared.Nesting = true;
+    if (!FShared.Parent) return nesting;
+    nesting.Pseudo = TPseudoClass::Is;
+    nesting.Arguments = *FShared.Parent;
+    FShared.Compounds += CountCompounds(nesting.Arguments);
+    selector.Specificity = AddSpecificity(selector.Specificity, MostSpecific(nesting.Arguments));
+    return nesting;
+  }
+
+  // '>', '+' or '~' and the white space after it, or None.
+  TCombinator Combinator() {
+    const TToken* token = TokenAt(FPos);
+    if (!token || token->Kind != K::Delim) return TCombinator::None;
+    wchar_t c = token->Text[0];
+    TCombinator combinator = c == L'>' ? TCombinator::Child
+                             : c == L'+' ? TCombinator::NextSibling
+                             : c == L'~' ? TCombinator::SubsequentSibling
+                                         : TCombinator::None;
+    if (combinator != TCombinator::None) {
+      ++FPos;
+      SkipWhitespace();
+    }
+    return combinator;
+  }
+
+  bool Compound(TCompoundSelector& compound, TSelector& selector) {
+    bool inFunction = FDepth > 0;
     bool any = TypeSelector(compound, selector);
     for (; !AtEnd(); any = true) {
       const TComponentValue& value = FValues[FPos];
       if (value.Kind == V::Token && value.Token.Kind == K::Whitespace) break;
-      if (selector.PseudoElement != TPseudoElement::None) return false;  // nothing follows a pseudo-element
+      // Pseudo-classes after one never drawn (::-webkit-scrollbar-thumb:hover) are not read.
+      if (selector.PseudoElement == TPseudoElement::Other && IsToken(FPos, K::Colon) && FPos + 1 < FEnd &&
+          (FValues[FPos + 1].Kind == V::Function || IsToken(FPos + 1, K::Ident))) {
+        FPos += 2;
+        continue;
+      }
+      if (selector.PseudoElement != TPseudoElement::None) return false;  // nothing else follows a pseudo-element
       const TToken& token = value.Token;
       TSimpleSelector simple;
       if (value.Kind == V::Token && token.Kind == K::Hash) {
@@ -173,6 +248,9 @@ private:
         simple.Kind = TSimpleSelector::TKind::Id;
         simple.Value = token.Text;
         selector.Specificity = AddSpecificity(selector.Specificity, kId);
+        ++FPos;
+      } else if (IsDelim(FPos, L'&')) {
+        simple = Nesting(selector);
         ++FPos;
       } else if (IsDelim(FPos, L'.')) {
         const TToken* name = TokenAt(FPos + 1);
@@ -196,7 +274,7 @@ private:
           ++FPos;
           continue;
         }
-        if (!PseudoClass(simple, selector, inFunction)) return false;
+        if (!PseudoClass(simple, selector)) return false;
         if (selector.PseudoElement != TPseudoElement::None) continue;  // a legacy one-colon pseudo-element
       } else {
         break;
@@ -238,7 +316,7 @@ private:
   }
 
   bool Attribute(const std::vector<TComponentValue>& block, TSimpleSelector& simple) {
-    TSelectorParser inner(block, FDepth, FCompounds);
+    TSelectorParser inner(block, FDepth, FShared, FInHas);
     inner.FEnd = block.size();
     return inner.AttributeContents(simple);
   }
@@ -292,7 +370,8 @@ private:
   }
 
   // After the colon.
-  bool PseudoClass(TSimpleSelector& simple, TSelector& selector, bool inFunction) {
+  bool PseudoClass(TSimpleSelector& simple, TSelector& selector) {
+    bool inFunction = FDepth > 0;
     if (AtEnd()) return false;
     const TComponentValue& value = FValues[FPos++];
     simple.Kind = TSimpleSelector::TKind::PseudoClass;
@@ -310,20 +389,20 @@ private:
     }
     if (value.Kind != V::Function) return false;
     std::optional<TPseudoClass> pseudo = FindPseudo(kPseudoFunctions, value.Token.Text);
-    if (!pseudo || FDepth + 1 >= kMaxSelectorNesting) return false;
+    if (!pseudo || FDepth + 1 >= kMaxSelectorNesting || (FInHas && *pseudo == TPseudoClass::Has)) return false;
     simple.Pseudo = *pseudo;
-    TSelectorParser arguments(value.Children, FDepth + 1, FCompounds);
+    TSelectorParser arguments(value.Children, FDepth + 1, FShared, FInHas || *pseudo == TPseudoClass::Has);
     unsigned own = kClass;
     switch (*pseudo) {
       case TPseudoClass::Not:
       case TPseudoClass::Is:
-      case TPseudoClass::Where: {
-        std::optional<TSelectorList> list = arguments.List(*pseudo != TPseudoClass::Not, true);
+      case TPseudoClass::Where:
+      case TPseudoClass::Has: {
+        bool forgiving = *pseudo == TPseudoClass::Is || *pseudo == TPseudoClass::Where;
+        std::optional<TSelectorList> list = arguments.List(forgiving, *pseudo == TPseudoClass::Has);
         if (!list) return false;
         simple.Arguments = std::move(*list);
-        own = 0;
-        if (*pseudo != TPseudoClass::Where)
-          for (const TSelector& argument : simple.Arguments) own = std::max(own, argument.Specificity);
+        own = *pseudo == TPseudoClass::Where ? 0 : MostSpecific(simple.Arguments);
         break;
       }
       case TPseudoClass::Lang:
@@ -332,9 +411,7 @@ private:
       default: {
         bool allowOf = *pseudo == TPseudoClass::NthChild || *pseudo == TPseudoClass::NthLastChild;
         if (!arguments.Nth(simple, allowOf)) return false;
-        unsigned most = 0;
-        for (const TSelector& argument : simple.Arguments) most = std::max(most, argument.Specificity);
-        own = AddSpecificity(own, most);
+        own = AddSpecificity(own, MostSpecific(simple.Arguments));
         break;
       }
     }
@@ -425,17 +502,21 @@ private:
 
   const std::vector<TComponentValue>& FValues;
   int FDepth;
-  size_t& FCompounds;
+  TShared& FShared;
+  bool FInHas;
   size_t FPos = 0;
   size_t FEnd = 0;
 };
 }  // namespace
 
-std::optional<TSelectorList> ParseSelectorList(const std::vector<TComponentValue>& prelude) {
-  size_t compounds = 0;
-  return TSelectorParser(prelude, 0, compounds).List(false, false);
+std::optional<TSelectorList> ParseSelectorList(const std::vector<TComponentValue>& prelude, const TSelectorList* parent) {
+  TShared shared;
+  shared.Parent = parent;
+  return TSelectorParser(prelude, 0, shared).List(false);
 }
 
-std::optional<TSelectorList> ParseSelectorList(std::wstring_view text) { return ParseSelectorList(ParseComponentValues(text)); }
+std::optional<TSelectorList> ParseSelectorList(std::wstring_view text, const TSelectorList* parent) {
+  return ParseSelectorList(ParseComponentValues(text), parent);
+}
 
 }  // namespace css

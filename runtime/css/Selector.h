@@ -1,9 +1,10 @@
-// Selectors (Level 3 and the common Level 4 parts) read from a style rule's prelude: each
-// complex selector is kept right to left, as it is matched, with its specificity and its
-// pseudo-element. Matching against the document tree is in SelectorMatch.h.
+// Selectors (Level 3, the common Level 4 parts with :has(), and the '&' of nested rules) read
+// from a style rule's prelude: each complex selector is kept right to left, as it is matched,
+// with its specificity and its pseudo-element. Matching against the tree is in SelectorMatch.h.
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/css/Syntax.h"
@@ -19,8 +20,9 @@ enum class TPseudoElement : unsigned char { None, Before, After, Marker, FirstLi
 enum class TPseudoClass : unsigned char {
   FirstChild, LastChild, OnlyChild, FirstOfType, LastOfType, OnlyOfType,
   NthChild, NthLastChild, NthOfType, NthLastOfType,
-  Not, Is, Where, Root, Empty, Scope, Link, Visited, Target, Lang,
+  Not, Is, Where, Has, Root, Empty, Scope, Link, Visited, Target, Lang,
   Hover, Active, Focus, FocusWithin, FocusVisible, Checked, Disabled, Enabled,
+  HasAnchor,  // never written: the element of a :has(), leftmost in each of its arguments
 };
 
 enum class TAttributeOperator : unsigned char { Exists, Equals, Includes, DashMatch, Prefix, Suffix, Substring };
@@ -40,7 +42,7 @@ struct TSimpleSelector {
   std::wstring LowerName;  // Type and Attribute: lower case, for HTML elements
   std::wstring Value;      // Id, Class, Attribute; Lang: the ranges apart by commas
   int A = 0, B = 0;        // the An+B of the :nth-* classes
-  std::vector<TSelector> Arguments;  // :not(), :is(), :where(), and the "of S" of :nth-child()
+  std::vector<TSelector> Arguments;  // :not(), :is(), :where(), :has(), and the "of S" of :nth-child()
 };
 
 enum class TCombinator : unsigned char { None, Descendant, Child, NextSibling, SubsequentSibling };
@@ -60,8 +62,11 @@ struct TSelector {
 
 using TSelectorList = std::vector<TSelector>;
 
-// A style rule's selector list; nothing when any of it is invalid, which drops the rule.
-std::optional<TSelectorList> ParseSelectorList(const std::vector<TComponentValue>& prelude);
-std::optional<TSelectorList> ParseSelectorList(std::wstring_view text);
+// A style rule's selector list; nothing when any of it is invalid, which drops the rule. For a
+// rule nested in another, parent is the other's list: '&' stands for it, and a selector
+// without '&' is relative to it ("> a" and "a" read as "& > a" and "& a").
+std::optional<TSelectorList> ParseSelectorList(const std::vector<TComponentValue>& prelude,
+                                               const TSelectorList* parent = nullptr);
+std::optional<TSelectorList> ParseSelectorList(std::wstring_view text, const TSelectorList* parent = nullptr);
 
 }  // namespace css

@@ -29,11 +29,13 @@ enum class TResult { Matched, RestartFromLaterSibling, RestartFromDescendant, No
 
 struct TContext {
   const TElement* Scope = nullptr;
+  const TElement* Anchor = nullptr;  // the element whose :has() is being matched
   bool Quirks = false;
   // Results of selector arguments with combinators, per element: nested :is(a b) would
   // otherwise search the same ancestors again for every outer candidate.
   // Made on first use, as few selectors need it.
-  std::unique_ptr<std::unordered_map<const TSimpleSelector*, std::unordered_map<const TElement*, bool>>> Memo;
+  using TMemo = std::unordered_map<const TSimpleSelector*, std::unordered_map<const TElement*, bool>>;
+  std::unique_ptr<TMemo> Memo;
 };
 
 bool MatchesCompound(const TCompoundSelector& compound, const TElement& element, TContext& context);
@@ -59,6 +61,16 @@ bool MatchesSelector(const TSelector& selector, const TElement& element, TContex
   return MatchFrom(selector, 0, element, context) == TResult::Matched;
 }
 
+template <typename F>
+bool Remembered(const TSimpleSelector& simple, const TElement& element, TContext& context, F compute) {
+  if (!context.Memo) context.Memo = std::make_unique<TContext::TMemo>();
+  std::unordered_map<const TElement*, bool>& memo = (*context.Memo)[&simple];
+  if (auto known = memo.find(&element); known != memo.end()) return known->second;
+  bool result = compute();
+  memo[&element] = result;
+  return result;
+}
+
 bool MatchesAnyArgument(const TSimpleSelector& simple, const TElement& element, TContext& context) {
   auto any = [&] {
     return std::any_of(simple.Arguments.begin(), simple.Arguments.end(),
@@ -66,13 +78,41 @@ bool MatchesAnyArgument(const TSimpleSelector& simple, const TElement& element, 
   };
   bool combinators = std::any_of(simple.Arguments.begin(), simple.Arguments.end(),
                                  [](const TSelector& s) { return s.Compounds.size() > 1; });
-  if (!combinators) return any();
-  if (!context.Memo) context.Memo = std::make_unique<decltype(context.Memo)::element_type>();
-  std::unordered_map<const TElement*, bool>& memo = (*context.Memo)[&simple];
-  if (auto known = memo.find(&element); known != memo.end()) return known->second;
-  bool result = any();
-  memo[&element] = result;
-  return result;
+  return combinators ? Remembered(simple, element, context, any) : any();
+}
+
+// Whether a relative selector of :has() picks an element where it can lead from the anchor:
+// among its descendants, or among its later siblings (and theirs, past a child or
+// descendant combinator).
+bool HasRelative(const TSelector& relative, const TElement& anchor, TContext& context) {
+  auto picks = [&](const dom::TNode& n) {
+    return n.IsElement() && MatchesSelector(relative, static_cast<const TElement&>(n), context);
+  };
+  auto picksInside = [&](const dom::TNode& root) {
+    for (const dom::TNode* n = root.FirstChild(); n; n = n->NextInTree(&root))
+      if (picks(*n)) return true;
+    return false;
+  };
+  TCombinator leading = relative.Compounds[relative.Compounds.size() - 2].Combinator;
+  if (leading == TCombinator::Child || leading == TCombinator::Descendant) return picksInside(anchor);
+  bool downwards = std::any_of(relative.Compounds.begin(), relative.Compounds.end(), [](const TCompoundSelector& c) {
+    return c.Combinator == TCombinator::Child || c.Combinator == TCombinator::Descendant;
+  });
+  for (const TElement* sibling = anchor.NextElementSibling(); sibling; sibling = sibling->NextElementSibling()) {
+    if (picks(*sibling) || (downwards && picksInside(*sibling))) return true;
+  }
+  return false;
+}
+
+bool MatchesHas(const TSimpleSelector& simple, const TElement& element, TContext& context) {
+  return Remembered(simple, element, context, [&] {
+    const TElement* outer = context.Anchor;
+    context.Anchor = &element;
+    bool found = std::any_of(simple.Arguments.begin(), simple.Arguments.end(),
+                             [&](const TSelector& relative) { return HasRelative(relative, element, context); });
+    context.Anchor = outer;
+    return found;
+  });
 }
 
 bool EqualText(std::wstring_view a, std::wstring_view b, bool ignoreCase) { return ignoreCase ? EqualsIgnoringCase(a, b) : a == b; }
@@ -198,6 +238,8 @@ bool MatchesPseudoClass(const TSimpleSelector& simple, const TElement& element, 
     case TPseudoClass::Not: return !MatchesAnyArgument(simple, element, context);
     case TPseudoClass::Is:
     case TPseudoClass::Where: return MatchesAnyArgument(simple, element, context);
+    case TPseudoClass::Has: return MatchesHas(simple, element, context);
+    case TPseudoClass::HasAnchor: return &element == context.Anchor;
     case TPseudoClass::Root: return element.Parent() && element.Parent()->Type() == dom::TNodeType::Document;
     case TPseudoClass::Empty:
       for (const dom::TNode* n = element.FirstChild(); n; n = n->NextSibling())

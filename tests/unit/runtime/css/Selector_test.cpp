@@ -2,7 +2,9 @@
 // of a small page each selector picks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -41,6 +43,10 @@ TEST(CssSelector, ValidSelectorsAndTheirSpecificity) {
       {L"[a|=b][c='d' i][e=f S]", Specificity(0, 3, 0)},
       {L"p:lang(en, \"fr\")", Specificity(0, 1, 1)},
       {L"::selection, ::-webkit-scrollbar", Specificity(0, 0, 1)},
+      {L"::-webkit-scrollbar-thumb:vertical:hover", Specificity(0, 0, 1)},
+      {L"dd:has(+ dd)", Specificity(0, 0, 2)},
+      {L":has(> img, .x ~ p)", Specificity(0, 1, 1)},
+      {L"a > :has(b)", Specificity(0, 0, 2)},
   };
   for (const auto& c : cases) {
     std::optional<css::TSelectorList> list = css::ParseSelectorList(c.Text);
@@ -49,13 +55,32 @@ TEST(CssSelector, ValidSelectorsAndTheirSpecificity) {
   }
 }
 
+TEST(CssSelector, SpecificityOfNestedSelectors) {
+  std::optional<css::TSelectorList> parent = css::ParseSelectorList(L"#main, p");
+  struct {
+    const wchar_t* Text;
+    unsigned Specificity;
+  } cases[] = {
+      {L"& span", Specificity(1, 0, 1)}, {L"span", Specificity(1, 0, 1)}, {L"> .x", Specificity(1, 1, 0)},
+      {L":is(&)", Specificity(1, 0, 0)}, {L":where(&) b", Specificity(0, 0, 1)}, {L"& &", Specificity(2, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    std::optional<css::TSelectorList> list = css::ParseSelectorList(c.Text, &*parent);
+    ASSERT_TRUE(list) << c.Text;
+    EXPECT_EQ(list->front().Specificity, c.Specificity) << c.Text;
+  }
+  EXPECT_FALSE(css::ParseSelectorList(L"> a"));  // relative only when nested
+  EXPECT_EQ(css::ParseSelectorList(L"&")->front().Specificity, 0u);
+}
+
 TEST(CssSelector, AnInvalidSelectorInvalidatesTheList) {
   for (const wchar_t* text :
        {L"", L"a,", L",a", L"a,,b", L"a >", L"> a", L"a > > b", L"#1a", L".1", L". a", L"a::before.x", L"a::before b",
         L"a::before::after", L"::bogus", L"::marker()", L":marker", L":bogus", L":hover()", L":not()", L":not(::before)",
         L":not(:bogus)", L"[a=]", L"[a=b c]", L"[a b]", L"[ns|a]", L"[a=1]", L"[a=b x]", L"[]",
         L"ns|p", L"a!", L"a{", L":nth-child(foo)", L":nth-of-type(1 of p)", L":nth-child(2 of)", L"a||b",
-        L":lang()", L":lang(en,)", L"p, :bogus", L"a:before:hover"}) {
+        L":lang()", L":lang(en,)", L"p, :bogus", L"a:before:hover", L":has()", L":has(:has(a))", L":has(::before)",
+        L":has(a,)", L":has(> )", L":not(:has(:has(a)))", L"p::selection:hover x"}) {
     EXPECT_FALSE(css::ParseSelectorList(text)) << text;
   }
 }
@@ -128,9 +153,10 @@ protected:
     throw std::runtime_error("no such element");
   }
 
-  // The names of the elements the selector picks, in tree order.
-  std::wstring Picks(const wchar_t* selector, const dom::TNode* root = nullptr) {
-    std::optional<css::TSelectorList> list = css::ParseSelectorList(selector);
+  // The names of the elements the selector picks, in tree order; parent: the selectors of
+  // the rule the selector's rule is nested in.
+  std::wstring Picks(const wchar_t* selector, const dom::TNode* root = nullptr, const css::TSelectorList* parent = nullptr) {
+    std::optional<css::TSelectorList> list = css::ParseSelectorList(selector, parent);
     if (!list) return L"(invalid)";
     std::wstring names;
     for (dom::TElement* e : css::QuerySelectorAll(*list, root ? *root : FDocument))
@@ -253,6 +279,26 @@ TEST_F(CssSelectorMatch, Logic) {
   });
 }
 
+TEST_F(CssSelectorMatch, Has) {
+  Check({
+      {L"div:has(> span)", L"div"},
+      {L"body:has(span)", L"body"},
+      {L"body:has(> span)", L""},
+      {L":has(> [title])", L"div"},
+      {L"p:has(+ span)", L"p2"},
+      {L"p:has(+ p)", L"p1 p3"},
+      {L"p:has(~ a)", L"p1 p2"},
+      {L"li:has(+ li + li)", L"li1 li2 li3 li4"},
+      {L"ul:has(> li.o):has(> li.e)", L"ul"},
+      {L"form:has(:disabled)", L"form"},
+      {L"fieldset:has(+ input[type=checkbox])", L"fs"},
+      {L":has(+ ul > li)", L"div"},
+      {L":has(~ form input)", L"div ul"},
+      {L"p:not(:has(*))", L"p1 p2 p3 p4"},
+      {L"div > :has(+ p:empty)", L"a2 p3"},
+  });
+}
+
 TEST_F(CssSelectorMatch, LinksLanguagesAndForms) {
   Check({
       {L":link", L"a1"},
@@ -285,6 +331,33 @@ TEST_F(CssSelectorMatch, StatesTheReaderChanges) {
       {L"a:active", L"a1"},
       {L"select:disabled", L"sel"},
   });
+}
+
+TEST_F(CssSelectorMatch, NestedRules) {
+  struct {
+    const wchar_t* Parent;
+    const wchar_t* Nested;
+    const wchar_t* Names;
+  } cases[] = {
+      {L"div", L"p", L"p1 p2 p3 p4"},
+      {L"div", L"> span", L"span"},
+      {L"div", L"&.a", L"div"},
+      {L"div", L"& + ul > li:first-child", L"li1"},
+      {L"div", L"+ ul", L"ul"},
+      {L"li", L"ul &", L"li1 li2 li3 li4 li5 li6"},
+      {L"li, p", L"&:first-child", L"p1 li1"},
+      {L"#main, ul", L":not(&)", L"html head body p1 p2 span a1 a2 p3 p4 li1 li2 li3 li4 li5 li6 form fs lg in1 in2 in3 sel og o1 o2 svg foreignObject"},
+      {L"body", L"& > & div", L""},
+  };
+  for (const auto& c : cases) {
+    std::optional<css::TSelectorList> parent = css::ParseSelectorList(c.Parent);
+    ASSERT_TRUE(parent) << c.Parent;
+    EXPECT_EQ(Picks(c.Nested, nullptr, &*parent), c.Names) << c.Parent << L" { " << c.Nested << L" }";
+  }
+  std::optional<css::TSelectorList> div = css::ParseSelectorList(L"div");
+  std::optional<css::TSelectorList> paragraphs = css::ParseSelectorList(L"p", &*div);
+  EXPECT_EQ(Picks(L"&:first-child", nullptr, &*paragraphs), L"p1");  // two levels down
+  EXPECT_EQ(Picks(L"&"), L"html");  // at the top, '&' is :scope
 }
 
 TEST_F(CssSelectorMatch, ScopeAndPseudoElements) {
