@@ -72,6 +72,12 @@ TEST(StyleCascade, SheetsInDocumentOrderWithMediaAndImports) {
       {{L"p { color: red } @supports not (frobnicate: 1) { p { color: green } }"}, kGreen},
       {{L"p { color: green } @container (min-width: 1px) { p { color: red } }"}, kGreen},
       {{L"p { color: red } @layer base { p { color: green } }"}, kGreen},
+      // Nested rules come after their parent, with its selector.
+      {{L"body { color: red; & p { color: green } }"}, kGreen},
+      {{L"body { p { color: red } color: blue; > p { color: green } }"}, kGreen},
+      {{L"p { color: red; @media screen { color: green } }"}, kGreen},
+      {{L"p { color: green; @media print { color: red } }"}, kGreen},
+      {{L"p { @supports (display: flex) { & { color: green } } }"}, kGreen},
       // Imported rules stand where the @import is: before the importing sheet's own rules.
       {{L"@import 'green.css'; p { color: red }"}, kRed},
       {{L"@import url(green.css); div { color: red }"}, kGreen},
