@@ -32,6 +32,16 @@ bool HasSiblingCombinator(const css::TSelector& selector) {
   return false;
 }
 
+bool HasRelational(const css::TSelector& selector) {
+  for (const css::TCompoundSelector& compound : selector.Compounds)
+    for (const TSimpleSelector& simple : compound.Simple) {
+      if (simple.Kind == TSimpleSelector::TKind::PseudoClass && simple.Pseudo == css::TPseudoClass::Has) return true;
+      for (const css::TSelector& argument : simple.Arguments)
+        if (HasRelational(argument)) return true;
+    }
+  return false;
+}
+
 // Whether a selector list argument (of :not(), :is(), ...) looks at positions anywhere.
 bool HasPositional(const std::vector<css::TSelector>& selectors) {
   for (const css::TSelector& selector : selectors)
@@ -61,7 +71,7 @@ const TSimpleSelector* KeyOf(const css::TCompoundSelector& compound) {
 void TRuleIndex::Build(const std::vector<const TStyleSheets*>& sheets, const TViewport& viewport) {
   FIds.clear(), FClasses.clear(), FTypes.clear(), FUniversal.clear();
   FPositionalIds.clear(), FPositionalClasses.clear(), FPositionalTypes.clear();
-  FUsesSiblingCombinators = FAnyPositional = false;
+  FUsesSiblingCombinators = FAnyPositional = FUsesHas = false;
   unsigned order = 0;
   for (const TStyleSheets* sheet : sheets)
     for (const TSheetRule& rule : sheet->Rules()) {
@@ -79,6 +89,7 @@ void TRuleIndex::Build(const std::vector<const TStyleSheets*>& sheets, const TVi
                 key->Kind == TSimpleSelector::TKind::Type ? key->LowerName : key->Value);
         }
         FUsesSiblingCombinators = FUsesSiblingCombinators || HasSiblingCombinator(selector);
+        FUsesHas = FUsesHas || HasRelational(selector);
         NotePositional(selector);
         const TSimpleSelector* key = selector.Compounds.empty() ? nullptr : KeyOf(selector.Compounds.front());
         if (!key) FUniversal.push_back(indexed);

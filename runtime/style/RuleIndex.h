@@ -40,6 +40,9 @@ public:
   // Whether the element's style (or its descendants') can depend on its place among its
   // siblings (:first-child, :nth-of-type(), ...): it is then restyled when they change.
   bool MayDependOnPosition(const dom::TElement& element) const;
+  // Whether a selector has :has(): an element's style can then depend on its descendants and
+  // later siblings, so that any change may restyle anything.
+  bool UsesHas() const { return FUsesHas; }
 
 private:
   void Match(const std::vector<TIndexedRule>* bucket, const dom::TElement& element, const TAncestorFilter& filter,
@@ -49,6 +52,7 @@ private:
   std::unordered_map<std::wstring, std::vector<TIndexedRule>> FIds, FClasses, FTypes;
   std::vector<TIndexedRule> FUniversal;
   bool FUsesSiblingCombinators = false;
+  bool FUsesHas = false;
   // The ids, classes and types of the compounds with a positional pseudo-class; any element
   // when one of them has none of these.
   std::unordered_set<std::wstring> FPositionalIds, FPositionalClasses, FPositionalTypes;

@@ -91,11 +91,10 @@ void TStyleEngine::SetViewport(TViewport viewport) {
 
 TStyleEngine::TElementStyle& TStyleEngine::Entry(const dom::TElement& element) { return FStyles[&element]; }
 
-void TStyleEngine::MarkAllDirty() {
-  for (auto& [element, entry] : FStyles) entry.Dirty = true;
-}
+void TStyleEngine::MarkAllDirty() { FRestyleAll = true; }
 
 void TStyleEngine::MarkChanged(dom::TElement& element) {
+  if (FIndexBuilt && FIndex.UsesHas()) return MarkAllDirty();
   TElementStyle& entry = Entry(element);
   entry.Dirty = entry.DirtyDescendants = true;
   if (FIndexBuilt && !FIndex.UsesSiblingCombinators()) return;
@@ -107,7 +106,7 @@ void TStyleEngine::MarkChanged(dom::TElement& element) {
 
 void TStyleEngine::ChildrenChanged(dom::TNode& parent) {
   auto* element = dom::As<dom::TElement>(&parent);
-  if (!element) return MarkAllDirty();
+  if (!element || (FIndexBuilt && FIndex.UsesHas())) return MarkAllDirty();
   Entry(*element).Dirty = true;  // :empty
   // New children are unstyled and so styled anyway; the others when their place matters.
   for (dom::TElement* child = element->FirstElementChild(); child; child = child->NextElementSibling())
@@ -127,6 +126,7 @@ void TStyleEngine::AttributeChanged(dom::TElement& element, std::wstring_view na
 }
 
 void TStyleEngine::DataChanged(dom::TCharacterData& node) {
+  if (FIndexBuilt && FIndex.UsesHas()) return MarkAllDirty();
   if (dom::TElement* parent = node.ParentElement()) Entry(*parent).Dirty = true;  // :empty
 }
 
@@ -212,6 +212,8 @@ size_t TStyleEngine::Update(const dom::TDocument& document) {
   ++FGeneration;
   size_t restyled = 0;
   FShared.clear();
+  bool all = FRestyleAll;
+  FRestyleAll = false;
   // The path from the root to the element being visited, in tree order without recursion.
   struct TFrame {
     const dom::TElement* Element;
@@ -230,7 +232,7 @@ size_t TStyleEngine::Update(const dom::TDocument& document) {
     }
     const TFrame* parent = path.empty() ? nullptr : &path.back();
     TElementStyle& entry = Entry(element);
-    bool force = parent && parent->Force;
+    bool force = all || (parent && parent->Force);
     bool changed = false;
     if (entry.Dirty || force || (parent && parent->Changed)) {
       changed = Restyle(element, entry, parent ? parent->Entry : nullptr);

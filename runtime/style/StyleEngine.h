@@ -78,6 +78,7 @@ private:
   bool FIndexBuilt = false;
   float FRootFontSize = 16;
   bool FQuirks = false;  // of the document last updated
+  bool FRestyleAll = true;  // every element, on the next update
   std::unordered_map<const dom::TElement*, TElementStyle> FStyles;
   unsigned FGeneration = 0;
   std::vector<const TIndexedRule*> FMatched;  // kept between elements to spare allocations

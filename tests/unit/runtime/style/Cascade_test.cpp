@@ -447,6 +447,12 @@ TEST(StyleCascade, TreeChangesRestyleOnlyWhatTheyTouch) {
   EXPECT_EQ(hover.Update(), 1u);
   EXPECT_EQ(hover.Style(L"#t").Color, kRed);
 
+  // With :has() a change inside an element can restyle it.
+  TStylePage has(L"<div id=d><p id=p>x</p></div>", {L"div:has(.on) { color: red }"});
+  has.Element(L"#p").SetAttribute(L"class", L"on");
+  has.Update();
+  EXPECT_EQ(has.Style(L"#d").Color, kRed);
+
   // Removed elements are forgotten.
   dom::TElement& removed = page.Element(L"#p2");
   page.Element(L"#a").RemoveChild(removed);
