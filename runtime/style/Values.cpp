@@ -12,8 +12,6 @@ namespace {
 
 constexpr int kMaxCalcDepth = 16;
 
-wchar_t AsciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; }
-
 bool IsSpace(const TComponentValue& value) {
   return value.Kind == TComponentValue::TKind::Token && value.Token.Kind == TTokenKind::Whitespace;
 }
@@ -186,13 +184,6 @@ bool IsMathFunction(const TComponentValue& value) {
 }
 
 }  // namespace
-
-bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return true;
-}
 
 bool IsIdent(const TComponentValue& value, std::wstring_view ident) {
   return value.Kind == TComponentValue::TKind::Token && value.Token.Kind == TTokenKind::Ident &&

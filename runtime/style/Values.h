@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/css/Syntax.h"
+#include "runtime/css/Tokenizer.h"
 #include "runtime/style/ComputedStyle.h"
 
 namespace style {
@@ -44,7 +45,7 @@ private:
   size_t FIndex = 0;
 };
 
-bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b);
+using css::EqualsIgnoringCase;
 bool IsIdent(const css::TComponentValue& value, std::wstring_view ident);
 bool IsFunction(const css::TComponentValue& value, std::wstring_view name);
 // The comma-separated parts of a list of component values (white space kept).
