@@ -1434,6 +1434,11 @@ std::vector<TProperty> MakeProperties() {
             Pair<TLength>([](TValueReader& r, TStyleBuilder& b) { return ReadGap(r, b.Units); },
                           [](TStyleBuilder& b, TLength row, TLength column) { b.Style.RowGap = row, b.Style.ColumnGap = column; }),
             {L"row-gap", L"column-gap"});
+  // all: every property but direction, and only the CSS-wide keywords.
+  std::vector<std::wstring_view> everything;
+  for (const TProperty& property : p)
+    if (property.Copy && property.Name != L"direction") everything.push_back(property.Name);
+  shorthand(L"all", [](TValueReader&, TStyleBuilder&) { return false; }, everything);
   return p;
 }
 
@@ -1516,7 +1521,8 @@ std::vector<TBackgroundLayer> TBackgroundLists::Layers() const {
 }
 
 TPropertyId PropertyId(std::wstring_view name) {
-  // The prefixed names older themes still write, for the properties they became.
+  // The prefixed names older themes still write, for the properties they became, and
+  // flow-relative names for their physical sides.
   static const std::pair<std::wstring_view, std::wstring_view> aliases[] = {
       {L"-webkit-box-sizing", L"box-sizing"},       {L"-moz-box-sizing", L"box-sizing"},
       {L"-webkit-border-radius", L"border-radius"}, {L"-moz-border-radius", L"border-radius"},
@@ -1527,8 +1533,23 @@ TPropertyId PropertyId(std::wstring_view name) {
       {L"-webkit-justify-content", L"justify-content"}, {L"-webkit-align-items", L"align-items"},
       {L"-webkit-align-self", L"align-self"},       {L"-webkit-align-content", L"align-content"},
       {L"-webkit-order", L"order"},
+      // Flow-relative borders and offsets, for horizontal left-to-right text.
+      {L"border-block-start", L"border-top"},       {L"border-block-end", L"border-bottom"},
+      {L"border-inline-start", L"border-left"},     {L"border-inline-end", L"border-right"},
+      {L"border-block-start-width", L"border-top-width"}, {L"border-block-end-width", L"border-bottom-width"},
+      {L"border-inline-start-width", L"border-left-width"}, {L"border-inline-end-width", L"border-right-width"},
+      {L"border-block-start-style", L"border-top-style"}, {L"border-block-end-style", L"border-bottom-style"},
+      {L"border-inline-start-style", L"border-left-style"}, {L"border-inline-end-style", L"border-right-style"},
+      {L"border-block-start-color", L"border-top-color"}, {L"border-block-end-color", L"border-bottom-color"},
+      {L"border-inline-start-color", L"border-left-color"}, {L"border-inline-end-color", L"border-right-color"},
+      {L"inset-block-start", L"top"},               {L"inset-block-end", L"bottom"},
+      {L"inset-inline-start", L"left"},             {L"inset-inline-end", L"right"},
+      {L"border-start-start-radius", L"border-top-left-radius"},
+      {L"border-start-end-radius", L"border-top-right-radius"},
+      {L"border-end-start-radius", L"border-bottom-left-radius"},
+      {L"border-end-end-radius", L"border-bottom-right-radius"},
   };
-  if (name.starts_with(L"-"))
+  if (name.starts_with(L"-") || name.starts_with(L"border-") || name.starts_with(L"inset-"))
     for (const auto& [alias, property] : aliases)
       if (name == alias) name = property;
   const TTable& table = Table();

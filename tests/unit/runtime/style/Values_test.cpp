@@ -14,6 +14,8 @@ using S = TComputedStyle;
 
 namespace {
 
+constexpr TColor kRed{255, 0, 0, 255};
+
 S ParentWithFont(float size) {
   S parent;
   parent.FontSize = size;
@@ -62,6 +64,7 @@ TEST(StyleValues, LengthsComputeToPixelsAndKeepPercentages) {
       {L"text-indent: -3em", &S::TextIndent, -30, 0},
       {L"margin-block-start: 1em; margin-inline-start: 40px", &S::MarginTop, 10, 0},
       {L"margin-inline: 1px 2px", &S::MarginRight, 2, 0},
+      {L"inset-inline-start: 3px", &S::Left, 3, 0},
   };
   for (const auto& c : cases) {
     S style = StyleFrom(c.Css, ParentWithFont(10));
@@ -409,6 +412,12 @@ TEST(StyleValues, CssWideKeywords) {
   EXPECT_EQ(style.FontSize, 20);    // inherited property: unset inherits
   EXPECT_TRUE(style.Width.IsAuto());  // others: unset is initial
   EXPECT_EQ(style.MarginTop, TLength::Pixels(0));
+  style = StyleFrom(L"margin: 3px; color: red; direction: rtl; all: initial", parent);
+  EXPECT_EQ(style.MarginTop, TLength::Pixels(0));
+  EXPECT_EQ(style.Color, (TColor{0, 0, 0, 255}));
+  EXPECT_EQ(style.Direction, TDirection::Rtl);  // all leaves direction alone
+  EXPECT_EQ(StyleFrom(L"all: inherit", parent).Width, TLength::Pixels(50));
+  EXPECT_EQ(StyleFrom(L"color: red; all: red", parent).Color, kRed);  // nothing but keywords
   // Only alone: "inherit 3px" is no value at all.
   EXPECT_EQ(StyleFrom(L"margin: 1px; margin: inherit 3px", parent).MarginTop, TLength::Pixels(1));
 }
