@@ -165,14 +165,7 @@ std::optional<TListStyleType> ReadListStyleType(TValueReader& r) {
   if (auto type = ReadKeyword(r, keywords)) return type;
   // Other counter styles (armenian, cjk-decimal, ...) fall back to decimal, as an undefined
   // counter style does.
-  const TComponentValue* value = r.Peek();
-  static const TKeywords<bool> notStyles = {{L"inside", true}, {L"outside", true}};
-  if (value && value->Token.Kind == TTokenKind::Ident && value->Kind == TComponentValue::TKind::Token) {
-    TValueReader probe = r;
-    if (ReadKeyword(probe, notStyles)) return std::nullopt;
-    r.Take();
-    return TListStyleType::Decimal;
-  }
+  if (ReadIdent(r)) return TListStyleType::Decimal;
   return std::nullopt;
 }
 
