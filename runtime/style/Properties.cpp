@@ -1420,9 +1420,6 @@ std::vector<TProperty> MakeProperties() {
            Value<TLength>([](TValueReader& r, TStyleBuilder& b) { return ReadGap(r, b.Units); },
                           [](TStyleBuilder& b, TLength v) { b.Style.ColumnGap = v; }),
            Copy<TLength, &S::ColumnGap>());
-  shorthand(L"grid-row-gap", Pair<TLength>([](TValueReader& r, TStyleBuilder& b) { return ReadGap(r, b.Units); },
-                                           [](TStyleBuilder& b, TLength v, TLength) { b.Style.RowGap = v; }),
-            {L"row-gap"});
   shorthand(L"gap",
             Pair<TLength>([](TValueReader& r, TStyleBuilder& b) { return ReadGap(r, b.Units); },
                           [](TStyleBuilder& b, TLength row, TLength column) { b.Style.RowGap = row, b.Style.ColumnGap = column; }),
@@ -1541,10 +1538,11 @@ TPropertyId PropertyId(std::wstring_view name) {
       {L"border-start-end-radius", L"border-top-right-radius"},
       {L"border-end-start-radius", L"border-bottom-left-radius"},
       {L"border-end-end-radius", L"border-bottom-right-radius"},
+      {L"grid-row-gap", L"row-gap"},                {L"grid-column-gap", L"column-gap"},
+      {L"grid-gap", L"gap"},
   };
-  if (name.starts_with(L"-") || name.starts_with(L"border-") || name.starts_with(L"inset-"))
-    for (const auto& [alias, property] : aliases)
-      if (name == alias) name = property;
+  for (const auto& [alias, property] : aliases)
+    if (name == alias) name = property;
   const TTable& table = Table();
   auto found = table.Ids.find(name);
   return found == table.Ids.end() ? kUnknownProperty : found->second;
