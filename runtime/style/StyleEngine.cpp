@@ -77,8 +77,8 @@ std::vector<TCascadedDeclaration> Cascade(const std::vector<const TIndexedRule*>
 TStyleEngine::TStyleEngine(TViewport viewport, std::wstring documentUrl)
     : FViewport(viewport), FDocumentUrl(std::move(documentUrl)) {}
 
-void TStyleEngine::AddSheet(std::wstring_view text, std::wstring baseUrl) {
-  FAuthor.Add(text, std::move(baseUrl), FImportLoader);
+void TStyleEngine::AddSheet(std::wstring_view text, std::wstring baseUrl, std::wstring_view media) {
+  FAuthor.Add(text, std::move(baseUrl), FImportLoader, media);
   FIndexBuilt = false;
   MarkAllDirty();
 }

@@ -26,8 +26,9 @@ public:
 
   // Where @import'ed sheets come from; without a loader imports are skipped.
   void SetImportLoader(TImportLoader loader) { FImportLoader = std::move(loader); }
-  // An author sheet (a <style> element's text or a linked sheet) after those added before it.
-  void AddSheet(std::wstring_view text, std::wstring baseUrl);
+  // An author sheet (a <style> element's text or a linked sheet) after those added before it;
+  // media is the element's media attribute ("" for all media).
+  void AddSheet(std::wstring_view text, std::wstring baseUrl, std::wstring_view media = {});
   // A new viewport: media queries and viewport units are evaluated again.
   void SetViewport(TViewport viewport);
 

@@ -90,10 +90,14 @@ struct TStyleSheets::TContext {
   std::vector<std::wstring> Importing;  // the addresses of the sheets being read, outermost first
 };
 
-void TStyleSheets::Add(std::wstring_view text, std::wstring baseUrl, const TImportLoader& loader) {
+void TStyleSheets::Add(std::wstring_view text, std::wstring baseUrl, const TImportLoader& loader,
+                       std::wstring_view media) {
   css::TStyleSheet sheet = css::ParseStyleSheet(text);
   FBaseUrls.push_back(std::move(baseUrl));
   TContext context{&FBaseUrls.back(), {}, loader, {FBaseUrls.back()}};
+  if (!media.empty())
+    context.Media.push_back(
+        std::make_shared<const css::TMediaQueryList>(css::ParseMediaQueryList(css::ParseComponentValues(media))));
   AddRules(sheet.Rules, nullptr, context);
 }
 

@@ -57,7 +57,8 @@ public:
   TStyleSheets& operator=(const TStyleSheets&) = delete;
 
   TOrigin Origin() const { return FOrigin; }
-  void Add(std::wstring_view text, std::wstring baseUrl, const TImportLoader& loader);
+  // media: the media attribute of the <style> or <link> the sheet came with ("" for all).
+  void Add(std::wstring_view text, std::wstring baseUrl, const TImportLoader& loader, std::wstring_view media = {});
   const std::deque<TSheetRule>& Rules() const { return FRules; }
 
 private:

@@ -104,6 +104,22 @@ TEST(StyleCascade, SheetsInDocumentOrderWithMediaAndImports) {
   }
 }
 
+TEST(StyleCascade, MediaOfTheSheetsElement) {
+  struct {
+    const wchar_t* Media;
+    TColor Color;
+  } cases[] = {
+      {L"", kGreen}, {L"all", kGreen}, {L"screen", kGreen}, {L"print", kBlue},
+      {L"screen and (max-width: 500px)", kBlue}, {L"print, (min-width: 500px)", kGreen}, {L"nonsense(", kBlue},
+  };
+  for (const auto& c : cases) {
+    TStylePage page(L"<p id=t>", {L"p { color: blue }"});
+    page.Engine.AddSheet(L"p { color: green }", L"http://help.test/css/media.css", c.Media);
+    page.Update();
+    EXPECT_EQ(page.Style(L"#t").Color, c.Color) << c.Media;
+  }
+}
+
 TEST(StyleCascade, ViewportChangesMediaAndViewportUnits) {
   TStylePage page(L"<p id=t>", {L"p { width: 10vw } @media (max-width: 500px) { p { color: green } }"});
   EXPECT_EQ(page.Style(L"#t").Width, TLength::Pixels(80));
