@@ -104,6 +104,20 @@ TEST(StyleCascade, SheetsInDocumentOrderWithMediaAndImports) {
   }
 }
 
+TEST(StyleCascade, AddressesResolveAgainstTheSheetTheyAreIn) {
+  TStylePage page(L"<p id=t style='list-style-image: url(dot.gif)'>", {});
+  page.Engine.SetImportLoader([](const std::wstring& address) -> std::optional<std::wstring> {
+    if (address == L"http://help.test/css/sub/x.css") return L"p { background-image: url(bg.png) }";
+    return std::nullopt;
+  });
+  page.Engine.AddSheet(L"@import 'sub/x.css'; p { cursor: url(../hand.cur), auto }", L"http://help.test/css/site.css");
+  page.Update();
+  const S& style = page.Style(L"#t");
+  ASSERT_EQ(style.Background.size(), 1u);
+  EXPECT_EQ(style.Background[0].Image, L"http://help.test/css/sub/bg.png");
+  EXPECT_EQ(style.ListStyleImage, L"http://help.test/topic/dot.gif");  // the document's address
+}
+
 TEST(StyleCascade, MediaOfTheSheetsElement) {
   struct {
     const wchar_t* Media;
