@@ -1598,6 +1598,9 @@ void FinishStyle(TStyleBuilder& b) {
   if (s.Outline.Style == TBorderStyle::None) s.Outline.Width = 0;
   if (b.CurrentColor & ColorTextDecoration) s.TextDecorationColor = s.Color;
   if (b.CurrentColor & ColorBackground) s.BackgroundColor = s.Color;
+  // A line height given as a factor stays within range once multiplied by the font size.
+  if (s.LineHeight.Kind == TLineHeight::TKind::Number && s.LineHeight.Value * s.FontSize > kMaxPixels)
+    s.LineHeight.Value = kMaxPixels / s.FontSize;
   s.Background = b.Backgrounds.Layers();
 }
 

@@ -50,7 +50,7 @@ TEST(StyleBounds, HugeAndNestedValuesStayFinite) {
   EXPECT_EQ(style.Width, TLength::Pixels(7));  // nesting beyond the cap: invalid
   EXPECT_EQ(style.MarginLeft.Px, kMaxPixels);
   EXPECT_EQ(style.PaddingLeft.Px, kMaxPixels);
-  EXPECT_EQ(style.LineHeight.Value, kMaxPixels);
+  EXPECT_LE(style.LineHeight.Value * style.FontSize, kMaxPixels);
   EXPECT_EQ(style.FontSize, kMaxPixels);
   EXPECT_EQ(style.ZIndex, 1000000000);
   EXPECT_EQ(style.Opacity, 0);
