@@ -190,11 +190,11 @@ std::optional<std::vector<std::wstring>> ReadFontFamily(TValueReader& r) {
 }
 
 std::optional<float> ReadFontSize(TValueReader& r, const TUnits& units) {
-  // CSS Fonts' scaling factors of the absolute sizes, on a medium of 16px.
+  // The absolute sizes in the whole pixels browsers use on a medium of 16px (CSS Fonts'
+  // scaling factors would give 14.2px for small where every browser draws 13px).
   static const TKeywords<float> keywords = {
-      {L"xx-small", 16.f * 3 / 5}, {L"x-small", 16.f * 3 / 4}, {L"small", 16.f * 8 / 9},
-      {L"medium", 16.f},           {L"large", 16.f * 6 / 5},   {L"x-large", 16.f * 3 / 2},
-      {L"xx-large", 32.f},         {L"xxx-large", 48.f},
+      {L"xx-small", 9.f}, {L"x-small", 10.f}, {L"small", 13.f},    {L"medium", 16.f},
+      {L"large", 18.f},   {L"x-large", 24.f}, {L"xx-large", 32.f}, {L"xxx-large", 48.f},
   };
   if (auto size = ReadKeyword(r, keywords)) return size;
   if (r.TakeIdent(L"larger")) return std::min(units.FontSize * 1.2f, kMaxPixels);

@@ -209,7 +209,7 @@ TEST(StyleValues, Fonts) {
     const wchar_t* Css;
     std::function<void(const S&)> Check;
   } cases[] = {
-      {L"font-size: small", [](const S& s) { EXPECT_NEAR(s.FontSize, 16 * 8 / 9.f, 0.01); }},
+      {L"font-size: small", [](const S& s) { EXPECT_EQ(s.FontSize, 13); }},
       {L"font-size: xxx-large", [](const S& s) { EXPECT_EQ(s.FontSize, 48); }},
       {L"font-size: 150%", [](const S& s) { EXPECT_EQ(s.FontSize, 15); }},
       {L"font-size: 2em", [](const S& s) { EXPECT_EQ(s.FontSize, 20); }},
