@@ -335,7 +335,7 @@ TEST(StyleCascade, PresentationalHints) {
          EXPECT_EQ(s.FontSize, 24);  // 5: x-large
        }},
       {L"<font id=t size=1 face='x\"; display: none; a: \"'>", L"#t", [](const S& s) {
-         EXPECT_EQ(s.FontSize, 12);
+         EXPECT_EQ(s.FontSize, 10);  // 1: x-small
          EXPECT_EQ(s.Display, TDisplay::Inline);  // attribute text never becomes declarations
        }},
       {L"<font id=t size=9 color='#0f0'>", L"#t", [](const S& s) {
