@@ -779,7 +779,6 @@ void TTokenizer::StepDoctype(char32_t c) {
       } else if (c == kEof) {
         endOfFile();
       } else {
-        FToken.HasName = true;
         FToken.Name += c == 0 ? L'\uFFFD' : Lower(c);
         FState = S::DoctypeName;
       }
@@ -833,11 +832,12 @@ void TTokenizer::StepDoctype(char32_t c) {
       if (IsSpace(c)) {
         if (keyword) FState = isPublic ? S::BeforeDoctypePublicId : S::BeforeDoctypeSystemId;
       } else if (c == '"' || c == '\'') {
-        (isPublic ? FToken.HasPublicId : FToken.HasSystemId) = true;
-        if (isPublic)
+        if (isPublic) {
           FState = c == '"' ? S::DoctypePublicIdDoubleQuoted : S::DoctypePublicIdSingleQuoted;
-        else
+        } else {
+          FToken.HasSystemId = true;
           FState = c == '"' ? S::DoctypeSystemIdDoubleQuoted : S::DoctypeSystemIdSingleQuoted;
+        }
       } else if (c == '>') {
         missing();
       } else if (c == kEof) {

@@ -20,7 +20,7 @@ struct TToken {
   std::wstring Data;  // comments and characters
   // Doctypes only.
   std::wstring PublicId, SystemId;
-  bool HasName = false, HasPublicId = false, HasSystemId = false, ForceQuirks = false;
+  bool HasSystemId = false, ForceQuirks = false;  // a missing system id differs from an empty one
 
   const std::wstring* Attribute(std::wstring_view name) const;
 };

@@ -314,6 +314,13 @@ TElement& TTreeBuilder::Insert(const TToken& token, TNamespace ns, bool open) {
   return element;
 }
 
+// An element that changes the insertion mode does so only when it is open: one kept closed by
+// the depth cap is left as if it were empty.
+bool TTreeBuilder::InsertOpen(const TToken& token) {
+  TElement& element = Insert(token);
+  return Current() == &element;
+}
+
 void TTreeBuilder::InsertCharacters(std::wstring_view text) {
   TPlace place = AppropriatePlace();
   if (place.Parent->Type() == TNodeType::Document) return;
@@ -335,24 +342,20 @@ void TTreeBuilder::Push(TElement& element) {
   if (FOpen.size() < kMaxDepth) FOpen.push_back(&element);
 }
 
+// The root element stays until parsing stops, and the stack is left as it is when the element
+// to pop to is not on it: the depth cap may have kept closed an element that the steps expect.
 void TTreeBuilder::Pop() {
-  if (!FOpen.empty()) FOpen.pop_back();
+  if (FOpen.size() > 1) FOpen.pop_back();
 }
 
 void TTreeBuilder::PopUntil(std::wstring_view name) {
-  while (!FOpen.empty()) {
-    TElement* e = FOpen.back();
-    FOpen.pop_back();
-    if (e->IsHtml(name)) return;
-  }
+  PopUntilOneOf({name});
 }
 
 void TTreeBuilder::PopUntilOneOf(TNames names) {
-  while (!FOpen.empty()) {
-    TElement* e = FOpen.back();
-    FOpen.pop_back();
-    if (IsHtmlOneOf(e, names)) return;
-  }
+  size_t i = FOpen.size();
+  while (i > 1 && !IsHtmlOneOf(FOpen[i - 1], names)) --i;
+  if (i > 1) FOpen.resize(i - 1);
 }
 
 void TTreeBuilder::RemoveFromStack(TElement& element) {
@@ -605,7 +608,8 @@ bool TTreeBuilder::AdoptionAgency(const TToken& token) {
     TFormatting copy = FFormatting[entry];
     TElement& made = Create(copy.Name, copy.Attributes, TNamespace::Html);
     while (TNode* child = furthest->FirstChild()) made.AppendChild(*child);
-    furthest->AppendChild(made);
+    InsertAt({furthest, nullptr}, made);
+    KeepWithinDepth(*last);
     copy.Element = &made;
     FFormatting.insert(FFormatting.begin() + bookmark, std::move(copy));
     RemoveFormatting(*formatting);  // the old entry, wherever the insertion moved it
@@ -614,6 +618,35 @@ bool TTreeBuilder::AdoptionAgency(const TToken& token) {
     FOpen.insert(at + 1, &made);
   }
   return true;
+}
+
+// The adoption agency moves nodes it had already placed down by a level or so; those that end
+// up past the cap go beside their parent, as they would have been inserted there.
+void TTreeBuilder::KeepWithinDepth(TNode& moved) {
+  TNode* root = &moved;
+  while (root->Parent() && root->Depth() >= kMaxDepth) root = root->Parent();
+  size_t depth = root->Depth();
+  TNode* n = root;
+  for (;;) {
+    if (depth >= kMaxDepth && n != root) {
+      TNode* after = n->NextSibling();
+      while (TNode* child = n->LastChild()) {
+        n->Parent()->InsertBefore(*child, after);
+        after = child;
+      }
+    }
+    if (n->FirstChild()) {
+      n = n->FirstChild();
+      ++depth;
+      continue;
+    }
+    while (n != root && !n->NextSibling()) {
+      n = n->Parent();
+      --depth;
+    }
+    if (n == root) return;
+    n = n->NextSibling();
+  }
 }
 
 void TTreeBuilder::AnyOtherEndTag(const TToken& token) {
@@ -748,7 +781,7 @@ void TTreeBuilder::InHead(TToken& token) {
     return;
   }
   if (IsStart(token, L"template"sv)) {
-    Insert(token);
+    if (!InsertOpen(token)) return;
     PushMarker();
     FFramesetOk = false;
     FMode = TMode::InTemplate;
@@ -909,8 +942,7 @@ void TTreeBuilder::InBodyStartTag(TToken& token) {
     bool templ = TemplateOnStack();
     if (FFormElement && !templ) return;
     closeP();
-    TElement& form = Insert(token);
-    if (!templ) FFormElement = &form;
+    if (InsertOpen(token) && !templ) FFormElement = Current();
   } else if (name == L"li"sv || name == L"dd"sv || name == L"dt"sv) {
     FFramesetOk = false;
     for (size_t i = FOpen.size(); i-- > 0;) {
@@ -962,14 +994,12 @@ void TTreeBuilder::InBodyStartTag(TToken& token) {
     PushFormatting(Insert(token), token);
   } else if (OneOf(name, {L"applet"sv, L"marquee"sv, L"object"sv})) {
     ReconstructFormatting();
-    Insert(token);
-    PushMarker();
+    if (InsertOpen(token)) PushMarker();
     FFramesetOk = false;
   } else if (name == L"table"sv) {
     if (FDocument.Mode() != TQuirksMode::Quirks) closeP();
-    Insert(token);
     FFramesetOk = false;
-    FMode = TMode::InTable;
+    if (InsertOpen(token)) FMode = TMode::InTable;
   } else if (OneOf(name, {L"area"sv, L"br"sv, L"embed"sv, L"img"sv, L"keygen"sv, L"wbr"sv})) {
     ReconstructFormatting();
     Insert(token, TNamespace::Html, false);
@@ -1007,8 +1037,8 @@ void TTreeBuilder::InBodyStartTag(TToken& token) {
     RawText(token, TTokenizer::TState::RawText);
   } else if (name == L"select"sv) {
     ReconstructFormatting();
-    Insert(token);
     FFramesetOk = false;
+    if (!InsertOpen(token)) return;
     bool table = FMode == TMode::InTable || FMode == TMode::InCaption || FMode == TMode::InTableBody ||
                  FMode == TMode::InRow || FMode == TMode::InCell;
     FMode = table ? TMode::InSelectInTable : TMode::InSelect;
@@ -1145,15 +1175,15 @@ void TTreeBuilder::InTable(TToken& token) {
     case TKind::StartTag:
       if (name == L"caption"sv) {
         clearToTable();
+        if (!InsertOpen(token)) return;
         PushMarker();
-        Insert(token);
         FMode = TMode::InCaption;
       } else if (name == L"colgroup"sv || name == L"col"sv) {
         clearToTable();
         TToken group;
         group.Kind = TKind::StartTag;
         group.Name = L"colgroup"sv;
-        Insert(name == L"col"sv ? group : token);
+        if (!InsertOpen(name == L"col"sv ? group : token)) return;
         FMode = TMode::InColumnGroup;
         if (name == L"col"sv) InColumnGroup(token);
       } else if (OneOf(name, {L"tbody"sv, L"tfoot"sv, L"thead"sv, L"td"sv, L"th"sv, L"tr"sv})) {
@@ -1162,7 +1192,7 @@ void TTreeBuilder::InTable(TToken& token) {
         TToken body;
         body.Kind = TKind::StartTag;
         body.Name = L"tbody"sv;
-        Insert(implied ? body : token);
+        if (!InsertOpen(implied ? body : token)) return;
         FMode = TMode::InTableBody;
         if (implied) InTableBody(token);
       } else if (name == L"table"sv) {
@@ -1276,14 +1306,13 @@ void TTreeBuilder::InTableBody(TToken& token) {
   auto clearToBody = [this] { ClearStackBackTo({L"tbody"sv, L"tfoot"sv, L"thead"sv, L"template"sv, L"html"sv}); };
   if (IsStart(token, L"tr"sv)) {
     clearToBody();
-    Insert(token);
-    FMode = TMode::InRow;
+    if (InsertOpen(token)) FMode = TMode::InRow;
   } else if (IsStart(token, {L"th"sv, L"td"sv})) {
     clearToBody();
     TToken row;
     row.Kind = TKind::StartTag;
     row.Name = L"tr"sv;
-    Insert(row);
+    if (!InsertOpen(row)) return;
     FMode = TMode::InRow;
     InRow(token);
   } else if (IsEnd(token, {L"tbody"sv, L"tfoot"sv, L"thead"sv})) {
@@ -1316,7 +1345,7 @@ void TTreeBuilder::InRow(TToken& token) {
   };
   if (IsStart(token, {L"th"sv, L"td"sv})) {
     ClearStackBackTo({L"tr"sv, L"template"sv, L"html"sv});
-    Insert(token);
+    if (!InsertOpen(token)) return;
     FMode = TMode::InCell;
     PushMarker();
   } else if (IsEnd(token, L"tr"sv)) {

@@ -84,6 +84,7 @@ private:
   TElement& Create(const std::wstring& name, const std::vector<TAttribute>& attributes, TNamespace ns);
   // open: pushed on the stack of open elements (not for void elements).
   TElement& Insert(const TToken& token, TNamespace ns = TNamespace::Html, bool open = true);
+  bool InsertOpen(const TToken& token);
   void InsertCharacters(std::wstring_view text);
   void InsertComment(const TToken& token, TNode* parent = nullptr);
   void Push(TElement& element);
@@ -119,6 +120,7 @@ private:
   TElement* FormattingAfterMarker(std::wstring_view name) const;
   void RemoveFormatting(const TElement& element);
   bool AdoptionAgency(const TToken& token);
+  void KeepWithinDepth(TNode& moved);
   void AnyOtherEndTag(const TToken& token);
 
   void SetModeFromDoctype(const TToken& token);
