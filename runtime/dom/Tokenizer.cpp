@@ -46,15 +46,23 @@ const std::wstring* TToken::Attribute(std::wstring_view name) const {
 TTokenizer::TTokenizer(TTokenSink& sink) : FSink(sink) {}
 
 void TTokenizer::Append(std::wstring_view text) {
-  FInput.reserve(FInput.size() + text.size());
-  for (wchar_t c : text) {
-    if (c == '\n' && FCarriageReturn) {
-      FCarriageReturn = false;
-      continue;
+  if (FCarriageReturn && !text.empty() && text[0] == '\n') text.remove_prefix(1);
+  FCarriageReturn = !text.empty() && text.back() == '\r';
+  size_t start = FInput.size();
+  FInput += text;
+  // Line breaks: CR LF becomes LF, a CR alone becomes LF.
+  size_t cr = FInput.find(L'\r', start);
+  if (cr == std::wstring::npos) return;
+  size_t out = cr;
+  for (size_t i = cr; i < FInput.size(); ++i) {
+    if (FInput[i] != '\r') {
+      FInput[out++] = FInput[i];
+    } else {
+      FInput[out++] = L'\n';
+      if (i + 1 < FInput.size() && FInput[i + 1] == '\n') ++i;
     }
-    FCarriageReturn = c == '\r';
-    FInput += FCarriageReturn ? L'\n' : c;
   }
+  FInput.resize(out);
 }
 
 size_t TTokenizer::Insert(size_t at, std::wstring_view text) {
@@ -131,14 +139,20 @@ void TTokenizer::EmitCurrent() {
 void TTokenizer::EmitEndOfFile() {
   FlushCharacters();
   FDone = true;
-  FToken = TToken();
-  FToken.Kind = TToken::TKind::EndOfFile;
+  NewToken(TToken::TKind::EndOfFile);
   FSink.ProcessToken(FToken);
 }
 
-void TTokenizer::NewTag(TToken::TKind kind) {
-  FToken = TToken();
+// Starts a token in place: its strings keep the room they had.
+void TTokenizer::NewToken(TToken::TKind kind) {
   FToken.Kind = kind;
+  FToken.Name.clear();
+  FToken.Attributes.clear();
+  FToken.SelfClosing = false;
+  FToken.Data.clear();
+  FToken.PublicId.clear();
+  FToken.SystemId.clear();
+  FToken.HasSystemId = FToken.ForceQuirks = false;
   FAttributeOpen = false;
 }
 
@@ -156,15 +170,9 @@ void TTokenizer::FinishAttribute() {
   FToken.Attributes.push_back(std::move(FAttribute));
 }
 
-void TTokenizer::NewComment(std::wstring data) {
-  FToken = TToken();
-  FToken.Kind = TToken::TKind::Comment;
-  FToken.Data = std::move(data);
-}
-
-void TTokenizer::NewDoctype() {
-  FToken = TToken();
-  FToken.Kind = TToken::TKind::Doctype;
+void TTokenizer::NewComment(std::wstring_view data) {
+  NewToken(TToken::TKind::Comment);
+  FToken.Data = data;
 }
 
 bool TTokenizer::AppropriateEndTag() const {
@@ -216,7 +224,7 @@ void TTokenizer::EndTagName(char32_t c, TState back) {
 // Starts an end tag after "</" in raw text, or gives the "</" back as text.
 void TTokenizer::EndTagOpen(char32_t c, TState name, TState back) {
   if (IsAlpha(c)) {
-    NewTag(TToken::TKind::EndTag);
+    NewToken(TToken::TKind::EndTag);
     FTemporary.clear();
     Reconsume(name);
   } else {
@@ -355,7 +363,7 @@ bool TTokenizer::Step() {
       } else if (c == '/') {
         FState = S::EndTagOpen;
       } else if (IsAlpha(c)) {
-        NewTag(TToken::TKind::StartTag);
+        NewToken(TToken::TKind::StartTag);
         Reconsume(S::TagName);
       } else if (c == '?') {
         NewComment();
@@ -370,7 +378,7 @@ bool TTokenizer::Step() {
       break;
     case S::EndTagOpen:
       if (IsAlpha(c)) {
-        NewTag(TToken::TKind::EndTag);
+        NewToken(TToken::TKind::EndTag);
         Reconsume(S::TagName);
       } else if (c == '>') {
         FState = S::Data;
@@ -765,7 +773,7 @@ void TTokenizer::StepDoctype(char32_t c) {
       if (IsSpace(c)) {
         FState = S::BeforeDoctypeName;
       } else if (c == kEof) {
-        NewDoctype();
+        NewToken(TToken::TKind::Doctype);
         endOfFile();
       } else {
         Reconsume(S::BeforeDoctypeName);
@@ -773,7 +781,7 @@ void TTokenizer::StepDoctype(char32_t c) {
       break;
     case S::BeforeDoctypeName:
       if (IsSpace(c)) break;
-      NewDoctype();
+      NewToken(TToken::TKind::Doctype);
       if (c == '>') {
         missing();
       } else if (c == kEof) {

@@ -103,11 +103,10 @@ private:
   void FlushCharacters();
   void EmitCurrent();
   void EmitEndOfFile();
-  void NewTag(TToken::TKind kind);
+  void NewToken(TToken::TKind kind);
   void NewAttribute();
   void FinishAttribute();
-  void NewComment(std::wstring data = {});
-  void NewDoctype();
+  void NewComment(std::wstring_view data = {});
   bool AppropriateEndTag() const;
   bool ReturnsToAttribute() const;
   // The temporary buffer goes to where the return state collects characters.

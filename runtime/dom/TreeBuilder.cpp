@@ -203,10 +203,13 @@ void TTreeBuilder::ProcessToken(TToken& token) {
   std::wstring_view text = token.Data;
   if (FSkipLineFeed && !text.empty() && text[0] == '\n') text.remove_prefix(1);
   FSkipLineFeed = false;
-  // Split into runs of one kind, each handled as the standard's single characters would be.
+  // Split into runs that the standard's steps for single characters treat alike: in body and in
+  // text everything but NUL, elsewhere white space apart from the rest.
   while (!text.empty()) {
     size_t n = 1;
-    if (text[0] != 0) {
+    if (text[0] != 0 && (FMode == TMode::InBody || FMode == TMode::Text)) {
+      n = std::min(text.find(L'\0'), text.size());
+    } else if (text[0] != 0) {
       bool space = IsSpace(text[0]);
       while (n < text.size() && text[n] != 0 && IsSpace(text[n]) == space) ++n;
     }
