@@ -29,7 +29,8 @@ TEST(DomParser, TextFedInPiecesMakesTheSameTree) {
     for (size_t piece : {1, 2, 3, 7}) EXPECT_EQ(ParsedInPieces(page, piece), whole) << piece;
   }
   // A carriage return is a line break, also when its line feed comes in the next piece.
-  EXPECT_EQ(ParsedInPieces(L"<pre>a\r\nb\rc\r\n\r\nd</pre>", 1), TreeDump(*dom::ParseDocument(L"<pre>a\nb\nc\n\nd</pre>")));
+  std::string lines = TreeDump(*dom::ParseDocument(L"<pre>a\nb\nc\n\nd\n\ne</pre>"));
+  for (size_t piece : {1, 2, 5, 100}) EXPECT_EQ(ParsedInPieces(L"<pre>a\r\nb\rc\r\n\r\nd\r\re</pre>", piece), lines) << piece;
 }
 
 // Plays the part of the script engine: what each script "does" is a function of the test.
