@@ -533,14 +533,21 @@ void TTreeBuilder::ReconstructFormatting() {
   if (open(FFormatting.back())) return;
   size_t i = FFormatting.size() - 1;
   while (i > 0 && !open(FFormatting[i - 1])) --i;
-  // Reopen each entry from there on; at the depth cap the rest wait.
-  for (; i < FFormatting.size() && FOpen.size() < kMaxDepth; ++i) {
+  // Reopen each entry from there on. Past the depth cap, or past one element reopened for every
+  // eight characters read, the rest are dropped instead: paragraphs that each reopen every
+  // formatting element before them would otherwise build a tree far larger than the page.
+  for (; i < FFormatting.size(); ++i) {
+    if (FOpen.size() >= kMaxDepth || FReopened >= FTokenizer->Position() / 8 + 64) {
+      FFormatting.resize(i);
+      return;
+    }
     TFormatting& f = FFormatting[i];
     TPlace place = AppropriatePlace();
     TElement& element = Create(f.Name, f.Attributes, TNamespace::Html);
     InsertAt(place, element);
     Push(element);
     f.Element = &element;
+    ++FReopened;
   }
 }
 

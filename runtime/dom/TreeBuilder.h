@@ -149,6 +149,7 @@ private:
   TElement* FHeadElement = nullptr;
   TElement* FFormElement = nullptr;
   TElement* FContext = nullptr;  // the fragment case
+  size_t FReopened = 0;          // elements made by reopening formatting elements
   bool FFramesetOk = true;
   bool FFosterParenting = false;
   bool FSkipLineFeed = false;  // after <pre>, <listing> and <textarea>

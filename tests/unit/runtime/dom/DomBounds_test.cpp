@@ -1,4 +1,5 @@
-// Hostile pages: whatever the text, the parser ends, and no node sits deeper than the cap.
+// Hostile pages: whatever the text, the parser ends, no node sits deeper than the cap, and the
+// tree has no more nodes than the page has characters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +36,12 @@ std::wstring Repeat(std::wstring_view text, size_t times) {
   return out;
 }
 
+std::wstring ParagraphsEachWithANewBold(int count) {
+  std::wstring out;
+  for (int i = 0; i < count; ++i) out += L"<p><b id=" + std::to_wstring(i) + L">x</p>";
+  return out;
+}
+
 // Markup and noise mixed: tags of every kind, references and random code units. (What swallows
 // the rest of a page, like an unclosed comment or quote, has cases of its own.)
 std::wstring Junk(size_t length, unsigned seed) {
@@ -63,6 +70,7 @@ TEST(DomBounds, HostilePagesStayWithinTheDepthCap) {
       {"a million open divs", Repeat(L"<div>", 1000000)},
       {"nested formatting", Repeat(L"<b>", 200000) + L"x"},
       {"formatting reopened after each paragraph", Repeat(L"<p><b id=1><i class=2>x</p>", 50000)},
+      {"ever more formatting reopened after each paragraph", ParagraphsEachWithANewBold(20000)},
       {"links in blocks", Repeat(L"<a><div>", 50000)},
       {"misnested blocks in formatting", Repeat(L"<b><div></b><i><p></i>", 30000)},
       {"nested tables", Repeat(L"<table><tr><td>", 50000)},
@@ -90,6 +98,7 @@ TEST(DomBounds, HostilePagesStayWithinTheDepthCap) {
     std::printf("%-45s %6lld ms  %8zu nodes  depth %zu\n", c.Name, static_cast<long long>(ms), document->NodeCount(),
                 depth);
     EXPECT_LE(depth, dom::kMaxDepth) << c.Name;
+    EXPECT_LE(document->NodeCount(), c.Html.size()) << c.Name;
   }
 }
 
