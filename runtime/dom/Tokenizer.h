@@ -60,7 +60,7 @@ public:
     AfterDoctypeSystemId, BogusDoctype, CdataSection, CdataSectionBracket, CdataSectionEnd,
     CharacterReference, NamedCharacterReference, AmbiguousAmpersand, NumericCharacterReference,
     HexadecimalCharacterReferenceStart, DecimalCharacterReferenceStart,
-    HexadecimalCharacterReference, DecimalCharacterReference, NumericCharacterReferenceEnd,
+    HexadecimalCharacterReference, DecimalCharacterReference,
   };
 
   explicit TTokenizer(TTokenSink& sink);
@@ -128,7 +128,6 @@ private:
   TToken FCharacters;  // pending characters, emitted as one token
   TAttribute FAttribute;
   bool FAttributeOpen = false;
-  bool FDropAttribute = false;  // a duplicate name: the value is read and thrown away
   std::wstring FTemporary;
   std::wstring FLastStartTag;
   char32_t FReferenceCode = 0;
