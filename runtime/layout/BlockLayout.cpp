@@ -176,12 +176,10 @@ TIntrinsic TFormatter::Intrinsic(TBox& box) {
   if (box.Kind == TBoxKind::Replaced) {
     SizeReplaced(box, {});
     result = {box.Frame.Width, box.Frame.Width};
-  } else if (width.IsFixed() && width.Percent == 0) {
-    float w = *SpecifiedWidth(*this, box, width, 0, 0);
-    result = {w, w};
-    if (IsTable(box)) result.Min = result.Max = std::max(w, TableIntrinsic(box).Min);
   } else if (IsTable(box)) {
     result = TableIntrinsic(box);
+  } else if (IsFlexContainer(box) && !box.ChildrenInline) {
+    result = FlexIntrinsic(box);
   } else if (box.ChildrenInline) {
     result = InlineIntrinsic(box);
     result.Min += edges;
@@ -199,6 +197,11 @@ TIntrinsic TFormatter::Intrinsic(TBox& box) {
     }
     result.Min += edges;
     result.Max += edges;
+  }
+  result.ContentMin = result.Min;
+  if (box.Kind != TBoxKind::Replaced && width.IsFixed() && width.Percent == 0) {
+    float w = *SpecifiedWidth(*this, box, width, 0, 0);
+    result.Min = result.Max = IsTable(box) ? std::max(w, result.Min) : w;
   }
   if (!HasMinContentKeyword(width)) {
     result.Min = ClampWidth(*this, box, result.Min, 0, 0);
@@ -290,6 +293,8 @@ void TFormatter::LayoutRootOfContext(TBox& box, float x, float y, float width, s
   TFloats floats;
   if (IsTable(box))
     LayoutTableContent(box, content, cursor);
+  else if (IsFlexContainer(box) && !box.ChildrenInline)
+    LayoutFlexContent(box, content, cursor);
   else if (box.ChildrenInline)
     LayoutInlineContent(box, content, cursor, floats);
   else
@@ -316,6 +321,13 @@ void TFormatter::LayoutBlockChildren(TBox& box, const TContaining& content, TFlo
 }
 
 void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlowCursor& cursor, TFloats& floats) {
+  if (IsFrameset(box)) {
+    // A frameset takes the whole viewport, or the rest of it below what came before.
+    float y = cursor.Resolve();
+    LayoutFrameset(box, {containing.X, y, containing.Width, std::max(0.f, FViewportHeight - y)});
+    cursor.Y = box.Frame.Bottom();
+    return;
+  }
   ResolveEdges(box, containing.Width);
   const style::TComputedStyle& s = *box.Style;
   box.Lines.clear();

@@ -36,9 +36,11 @@ struct TContaining {
   float Y = 0;
 };
 
-// min-content and max-content widths of a box's border box.
+// min-content and max-content widths of a box's border box; ContentMin ignores the box's own
+// width, as a flex item's automatic minimum size does.
 struct TIntrinsic {
   float Min = 0, Max = 0;
+  float ContentMin = 0;
 };
 
 // One element of an inline formatting context's content, after white-space processing.
@@ -72,6 +74,8 @@ struct TTableColumns {
 };
 
 bool IsTable(const TBox& box);
+bool IsFlexContainer(const TBox& box);
+bool IsFrameset(const TBox& box);
 
 class TFormatter {
 public:
@@ -113,6 +117,13 @@ public:
   TTableColumns ColumnWidths(TBox& table, const TTableGrid& grid);
   TIntrinsic TableIntrinsic(TBox& table);
   void LayoutTableContent(TBox& table, const TContaining& content, TFlowCursor& cursor);
+
+  // Flex containers (FlexLayout.cpp)
+  TIntrinsic FlexIntrinsic(TBox& container);
+  void LayoutFlexContent(TBox& container, const TContaining& content, TFlowCursor& cursor);
+
+  // Framesets (FramesetLayout.cpp)
+  void LayoutFrameset(TBox& frameset, const TRect& area);
 
   // Positioning (Positioned.cpp)
   void QueuePositioned(TBox& box, float staticX, float staticY);
