@@ -16,7 +16,8 @@
 #include <cmath>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
+#include <functional>
+#include <ranges>
 #include <vector>
 
 #include "runtime/dom/Node.h"
@@ -219,6 +220,7 @@ public:
     FEmitter.Add(TFillItem{canvas, {}, kCanvasColor}, {});
     if (const TBox* root = FTree.Root()) {
       IndexTexts(*root);
+      std::stable_sort(FTexts.begin(), FTexts.end(), ByBox);
       CanvasBackground(*root, canvas);
     }
     if (const TStackingContext* stacking = FTree.Stacking()) Context(*stacking);
@@ -231,11 +233,13 @@ private:
     TChain Chain;
   };
 
+  // Every text fragment by the box it comes from, each box's in line order.
   void IndexTexts(const TBox& box) {
     for (const layout::TLineBox& line : box.Lines)
-      for (const TTextFragment& text : line.Texts) FTexts[text.Box].push_back(&text);
+      for (const TTextFragment& text : line.Texts) FTexts.push_back(&text);
     for (const auto& child : box.Children) IndexTexts(*child);
   }
+  static bool ByBox(const TTextFragment* a, const TTextFragment* b) { return std::less<>()(a->Box, b->Box); }
 
   // The root's background, or else the body's, covers the canvas; its image is placed as on the
   // root's box.
@@ -410,10 +414,12 @@ private:
         return;
       }
     }
-    auto found = FTexts.find(&box);
-    if (found == FTexts.end()) return;
+    TTextFragment key;
+    key.Box = &box;
+    auto [first, last] = std::equal_range(FTexts.begin(), FTexts.end(), &key, ByBox);
+    if (first == last) return;
     const std::vector<TTextDecoration> decorations = box.Kind == TBoxKind::Marker ? std::vector<TTextDecoration>{} : DecorationsOf(box);
-    for (const TTextFragment* fragment : found->second) {
+    for (const TTextFragment* fragment : std::ranges::subrange(first, last)) {
       if (fragment->Text.empty()) continue;
       TTextItem item;
       item.X = fragment->X;
@@ -492,7 +498,7 @@ private:
   const TImageSource& FImages;
   TEmitter FEmitter;
   const TBox* FCanvasBox = nullptr;  // whose background is the canvas's
-  std::unordered_map<const TBox*, std::vector<const TTextFragment*>> FTexts;
+  std::vector<const TTextFragment*> FTexts;  // sorted by box
   std::vector<std::vector<TOutline>> FOutlines;  // of the stacking contexts open, innermost last
 };
 

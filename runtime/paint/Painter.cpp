@@ -67,15 +67,18 @@ public:
                   static_cast<float>(target.Viewport.cx), static_cast<float>(target.Viewport.cy)} {}
 
   void operator()(const TFillItem& item) {
+    if (Outside(item.Rect)) return;
     TRect box = FCanvas.ToDevice(item.Rect);
     TRegion shape = RoundedRegion(box, item.Radii, FCanvas.VisibleBox());
     FCanvas.Fill(shape.get(), item.Color);
   }
 
-  void operator()(const TBorderItem& item) { PaintBorder(FCanvas, item); }
+  void operator()(const TBorderItem& item) {
+    if (!Outside(item.Box)) PaintBorder(FCanvas, item);
+  }
 
   void operator()(const TImageItem& item) {
-    if (!item.Image) return;
+    if (!item.Image || Outside(item.Box)) return;
     TRect box = FCanvas.ToDevice(item.Box);
     FCanvas.DrawImage(*item.Image, Rect(box));
   }
@@ -99,6 +102,14 @@ public:
   }
 
 private:
+  // A long page's list is walked whole on every paint: what lies wholly outside the part
+  // being painted is passed over before anything is made for it.
+  bool Outside(const TRect& page) const {
+    const TRect box = FCanvas.ToDevice(page);
+    const RECT visible = FCanvas.VisibleBox();
+    return box.Right() < visible.left || box.X > visible.right || box.Bottom() < visible.top || box.Y > visible.bottom;
+  }
+
   void Scroll(POINT scroll) {
     FCanvas.SetScroll(scroll);
     FViewport.X = static_cast<float>(scroll.x);
@@ -112,7 +123,10 @@ private:
 
   const TDecorationMetrics& Decorations(HFONT font) {
     auto found = FMetrics.find(font);
-    if (found == FMetrics.end()) found = FMetrics.emplace(font, MeasureDecorations(FCanvas.DC())).first;
+    if (found == FMetrics.end()) {
+      image::TSelection selected(FCanvas.DC(), font);
+      found = FMetrics.emplace(font, MeasureDecorations(FCanvas.DC())).first;
+    }
     return found->second;
   }
 
@@ -127,7 +141,7 @@ private:
 // The tiles that meet the visible part of the painting area, each drawn whole and clipped to
 // the area (rounded with the box where the layer is clipped to it).
 void TPainter::operator()(const TBackgroundImageItem& item) {
-  if (!item.Image) return;
+  if (!item.Image || Outside(item.Area ? *item.Area : item.BorderBox)) return;
   const TTiling tiling = Tiling(item, static_cast<float>(item.Image->Width()),
                                 static_cast<float>(item.Image->Height()), FViewport);
   if (!(tiling.Tile.Width >= 1 && tiling.Tile.Height >= 1)) return;  // tiles under a pixel: nothing to see
@@ -178,6 +192,13 @@ void TPainter::operator()(const TBackgroundImageItem& item) {
 void TPainter::operator()(const TTextItem& item) {
   if (item.Text.empty() || item.Color.A == 0) return;
   HFONT font = FFonts.Handle(item.Font);
+  {
+    // Rows twice the ascent above and below the baseline hold any glyph and decoration.
+    const float reach = 2.0f * static_cast<float>(Decorations(font).Ascent);
+    const float row = FCanvas.DeviceY(item.Baseline);
+    const RECT visible = FCanvas.VisibleBox();
+    if (row + reach < static_cast<float>(visible.top) || row - reach > static_cast<float>(visible.bottom)) return;
+  }
   const bool spaced = item.Advances.size() == item.Text.size();
   const size_t decorated = item.Decorations.empty() ? 0 : DecoratedLength(item.Text);
   TDecorationMetrics metrics;

@@ -268,6 +268,23 @@ TEST(Painter, ScrollOffsetAndClipRectangle) {
   EXPECT_EQ(canvas.Pixel(10, 30), kWhite) << "outside the clip rectangle";
 }
 
+TEST(Painter, WhatReachesIntoThePaintedPartIsPainted) {
+  // Items wholly outside the clip are passed over; those with any part inside are not: a fill
+  // one pixel in, text whose baseline is below the clip but whose glyphs rise into it.
+  TCanvasBitmap canvas(200, 50);
+  paint::TTextItem text;
+  text.X = 10;
+  text.Baseline = 50 + 8;
+  text.Text = L"HHHH";
+  text.Color = kBlackColor;
+  canvas.Paint(TDisplayList{{paint::TFillItem{{150, -20, 10, 21}, {}, kRedColor}, text}}, {0, 0}, {0, 0, 200, 50});
+  EXPECT_EQ(canvas.Pixel(155, 0), kRed);
+  EXPECT_GT(InkInRow(canvas, 49, 10, 100), 0);
+  TCanvasBitmap scrolled(200, 50);
+  scrolled.Paint(TDisplayList{{text}}, {0, 12});
+  EXPECT_GT(InkInRow(scrolled, 40, 10, 100), 0) << "scrolled into view";
+}
+
 TEST(Painter, UnderlineStopsBeforeTrailingBlanks) {
   TCanvasBitmap canvas(200, 50);
   paint::TTextItem text;
