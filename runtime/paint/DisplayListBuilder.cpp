@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "runtime/dom/Node.h"
+#include "runtime/paint/ScrollBars.h"
 #include "runtime/paint/Shapes.h"
 
 namespace paint {
@@ -35,6 +36,7 @@ using TChain = std::vector<const TBox*>;  // the boxes whose overflow clips an i
 
 constexpr style::TColor kCanvasColor{255, 255, 255};
 constexpr style::TColor kAltBorderColor{192, 192, 192};
+constexpr style::TColor kScrollTrackColor{241, 241, 241}, kScrollThumbColor{193, 193, 193};
 constexpr float kAltInset = 2;  // between the alt box's border and its text
 constexpr float kFar = 1e7f;    // an unclipped axis of a clip
 
@@ -59,11 +61,8 @@ bool IsBody(const TBox& box) {
          !box.Parent->Parent;
 }
 
-// The overflow of the root, and of the body where the root leaves its own visible, belongs to
-// the viewport: those boxes clip nothing themselves.
 bool Clips(const TBox& box) {
-  if (box.Kind != TBoxKind::Container || OverflowVisible(*box.Style) || !box.Parent) return false;
-  return !(IsBody(box) && OverflowVisible(*box.Parent->Style));
+  return box.Kind == TBoxKind::Container && !OverflowVisible(*box.Style) && !OverflowsToViewport(box);
 }
 
 bool HasBackground(const style::TComputedStyle& s) {
@@ -241,6 +240,22 @@ private:
   }
   static bool ByBox(const TTextFragment* a, const TTextFragment* b) { return std::less<>()(a->Box, b->Box); }
 
+  std::ranges::subrange<std::vector<const TTextFragment*>::const_iterator> FragmentsOf(const TBox& box) const {
+    TTextFragment key;
+    key.Box = &box;
+    auto [first, last] = std::equal_range(FTexts.begin(), FTexts.end(), &key, ByBox);
+    return {first, last};
+  }
+
+  // empty-cells: hide, with borders separate: a cell with nothing in it shows no background or border.
+  bool HiddenEmptyCell(const TBox& box) const {
+    const style::TComputedStyle& s = *box.Style;
+    if (s.Display != style::TDisplay::TableCell || !s.EmptyCellsHidden || s.BorderCollapse) return false;
+    return std::all_of(box.Children.begin(), box.Children.end(), [&](const auto& child) {
+      return child->Kind == TBoxKind::Text && FragmentsOf(*child).empty();
+    });
+  }
+
   // The root's background, or else the body's, covers the canvas; its image is placed as on the
   // root's box.
   void CanvasBackground(const TBox& root, const TRect& canvas) {
@@ -271,6 +286,7 @@ private:
     if (Clips(root)) inside.push_back(&root);
     Content(root, inside);
     for (; child != context.Children.end(); ++child) Context(**child);
+    ScrollBars(root, chain);
     if (context.Atomic) {
       for (const TOutline& outline : FOutlines.back()) FEmitter.Add(outline.Item, outline.Chain);
       FOutlines.pop_back();
@@ -283,8 +299,8 @@ private:
   // positioned boxes inside it, which belong to the stacking context around it.
   void Atomic(const TBox& box, TChain chain) {
     BoxDecorations(box, chain);
-    if (Clips(box)) chain.push_back(&box);
-    Content(box, chain);
+    Inside(box, chain, [&] { Content(box, chain); });
+    ScrollBars(box, chain);
   }
 
   // What is inside a painting root (chain already holds the root's clip): the blocks'
@@ -340,18 +356,32 @@ private:
           ReplacedContent(child, chain);
           break;
         case TBoxKind::Container:
-          if (child.InlineLevel)
+          if (child.InlineLevel) {
             Atomic(child, chain);
-          else
-            Inside(child, chain, [&] { InlineContent(child, chain); });
+            break;
+          }
+          Inside(child, chain, [&] { InlineContent(child, chain); });
+          ScrollBars(child, chain);
           break;
       }
     }
   }
 
+  // Over what the scroll container holds, outside its own clip.
+  void ScrollBars(const TBox& box, const TChain& chain) {
+    if (!Shows(box)) return;
+    const std::vector<TScrollBar> bars = ScrollBarsOf(box);
+    for (const TScrollBar& bar : bars) {
+      FEmitter.Add(TFillItem{bar.Track, {}, kScrollTrackColor}, chain);
+      if (bar.Thumb.Width > 0) FEmitter.Add(TFillItem{bar.Thumb, {}, kScrollThumbColor}, chain);
+    }
+    if (bars.size() == 2)  // the corner between them
+      FEmitter.Add(TFillItem{{bars[0].Track.X, bars[1].Track.Y, bars[0].Track.Width, bars[1].Track.Height}, {}, kScrollTrackColor}, chain);
+  }
+
   // Background, border and (kept for the end of the stacking context) outline of one box.
   void BoxDecorations(const TBox& box, const TChain& chain) {
-    if (!Shows(box) || box.Kind == TBoxKind::Text || box.Kind == TBoxKind::Marker) return;
+    if (!Shows(box) || box.Kind == TBoxKind::Text || box.Kind == TBoxKind::Marker || HiddenEmptyCell(box)) return;
     const style::TComputedStyle& s = *box.Style;
     const bool canvas = &box == FCanvasBox || !box.Parent;
     if (box.Kind != TBoxKind::Inline) {
@@ -414,12 +444,10 @@ private:
         return;
       }
     }
-    TTextFragment key;
-    key.Box = &box;
-    auto [first, last] = std::equal_range(FTexts.begin(), FTexts.end(), &key, ByBox);
-    if (first == last) return;
+    const auto fragments = FragmentsOf(box);
+    if (fragments.empty()) return;
     const std::vector<TTextDecoration> decorations = box.Kind == TBoxKind::Marker ? std::vector<TTextDecoration>{} : DecorationsOf(box);
-    for (const TTextFragment* fragment : std::ranges::subrange(first, last)) {
+    for (const TTextFragment* fragment : fragments) {
       if (fragment->Text.empty()) continue;
       TTextItem item;
       item.X = fragment->X;

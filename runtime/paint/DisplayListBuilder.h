@@ -1,7 +1,7 @@
 // Builds the display list of a laid-out page: the canvas, then every box's backgrounds,
 // borders, text, images, list markers and outlines in the paint order of CSS 2.1 Appendix E,
-// with the clips of overflow, the opacity groups and the parts fixed to the viewport.
-// Scroll bars of scroll containers are not in it: the integration draws them over the list.
+// with the clips of overflow, the opacity groups and the parts fixed to the viewport, and the
+// scroll bars of scroll containers (ScrollBars.h; the viewport's own are the integration's).
 #pragma once
 #include <memory>
 #include <string>

@@ -9,6 +9,7 @@
 #include "PaintPage.h"
 #include "runtime/image/GdiObject.h"
 #include "runtime/paint/Painter.h"
+#include "runtime/paint/ScrollBars.h"
 
 namespace {
 
@@ -282,6 +283,49 @@ TEST(DisplayListBuilder, FixedBoxesAreFixedToTheViewport) {
   int depth = 0;
   for (int i = 0; i < text; ++i) depth += page.Words()[i] == "clip" ? 1 : page.Words()[i] == "/clip" ? -1 : 0;
   EXPECT_EQ(depth, 0) << "no clip of the scroll container it sits in";
+}
+
+TEST(DisplayListBuilder, ScrollContainersShowTheirBars) {
+  TPaintPage page(LR"(<body><div id=pane><p id=tall>content</p></div><div id=fits>short</div>
+      <div id=always>s</div><div id=hidden><p id=tall>hidden</p></div>)",
+                  LR"(body { margin: 0 } #tall { height: 400px; margin: 0 }
+      #pane, #hidden { overflow: auto; width: 200px; height: 100px; border: 2px solid }
+      #hidden { overflow: hidden } #fits { overflow: auto; height: 100px }
+      #always { overflow: scroll; width: 100px; height: 50px })");
+  page.Build();
+  layout::TBox& pane = page.Box(L"#pane");
+  std::vector<paint::TScrollBar> bars = paint::ScrollBarsOf(pane);
+  ASSERT_EQ(bars.size(), 1u);
+  EXPECT_TRUE(bars[0].Vertical);
+  EXPECT_FLOAT_EQ(bars[0].Track.X, 2 + 200 - paint::kScrollBarWidth);
+  EXPECT_FLOAT_EQ(bars[0].Track.Height, 100);
+  EXPECT_FLOAT_EQ(bars[0].Thumb.Y, 2) << "at the top before scrolling";
+  EXPECT_NEAR(bars[0].Thumb.Height, 100 * 100 / 400.f, 0.5) << "as long as the part in view";
+  page.Tree.ScrollTo(pane, 0, 1000);
+  bars = paint::ScrollBarsOf(pane);
+  EXPECT_FLOAT_EQ(bars[0].Thumb.Bottom(), bars[0].Track.Bottom()) << "at the bottom at the end";
+
+  EXPECT_TRUE(paint::ScrollBarsOf(page.Box(L"#fits")).empty()) << "auto, and the content fits";
+  EXPECT_TRUE(paint::ScrollBarsOf(page.Box(L"#hidden")).empty());
+  bars = paint::ScrollBarsOf(page.Box(L"#always"));
+  ASSERT_EQ(bars.size(), 2u) << "scroll: both, always";
+  EXPECT_EQ(bars[0].Thumb.Height, 0) << "nothing to scroll: no thumb";
+
+  // In the list: over the content, outside the container's own clip.
+  page.Build();
+  const std::vector<std::string> words = page.Words();
+  const int track = page.Find("fill #f1f1f1");
+  ASSERT_GT(track, page.Find("text:content"));
+  EXPECT_EQ(words[track - 1], "/clip");
+  EXPECT_EQ(words[track + 1], "fill #c1c1c1");
+}
+
+TEST(DisplayListBuilder, HiddenEmptyCellsShowNothing) {
+  TPaintPage page(LR"(<body><table><tr><td id=empty> </td><td id=full>x</td></tr></table>)",
+                  L"table { empty-cells: hide } #empty { background: #000001 } #full { background: #000002 }");
+  page.Build();
+  EXPECT_EQ(page.Find("fill #000001"), -1);
+  EXPECT_GE(page.Find("fill #000002"), 0);
 }
 
 // A white bitmap the list is painted into; Pixel gives 0xRRGGBB.
