@@ -114,7 +114,7 @@ TPushClipItem ClipOf(const TBox& box) {
   return item;
 }
 
-// The area everything inside box paints, for the bounds of its opacity group.
+// The rectangle around rectangles added to it; empty ones add nothing.
 class TExtent {
 public:
   void Add(const TRect& r) {
@@ -125,20 +125,6 @@ public:
     }
     const float x = std::min(FRect.X, r.X), y = std::min(FRect.Y, r.Y);
     FRect = {x, y, std::max(FRect.Right(), r.Right()) - x, std::max(FRect.Bottom(), r.Bottom()) - y};
-  }
-  void Add(const TBox& box) {
-    const float outline = box.Style->Outline.Width > 0 ? box.Style->Outline.Width + std::max(0.f, box.Style->OutlineOffset) : 0;
-    auto outlined = [&](const layout::TRect& r) {
-      Add(TRect{r.X - outline, r.Y - outline, r.Width + 2 * outline, r.Height + 2 * outline});
-    };
-    outlined(box.Frame);
-    for (const layout::TInlineFragment& f : box.Fragments) outlined(f.BorderBox);
-    for (const layout::TLineBox& line : box.Lines)
-      for (const TTextFragment& t : line.Texts)
-        Add(TRect{t.X - t.Ascent, t.Baseline - 2 * t.Ascent, t.Width + 2 * t.Ascent, 2 * t.Ascent + 2 * t.Descent});
-    if (Clips(box)) return;  // what is inside stays inside its padding box
-    for (const auto& child : box.Children)
-      if (!IsFixed(*child)) Add(*child);
   }
   TRect Rect() const { return FRect; }
 
@@ -247,6 +233,21 @@ private:
     return {first, last};
   }
 
+  // Adds what box and everything inside it paint, for the bounds of an opacity group: boxes
+  // with their outlines, text with room for glyphs that reach past the font's ascent and descent.
+  void Extend(TExtent& extent, const TBox& box) const {
+    const style::TBorderSide& outline = box.Style->Outline;
+    const float out = outline.Width > 0 ? outline.Width + std::max(0.f, box.Style->OutlineOffset) : 0;
+    auto outlined = [&](const layout::TRect& r) { extent.Add({r.X - out, r.Y - out, r.Width + 2 * out, r.Height + 2 * out}); };
+    outlined(box.Frame);
+    for (const layout::TInlineFragment& f : box.Fragments) outlined(f.BorderBox);
+    for (const TTextFragment* t : FragmentsOf(box))
+      extent.Add({t->X - t->Ascent, t->Baseline - 2 * t->Ascent, t->Width + 2 * t->Ascent, 2 * t->Ascent + 2 * t->Descent});
+    if (Clips(box)) return;  // what is inside stays inside its padding box
+    for (const auto& child : box.Children)
+      if (!IsFixed(*child)) Extend(extent, *child);
+  }
+
   // empty-cells: hide, with borders separate: a cell with nothing in it shows no background or border.
   bool HiddenEmptyCell(const TBox& box) const {
     const style::TComputedStyle& s = *box.Style;
@@ -275,7 +276,7 @@ private:
     if (fixed) FEmitter.Open(TPushFixedItem{}, chain);
     if (group) {
       TExtent extent;
-      extent.Add(root);
+      Extend(extent, root);
       FEmitter.Open(TPushOpacityItem{std::max(0.f, root.Style->Opacity), extent.Rect()}, chain);
     }
     if (context.Atomic) FOutlines.emplace_back();

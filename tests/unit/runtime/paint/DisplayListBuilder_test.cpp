@@ -183,6 +183,16 @@ TEST(DisplayListBuilder, OpacityGroupsTheWholeStackingContext) {
   EXPECT_LT(open, page.Find("fill #000001"));
   EXPECT_LT(page.Find("text:positioned inside"), close) << "its positive z-index child is in the group";
   EXPECT_LT(page.Find("text:out"), open) << "in-flow content comes before the z-index 0 layer";
+
+  // An inline box's group holds its text, which lies on its container's lines.
+  TPaintPage inline_(L"<body><p>before <span style='opacity: 0.5'>faded text</span></p>");
+  inline_.Build();
+  const paint::TPushOpacityItem& span = ItemAt<paint::TPushOpacityItem>(inline_, inline_.Find("opacity"));
+  const paint::TTextItem& text = ItemAt<paint::TTextItem>(inline_, inline_.Find("text:faded"));
+  EXPECT_LE(span.Bounds.X, text.X - 5) << "room for overhanging glyphs";
+  EXPECT_GE(span.Bounds.Right(), text.X + 60);
+  EXPECT_LE(span.Bounds.Y, text.Baseline - 20);
+  EXPECT_GE(span.Bounds.Bottom(), text.Baseline + 3);
 }
 
 TEST(DisplayListBuilder, CanvasTakesTheRootsOrTheBodysBackground) {
