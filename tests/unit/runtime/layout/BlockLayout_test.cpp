@@ -45,6 +45,19 @@ TEST(BlockLayout, WidthsFromTheContainingBlock) {
   }
 }
 
+TEST(BlockLayout, ABlockLevelImageIsCentredByAutoMargins) {
+  TPage page;
+  page.Images.Sizes[L"a.png"] = {100, 30};
+  dom::TElement& image = page.Add(*page.Body, L"img", [](TComputedStyle& s) {
+    s.Display = TDisplay::Block; s.MarginLeft = s.MarginRight = TLength::Auto();
+  });
+  image.SetAttribute(L"src", L"a.png");
+  dom::TElement& next = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.Height = Px(5); });
+  page.Layout();
+  ExpectRect(page.Box(image), {350, 0, 100, 30}, "image");
+  ExpectRect(page.Box(next), {0, 30, 800, 5}, "below it");
+}
+
 TEST(BlockLayout, PercentageHeightOfAFixedHeightParent) {
   TPage page;
   dom::TElement& outer = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.Height = Px(200); });
