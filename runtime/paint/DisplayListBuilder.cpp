@@ -45,13 +45,13 @@ TEdges ToPaint(const layout::TEdges& e) { return {e.Top, e.Right, e.Bottom, e.Le
 
 bool Shows(const TBox& box) { return box.Style->Visibility == style::TVisibility::Visible; }
 
-bool OverflowVisible(const style::TComputedStyle& s) {
-  return s.OverflowX == style::TOverflow::Visible && s.OverflowY == style::TOverflow::Visible;
-}
-
 // Painted from the layout's stacking tree rather than with the flow around them.
 bool InStackingTree(const TBox& box) {
   return box.Element && box.Kind != TBoxKind::Text && (box.IsPositioned() || box.Style->Opacity < 1);
+}
+
+bool IsAtomicInline(const TBox& box) {
+  return box.InlineLevel && (box.Kind == TBoxKind::Container || box.Kind == TBoxKind::Replaced);
 }
 
 bool IsFixed(const TBox& box) { return box.IsOutOfFlow() && box.Style->Position == style::TPosition::Fixed; }
@@ -61,9 +61,8 @@ bool IsBody(const TBox& box) {
          !box.Parent->Parent;
 }
 
-bool Clips(const TBox& box) {
-  return box.Kind == TBoxKind::Container && !OverflowVisible(*box.Style) && !OverflowsToViewport(box);
-}
+// The viewport clips what the root holds.
+bool Clips(const TBox& box) { return box.Parent && box.ClipsContent(); }
 
 bool HasBackground(const style::TComputedStyle& s) {
   if (!s.BackgroundColor.IsTransparent()) return true;
@@ -469,7 +468,7 @@ private:
     for (const TBox* b = text.Parent; b; b = b->Parent) {
       if (b->Style->TextDecoration != style::DecorationNone)
         decorations.insert(decorations.begin(), {b->Style->TextDecoration, b->Style->TextDecorationColor});
-      if (b->IsAtomicInline() || b->IsFloat() || b->IsOutOfFlow()) break;
+      if (IsAtomicInline(*b) || b->IsFloat() || b->IsOutOfFlow()) break;
     }
     return decorations;
   }

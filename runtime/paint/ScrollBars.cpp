@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "runtime/dom/Node.h"
-
 namespace paint {
 
 namespace {
@@ -24,20 +22,16 @@ std::pair<float, float> Thumb(float trackLength, float view, float content, floa
 
 }  // namespace
 
-bool OverflowsToViewport(const layout::TBox& box) {
-  if (!box.Parent) return true;
-  const style::TComputedStyle& root = *box.Parent->Style;
-  return !box.Parent->Parent && box.Element && box.Pseudo == style::TPseudo::None && box.Element->IsHtml(L"body") &&
-         root.OverflowX == style::TOverflow::Visible && root.OverflowY == style::TOverflow::Visible;
-}
-
 std::vector<TScrollBar> ScrollBarsOf(const layout::TBox& box) {
   std::vector<TScrollBar> bars;
-  if (!box.IsScrollContainer() || OverflowsToViewport(box)) return bars;
+  if (!box.IsScrollContainer()) return bars;
+  // Layout gave the vertical bar its room; what is left of the padding box is the view.
   const layout::TRect padding = box.PaddingBox();
-  const bool vertical = Shows(box.Style->OverflowY, box.ScrollHeight, padding.Height);
+  const bool vertical = box.ScrollbarWidth > 0;
+  const float viewWidth = padding.Width - box.ScrollbarWidth;
+  // Layout measures the content from the whole padding box, the vertical bar's room included.
   const bool horizontal = Shows(box.Style->OverflowX, box.ScrollWidth, padding.Width);
-  const float across = std::min(kScrollBarWidth, std::min(padding.Width, padding.Height));
+  const float across = std::min(layout::kScrollbarWidth, std::min(padding.Width, padding.Height));
   if (across <= 0) return bars;
   if (vertical) {
     TScrollBar bar;
@@ -49,8 +43,8 @@ std::vector<TScrollBar> ScrollBarsOf(const layout::TBox& box) {
   if (horizontal) {
     TScrollBar bar;
     bar.Vertical = false;
-    bar.Track = {padding.X, padding.Bottom() - across, padding.Width - (vertical ? across : 0), across};
-    auto [start, length] = Thumb(bar.Track.Width, padding.Width, box.ScrollWidth, box.ScrollX);
+    bar.Track = {padding.X, padding.Bottom() - across, viewWidth, across};
+    auto [start, length] = Thumb(bar.Track.Width, viewWidth, box.ScrollWidth, box.ScrollX);
     if (length > 0) bar.Thumb = {bar.Track.X + start, bar.Track.Y + kThumbInset, length, across - 2 * kThumbInset};
     bars.push_back(bar);
   }

@@ -307,7 +307,7 @@ TEST(DisplayListBuilder, ScrollContainersShowTheirBars) {
   std::vector<paint::TScrollBar> bars = paint::ScrollBarsOf(pane);
   ASSERT_EQ(bars.size(), 1u);
   EXPECT_TRUE(bars[0].Vertical);
-  EXPECT_FLOAT_EQ(bars[0].Track.X, 2 + 200 - paint::kScrollBarWidth);
+  EXPECT_FLOAT_EQ(bars[0].Track.X, 2 + 200 - layout::kScrollbarWidth);
   EXPECT_FLOAT_EQ(bars[0].Track.Height, 100);
   EXPECT_FLOAT_EQ(bars[0].Thumb.Y, 2) << "at the top before scrolling";
   EXPECT_NEAR(bars[0].Thumb.Height, 100 * 100 / 400.f, 0.5) << "as long as the part in view";
@@ -371,13 +371,13 @@ private:
 };
 
 TEST(DisplayListBuilder, PaintedPagesShowTheOrder) {
-  TPaintPage page(LR"(<body><div id=float></div><div id=over></div>
+  TPaintPage page(LR"(<body><div id=top><div id=float></div><div id=over></div></div>
       <div id=context><div id=under></div><div id=block></div></div>
       <div id=clipper><div id=wide></div></div><div id=fixed></div><div style="height: 1000px"></div>)",
                   LR"(body { margin: 0 } div { height: 20px }
       #float { float: left; width: 40px; background: rgb(0, 255, 0) }
       #over { position: absolute; left: 20px; top: 0; width: 40px; background: rgb(255, 0, 0) }
-      #context { position: relative; z-index: 0; margin-top: 30px }
+      #top { height: 30px } #context { position: relative; z-index: 0 }
       #under { position: absolute; z-index: -1; width: 40px; background: rgb(255, 0, 0) }
       #block { width: 40px; background: rgb(0, 0, 255) }
       #clipper { overflow: hidden; width: 30px; border-radius: 10px }
