@@ -195,6 +195,29 @@ TEST(DisplayListBuilder, OpacityGroupsTheWholeStackingContext) {
   EXPECT_GE(span.Bounds.Bottom(), text.Baseline + 3);
 }
 
+TEST(DisplayListBuilder, GroupsAndClipsNest) {
+  // Clips that end inside opacity groups, boxes that escape their clips from inside a group, a
+  // fixed box in a scroller in a group: every open item is closed, innermost first.
+  TPaintPage page(LR"(<body><div class=scroll><div class=faded><div class=scroll>a<div class=abs>b</div>
+      <div class=fixed>c<div class=scroll>d<span class=faded>e</span></div></div></div>f</div>
+      <div class=rel>g<div class=scroll>h<div class=abs>i</div></div></div></div>)",
+                  LR"(.scroll { overflow: hidden; height: 30px; border-radius: 4px } .faded { opacity: 0.5 }
+      .abs { position: absolute; z-index: 1 } .fixed { position: fixed; top: 0 }
+      .rel { position: relative; z-index: -1 })");
+  page.Build();
+  std::string open;
+  for (const std::string& word : page.Words()) {
+    if (word == "clip" || word == "opacity" || word == "fixed") open += word[0];
+    if (word[0] != '/') continue;
+    ASSERT_FALSE(open.empty()) << Joined(page.Words());
+    EXPECT_EQ(open.back(), word[1]) << Joined(page.Words());
+    open.pop_back();
+  }
+  EXPECT_TRUE(open.empty());
+  for (const char* text : {"text:a", "text:b", "text:c", "text:d", "text:e", "text:f", "text:g", "text:h", "text:i"})
+    EXPECT_GE(page.Find(text), 0) << text;
+}
+
 TEST(DisplayListBuilder, CanvasTakesTheRootsOrTheBodysBackground) {
   struct {
     const wchar_t* Css;
