@@ -386,9 +386,13 @@ private:
     const bool canvas = &box == FCanvasBox || !box.Parent;
     if (box.Kind != TBoxKind::Inline) {
       const TRect frame = ToPaint(box.Frame);
-      const TRadii radii = RadiiOf(s, frame);
+      const bool collapsed = s.BorderCollapse && s.Display == style::TDisplay::TableCell;
+      const TRadii radii = collapsed ? TRadii{} : RadiiOf(s, frame);
       if (!canvas) Background(s, frame, ToPaint(box.Border), ToPaint(box.Padding), radii, chain, {});
-      Border(s, frame, radii, s.BorderLeft, s.BorderRight, chain);
+      if (collapsed)
+        FEmitter.Add(CollapsedBorder(box), chain);
+      else
+        Border(s, frame, radii, s.BorderLeft, s.BorderRight, chain);
       Outline(s, frame, chain);
       return;
     }
@@ -404,6 +408,25 @@ private:
       Border(s, frame, radii, left, right, chain);
       Outline(s, frame, chain);
     }
+  }
+
+  // With borders collapsed, layout gives a cell half of each grid line's winning border: the
+  // cell draws that border whole, centred on its edge, where its neighbour draws the same.
+  static TBorderItem CollapsedBorder(const TBox& cell) {
+    const style::TComputedStyle& s = *cell.Style;
+    const TEdges half = ToPaint(cell.Border);
+    auto side = [](style::TBorderSide given, float width) {
+      const bool drawn = given.Style != style::TBorderStyle::None && given.Style != style::TBorderStyle::Hidden;
+      given.Width = drawn ? 2 * width : 0;
+      return given;
+    };
+    const TRect frame = ToPaint(cell.Frame);
+    return {{frame.X - half.Left, frame.Y - half.Top, frame.Width + half.Left + half.Right, frame.Height + half.Top + half.Bottom},
+            {},
+            side(s.BorderTop, half.Top),
+            side(s.BorderRight, half.Right),
+            side(s.BorderBottom, half.Bottom),
+            side(s.BorderLeft, half.Left)};
   }
 
   void Background(const style::TComputedStyle& s, const TRect& borderBox, const TEdges& border, const TEdges& padding,

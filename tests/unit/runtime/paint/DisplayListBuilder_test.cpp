@@ -4,6 +4,7 @@
 // boxes; and a few pixels of painted pages where the order shows.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numeric>
 
 #include "PaintPage.h"
@@ -416,6 +417,20 @@ TEST(DisplayListBuilder, PaintedPagesShowTheOrder) {
   EXPECT_EQ(bitmap.Pixel(45, 60), 0xFFFFFFu) << "outside the clip";
   EXPECT_EQ(bitmap.Pixel(1, 51), 0xFFFFFFu) << "the rounded corner";
   EXPECT_EQ(bitmap.Pixel(110, 10), 0xFF00FFu);
+
+  // Collapsed borders: one line of the wider border between two cells, not one from each.
+  TPaintPage table(LR"(<body><table><tr><td id=a></td><td id=b></td></tr></table>)",
+                   LR"(body { margin: 0 } table { border-collapse: collapse }
+      td { border: 1px solid rgb(0, 0, 0); width: 30px; height: 20px } #b { border-left: 3px solid rgb(0, 0, 0) })",
+                   400, 300);
+  TBitmap cells(400, 300);
+  cells.Paint(table);
+  const layout::TRect a = table.Box(L"#a").Frame;
+  const int row = static_cast<int>(a.Y + a.Height / 2), edge = static_cast<int>(std::lround(a.Right()));
+  int dark = 0;
+  for (int x = edge - 6; x < edge + 6; ++x) dark += cells.Pixel(x, row) == 0;
+  EXPECT_EQ(dark, 3) << "the wider border, once";
+  EXPECT_EQ(cells.Pixel(0, row), 0u) << "the outer border";
 
   TBitmap scrolled(400, 300);
   scrolled.Paint(page, {0, 200});
