@@ -14,10 +14,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
-#include <type_traits>
 #include <functional>
 #include <ranges>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "runtime/dom/Node.h"
@@ -282,9 +282,7 @@ private:
     BoxDecorations(root, chain);
     auto child = context.Children.begin();
     for (; child != context.Children.end() && (*child)->Z < 0; ++child) Context(**child);
-    TChain inside = chain;
-    if (Clips(root)) inside.push_back(&root);
-    Content(root, inside);
+    Inside(root, chain, [&] { Content(root, chain); });
     for (; child != context.Children.end(); ++child) Context(**child);
     ScrollBars(root, chain);
     if (context.Atomic) {
