@@ -12,6 +12,9 @@ namespace css {
 
 // Deepest nesting of blocks, functions and rule lists kept; anything deeper is dropped.
 constexpr int kMaxNesting = 64;
+// Component values read from one text (some 70 bytes each kept); parsing stops there, keeping
+// what came before. Real style sheets stay far below it.
+constexpr size_t kMaxComponentValues = size_t(1) << 22;
 
 // A style sheet (a <style> element's text or a fetched sheet): top-level <!-- and --> are
 // dropped, @charset is dropped, @import counts only before every other rule.

@@ -1,9 +1,10 @@
 #include "runtime/style/PresentationalHints.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cwchar>
 #include <optional>
 
+#include "runtime/css/Tokenizer.h"
 #include "runtime/style/Color.h"
 
 namespace style {
@@ -20,14 +21,8 @@ std::wstring_view Trim(std::wstring_view text) {
   return text;
 }
 
-bool Is(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    wchar_t x = a[i] >= L'A' && a[i] <= L'Z' ? a[i] + 32 : a[i];
-    if (x != b[i]) return false;
-  }
-  return true;
-}
+// An attribute value against a lower-case keyword, ASCII case-insensitively.
+bool Is(std::wstring_view value, std::wstring_view keyword) { return css::EqualsIgnoringCase(value, keyword); }
 
 // HTML's rules for parsing integers (leading white space, a sign, digits), capped.
 std::optional<long> ParseInteger(std::wstring_view text) {

@@ -32,6 +32,16 @@ bool HasSiblingCombinator(const css::TSelector& selector) {
   return false;
 }
 
+bool HasRelational(const css::TSelector& selector) {
+  for (const css::TCompoundSelector& compound : selector.Compounds)
+    for (const TSimpleSelector& simple : compound.Simple) {
+      if (simple.Kind == TSimpleSelector::TKind::PseudoClass && simple.Pseudo == css::TPseudoClass::Has) return true;
+      for (const css::TSelector& argument : simple.Arguments)
+        if (HasRelational(argument)) return true;
+    }
+  return false;
+}
+
 // Whether a selector list argument (of :not(), :is(), ...) looks at positions anywhere.
 bool HasPositional(const std::vector<css::TSelector>& selectors) {
   for (const css::TSelector& selector : selectors)
@@ -61,14 +71,25 @@ const TSimpleSelector* KeyOf(const css::TCompoundSelector& compound) {
 void TRuleIndex::Build(const std::vector<const TStyleSheets*>& sheets, const TViewport& viewport) {
   FIds.clear(), FClasses.clear(), FTypes.clear(), FUniversal.clear();
   FPositionalIds.clear(), FPositionalClasses.clear(), FPositionalTypes.clear();
-  FUsesSiblingCombinators = FAnyPositional = false;
+  FUsesSiblingCombinators = FAnyPositional = FUsesHas = false;
   unsigned order = 0;
   for (const TStyleSheets* sheet : sheets)
     for (const TSheetRule& rule : sheet->Rules()) {
       if (!MediaHolds(rule, viewport)) continue;
       for (const css::TSelector& selector : rule.Selectors) {
         TIndexedRule indexed{&selector, rule.Block.get(), sheet->Origin(), ++order};
+        // Compounds reached from the subject by a child or descendant combinator are its
+        // ancestors (after a sibling one too: a sibling's ancestors are the element's).
+        for (size_t i = 1; i < selector.Compounds.size() && indexed.AncestorCount < indexed.Ancestors.size(); ++i) {
+          css::TCombinator combinator = selector.Compounds[i - 1].Combinator;
+          if (combinator != css::TCombinator::Child && combinator != css::TCombinator::Descendant) continue;
+          if (const TSimpleSelector* key = KeyOf(selector.Compounds[i]))
+            indexed.Ancestors[indexed.AncestorCount++] = TAncestorFilter::Hash(
+                key->Kind == TSimpleSelector::TKind::Id ? L'#' : key->Kind == TSimpleSelector::TKind::Class ? L'.' : L' ',
+                key->Kind == TSimpleSelector::TKind::Type ? key->LowerName : key->Value);
+        }
         FUsesSiblingCombinators = FUsesSiblingCombinators || HasSiblingCombinator(selector);
+        FUsesHas = FUsesHas || HasRelational(selector);
         NotePositional(selector);
         const TSimpleSelector* key = selector.Compounds.empty() ? nullptr : KeyOf(selector.Compounds.front());
         if (!key) FUniversal.push_back(indexed);
@@ -106,27 +127,31 @@ bool TRuleIndex::MayDependOnPosition(const dom::TElement& element) const {
 }
 
 void TRuleIndex::Match(const std::vector<TIndexedRule>* bucket, const dom::TElement& element,
-                       std::vector<const TIndexedRule*>& out) const {
+                       const TAncestorFilter& filter, std::vector<const TIndexedRule*>& out) const {
   if (!bucket) return;
-  for (const TIndexedRule& rule : *bucket)
-    if (css::Matches(*rule.Selector, element)) out.push_back(&rule);
+  for (const TIndexedRule& rule : *bucket) {
+    bool possible = true;
+    for (unsigned char i = 0; i < rule.AncestorCount && possible; ++i) possible = filter.MayContain(rule.Ancestors[i]);
+    if (possible && css::Matches(*rule.Selector, element)) out.push_back(&rule);
+  }
 }
 
-void TRuleIndex::Collect(const dom::TElement& element, std::vector<const TIndexedRule*>& out) const {
+void TRuleIndex::Collect(const dom::TElement& element, const TAncestorFilter& filter,
+                         std::vector<const TIndexedRule*>& out) const {
   auto find = [](const auto& map, const std::wstring& key) -> const std::vector<TIndexedRule>* {
     auto found = map.find(key);
     return found == map.end() ? nullptr : &found->second;
   };
-  if (!element.Id().empty()) Match(find(FIds, Key(element.Id())), element, out);
+  if (!element.Id().empty()) Match(find(FIds, Key(element.Id())), element, filter, out);
   for (size_t i = 0; i < element.Classes().size(); ++i) {
     std::wstring key = Key(element.Classes()[i]);
     bool repeated = false;  // class="a a" must not match a rule twice
     for (size_t j = 0; j < i && !repeated; ++j) repeated = Key(element.Classes()[j]) == key;
-    if (!repeated) Match(find(FClasses, key), element, out);
+    if (!repeated) Match(find(FClasses, key), element, filter, out);
   }
   Match(find(FTypes, element.Namespace() == dom::TNamespace::Html ? element.LocalName() : Key(element.LocalName())),
-        element, out);
-  Match(&FUniversal, element, out);
+        element, filter, out);
+  Match(&FUniversal, element, filter, out);
 }
 
 }  // namespace style

@@ -72,6 +72,12 @@ TEST(StyleCascade, SheetsInDocumentOrderWithMediaAndImports) {
       {{L"p { color: red } @supports not (frobnicate: 1) { p { color: green } }"}, kGreen},
       {{L"p { color: green } @container (min-width: 1px) { p { color: red } }"}, kGreen},
       {{L"p { color: red } @layer base { p { color: green } }"}, kGreen},
+      // Nested rules come after their parent, with its selector.
+      {{L"body { color: red; & p { color: green } }"}, kGreen},
+      {{L"body { p { color: red } color: blue; > p { color: green } }"}, kGreen},
+      {{L"p { color: red; @media screen { color: green } }"}, kGreen},
+      {{L"p { color: green; @media print { color: red } }"}, kGreen},
+      {{L"p { @supports (display: flex) { & { color: green } } }"}, kGreen},
       // Imported rules stand where the @import is: before the importing sheet's own rules.
       {{L"@import 'green.css'; p { color: red }"}, kRed},
       {{L"@import url(green.css); div { color: red }"}, kGreen},
@@ -95,6 +101,36 @@ TEST(StyleCascade, SheetsInDocumentOrderWithMediaAndImports) {
     page.Update();
     EXPECT_EQ(page.Style(L"#t").Color, c.Color) << c.Sheets[0];
     EXPECT_LE(loads, kMaxImportDepth);
+  }
+}
+
+TEST(StyleCascade, AddressesResolveAgainstTheSheetTheyAreIn) {
+  TStylePage page(L"<p id=t style='list-style-image: url(dot.gif)'>", {});
+  page.Engine.SetImportLoader([](const std::wstring& address) -> std::optional<std::wstring> {
+    if (address == L"http://help.test/css/sub/x.css") return L"p { background-image: url(bg.png) }";
+    return std::nullopt;
+  });
+  page.Engine.AddSheet(L"@import 'sub/x.css'; p { cursor: url(../hand.cur), auto }", L"http://help.test/css/site.css");
+  page.Update();
+  const S& style = page.Style(L"#t");
+  ASSERT_EQ(style.Background.size(), 1u);
+  EXPECT_EQ(style.Background[0].Image, L"http://help.test/css/sub/bg.png");
+  EXPECT_EQ(style.ListStyleImage, L"http://help.test/topic/dot.gif");  // the document's address
+}
+
+TEST(StyleCascade, MediaOfTheSheetsElement) {
+  struct {
+    const wchar_t* Media;
+    TColor Color;
+  } cases[] = {
+      {L"", kGreen}, {L"all", kGreen}, {L"screen", kGreen}, {L"print", kBlue},
+      {L"screen and (max-width: 500px)", kBlue}, {L"print, (min-width: 500px)", kGreen}, {L"nonsense(", kBlue},
+  };
+  for (const auto& c : cases) {
+    TStylePage page(L"<p id=t>", {L"p { color: blue }"});
+    page.Engine.AddSheet(L"p { color: green }", L"http://help.test/css/media.css", c.Media);
+    page.Update();
+    EXPECT_EQ(page.Style(L"#t").Color, c.Color) << c.Media;
   }
 }
 
@@ -225,6 +261,24 @@ TEST(StyleCascade, UserAgentDefaults) {
   }
 }
 
+TEST(StyleCascade, QuirksMode) {
+  const wchar_t* body = L"<body style='font-size: 20px; text-align: center'><table id=t><tr><td>x</table>"
+                        L"<p id=p style='width: 300; margin: 5 10; line-height: 2; flex-basis: 7'>p</p><form id=f></form>";
+  TStylePage quirks(body);
+  EXPECT_EQ(quirks.Style(L"#t").FontSize, 16);  // tables start over
+  EXPECT_EQ(quirks.Style(L"#t").TextAlign, TTextAlign::Start);
+  EXPECT_EQ(quirks.Style(L"#p").Width, TLength::Pixels(300));  // the unitless length quirk
+  EXPECT_EQ(quirks.Style(L"#p").MarginLeft, TLength::Pixels(10));
+  EXPECT_EQ(quirks.Style(L"#p").LineHeight, (TLineHeight{TLineHeight::TKind::Number, 2}));
+  EXPECT_TRUE(quirks.Style(L"#p").FlexBasis.IsAuto());  // not one of the quirky properties
+  EXPECT_EQ(quirks.Style(L"#f").MarginBottom, TLength::Pixels(20));  // 1em
+  TStylePage standard(std::wstring(L"<!DOCTYPE html>") + body);
+  EXPECT_EQ(standard.Style(L"#t").FontSize, 20);
+  EXPECT_EQ(standard.Style(L"#t").TextAlign, TTextAlign::Center);
+  EXPECT_TRUE(standard.Style(L"#p").Width.IsAuto());
+  EXPECT_EQ(standard.Style(L"#f").MarginBottom, TLength::Pixels(0));
+}
+
 TEST(StyleCascade, PresentationalHints) {
   struct {
     const wchar_t* Html;
@@ -339,7 +393,7 @@ TEST(StyleCascade, PseudoElements) {
   const S* before = page.Pseudo(L"#a", TPseudo::Before);
   ASSERT_TRUE(before);
   EXPECT_EQ(before->Color, kRed);
-  EXPECT_EQ(before->Content, (std::vector<TContentItem>{{TContentItem::TKind::String, L"> "}}));
+  EXPECT_EQ(before->Content, (std::vector<TContentItem>{{TContentItem::TKind::String, L"> ", L""}}));
   EXPECT_EQ(before->Display, TDisplay::Inline);
   EXPECT_FALSE(page.Pseudo(L"#a", TPseudo::After));  // no content: no box
   ASSERT_TRUE(page.Pseudo(L"#b", TPseudo::After));
@@ -354,6 +408,24 @@ TEST(StyleCascade, PseudoElements) {
   ASSERT_TRUE(page.Pseudo(L"#flex", TPseudo::Before));
   EXPECT_EQ(page.Pseudo(L"#flex", TPseudo::Before)->Display, TDisplay::Block);  // a flex item
   EXPECT_EQ(page.Pseudo(L"#flex", TPseudo::Before)->Color, kBlue);
+}
+
+TEST(StyleCascade, ElementsShareStylesOnlyUnderEqualParents) {
+  TStylePage page(L"<ul class=a><li id=a1>1<li id=a2>2</ul><ul class=b><li id=b1>3</ul><ul class=a><li id=c1>4</ul>"
+                  L"<table><tr><td id=d1>x<td id=d2 bgcolor=red>y<td id=d3 style='color: blue'>z</table>",
+                  {L".a { color: green } .b { color: red }"});
+  EXPECT_EQ(page.Style(L"#a1").Color, kGreen);
+  EXPECT_EQ(page.Style(L"#a2").Color, kGreen);
+  EXPECT_EQ(page.Style(L"#b1").Color, kRed);
+  EXPECT_EQ(page.Style(L"#c1").Color, kGreen);
+  EXPECT_EQ(page.Style(L"#d1").BackgroundColor, kTransparent);
+  EXPECT_EQ(page.Style(L"#d2").BackgroundColor, kRed);
+  EXPECT_EQ(page.Style(L"#d3").Color, kBlue);
+  // A shared style follows a change of one of the elements alone.
+  page.Element(L"#a2").SetAttribute(L"style", L"color: blue");
+  page.Update();
+  EXPECT_EQ(page.Style(L"#a1").Color, kGreen);
+  EXPECT_EQ(page.Style(L"#a2").Color, kBlue);
 }
 
 TEST(StyleCascade, InheritanceDownTheTree) {
@@ -404,6 +476,12 @@ TEST(StyleCascade, TreeChangesRestyleOnlyWhatTheyTouch) {
   hover.Element(L"#t").SetState(dom::StateHover, true);
   EXPECT_EQ(hover.Update(), 1u);
   EXPECT_EQ(hover.Style(L"#t").Color, kRed);
+
+  // With :has() a change inside an element can restyle it.
+  TStylePage has(L"<div id=d><p id=p>x</p></div>", {L"div:has(.on) { color: red }"});
+  has.Element(L"#p").SetAttribute(L"class", L"on");
+  has.Update();
+  EXPECT_EQ(has.Style(L"#d").Color, kRed);
 
   // Removed elements are forgotten.
   dom::TElement& removed = page.Element(L"#p2");
