@@ -225,7 +225,7 @@ TEST(DisplayListBuilder, CanvasTakesTheRootsOrTheBodysBackground) {
     const char* Canvas;
     const char* AtBody;  // painted at the body's own box, or null
   } cases[] = {
-      {L"html { background: transparent } body { background: #00ff00 }", "fill #00ff00", nullptr},
+      {L"body { background: #00ff00 }", "fill #00ff00", nullptr},
       {L"html { background: #0000ff } body { background: #00ff00 }", "fill #0000ff", "fill #00ff00"},
       {L"html, body { background: transparent }", nullptr, nullptr},
   };
