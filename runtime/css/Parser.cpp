@@ -83,60 +83,50 @@ std::optional<TDeclaration> MakeDeclaration(std::vector<TComponentValue>& values
   return declaration;
 }
 
+// What a block holds, as the rule it belongs to says: declarations, rules, or both.
+enum class TBlock {
+  StyleRule,        // declarations and nested rules
+  GroupRule,        // @media and the like at the top: rules
+  NestedGroupRule,  // @media and the like inside a style rule: declarations and nested rules
+  Descriptors,      // @font-face, @page: declarations
+  StyleAttribute,   // a style attribute: declarations, and no '}' of its own
+};
+
+bool KeepsDeclarations(TBlock block) { return block != TBlock::GroupRule; }
+bool KeepsRules(TBlock block) { return block == TBlock::StyleRule || block == TBlock::GroupRule || block == TBlock::NestedGroupRule; }
+bool InStyleRule(TBlock block) { return block == TBlock::StyleRule || block == TBlock::NestedGroupRule; }
+
 class TParser {
 public:
   explicit TParser(std::wstring_view text) : FTokens(text) {}
 
-  // "Consume a list of rules" at the top level or inside an at-rule's block (nested: ends at
-  // its '}', which is consumed).
-  void ConsumeRules(std::vector<TRule>& rules, bool topLevel) {
-    bool importsAllowed = topLevel;
+  // "Consume a stylesheet's contents".
+  void ConsumeStyleSheet(std::vector<TRule>& rules) {
+    bool importsAllowed = true;
     for (;;) {
       const TToken& token = Peek();
       if (token.Kind == K::Eof) return;
-      if (token.Kind == K::Whitespace || (topLevel && (token.Kind == K::Cdo || token.Kind == K::Cdc))) {
+      if (token.Kind == K::Whitespace || token.Kind == K::Cdo || token.Kind == K::Cdc) {
         Take();
-      } else if (!topLevel && token.Kind == K::CloseCurly) {
-        Take();
-        return;
       } else if (token.Kind == K::AtKeyword) {
-        std::optional<TRule> rule = ConsumeAtRule(!topLevel);
+        std::optional<TRule> rule = ConsumeAtRule(false, false);
         if (!rule || rule->AtName == L"charset") continue;
         if (rule->Kind == TRule::TKind::Import && !importsAllowed) continue;
         // A @layer statement names layers and leaves the place for @import open.
         if (rule->Kind != TRule::TKind::Import && !(rule->AtName == L"layer" && rule->Rules.empty()))
           importsAllowed = false;
         rules.push_back(std::move(*rule));
-      } else if (std::optional<TRule> rule = ConsumeQualifiedRule(!topLevel)) {
+      } else if (std::optional<TRule> rule = ConsumeQualifiedRule(false)) {
         importsAllowed = false;
         rules.push_back(std::move(*rule));
       }
     }
   }
 
-  // "Consume a list of declarations", inside a style rule's block (nested: ends at its '}')
-  // or for a whole style attribute. At-rules among them are consumed and dropped.
-  void ConsumeDeclarations(std::vector<TDeclaration>& declarations, bool nested) {
-    for (;;) {
-      const TToken& token = Peek();
-      if (token.Kind == K::Eof) return;
-      if (nested && token.Kind == K::CloseCurly) {
-        Take();
-        return;
-      }
-      if (token.Kind == K::Whitespace || token.Kind == K::Semicolon) {
-        Take();
-      } else if (token.Kind == K::AtKeyword) {
-        ConsumeAtRule(nested);
-      } else if (token.Kind == K::Ident) {
-        std::vector<TComponentValue> values;
-        while (!AtDeclarationEnd(nested)) values.push_back(ConsumeComponentValue());
-        if (std::optional<TDeclaration> declaration = MakeDeclaration(values))
-          declarations.push_back(std::move(*declaration));
-      } else {
-        while (!AtDeclarationEnd(nested)) SkipComponentValue();
-      }
-    }
+  std::vector<TDeclaration> ConsumeStyleAttribute() {
+    TRule holder;
+    ConsumeBlockContents(holder, TBlock::StyleAttribute);
+    return std::move(holder.Declarations);
   }
 
   std::vector<TComponentValue> ConsumeComponentValues() {
@@ -160,6 +150,7 @@ private:
 
   const TToken& Peek() {
     if (!FPeeked) {
+      FNextStart = FTokens.Position();
       FNext = FTokens.Next();
       FPeeked = true;
     }
@@ -172,12 +163,93 @@ private:
     return std::move(FNext);
   }
 
+  size_t Mark() { return FPeeked ? FNextStart : FTokens.Position(); }
+  void Restore(size_t mark) {
+    FTokens.Rewind(mark);
+    FPeeked = false;
+  }
+
   bool AtDeclarationEnd(bool nested) {
     K kind = Peek().Kind;
     return kind == K::Semicolon || kind == K::Eof || (nested && kind == K::CloseCurly);
   }
 
-  std::optional<TRule> ConsumeAtRule(bool nested) {
+  // "Consume a block's contents" after its '{' and through its '}': declarations and rules in
+  // the order written, each kept where the block's kind allows it.
+  void ConsumeBlockContents(TRule& rule, TBlock block) {
+    bool nested = block != TBlock::StyleAttribute;
+    std::vector<TDeclaration> later;  // declarations after the first rule
+    auto flush = [&] {
+      if (later.empty()) return;
+      TRule declarations;
+      declarations.Kind = TRule::TKind::NestedDeclarations;
+      declarations.Declarations = std::move(later);
+      later.clear();
+      rule.Rules.push_back(std::move(declarations));
+    };
+    auto addRule = [&](TRule child) {
+      flush();
+      rule.Rules.push_back(std::move(child));
+    };
+    for (;;) {
+      const TToken& token = Peek();
+      if (token.Kind == K::Eof) break;
+      if (token.Kind == K::CloseCurly && nested) {
+        Take();
+        break;
+      }
+      if (token.Kind == K::Whitespace || token.Kind == K::Semicolon || token.Kind == K::CloseCurly) {
+        Take();
+      } else if (token.Kind == K::AtKeyword) {
+        std::optional<TRule> child = ConsumeAtRule(true, InStyleRule(block));
+        if (child && KeepsRules(block) && AllowedIn(*child, block)) addRule(std::move(*child));
+      } else {
+        size_t mark = Mark();
+        if (std::optional<TDeclaration> declaration = ConsumeDeclaration(nested)) {
+          if (KeepsDeclarations(block)) (rule.Rules.empty() ? rule.Declarations : later).push_back(std::move(*declaration));
+          continue;
+        }
+        Restore(mark);
+        std::optional<TRule> child = ConsumeQualifiedRule(true);
+        if (child && KeepsRules(block)) addRule(std::move(*child));
+      }
+    }
+    flush();
+  }
+
+  static bool AllowedIn(const TRule& rule, TBlock block) {
+    if (InStyleRule(block)) return IsOneOf(rule.AtName, kRuleListAtRules);
+    return rule.Kind != TRule::TKind::Import && rule.AtName != L"charset";
+  }
+
+  // "Consume a declaration" inside a block: nothing when what is there is not one (the caller
+  // then reads it again as a rule). A '{}' block may be a declaration's whole value, or any
+  // part of a custom property's; anywhere else it makes a rule, so reading stops there.
+  std::optional<TDeclaration> ConsumeDeclaration(bool nested) {
+    if (Peek().Kind != K::Ident) return std::nullopt;
+    std::vector<TComponentValue> values;
+    values.push_back(ConsumeComponentValue());
+    bool custom = values[0].Token.Text.starts_with(L"--");
+    while (Peek().Kind == K::Whitespace) Take();
+    if (Peek().Kind != K::Colon) return std::nullopt;
+    bool block = false, other = false;
+    values.push_back(ConsumeComponentValue());
+    while (!AtDeclarationEnd(nested)) {
+      K kind = Peek().Kind;
+      if (!custom && kind == K::OpenCurly) {
+        if (block || other) return std::nullopt;
+        block = true;
+      } else if (!custom && kind != K::Whitespace) {
+        if (block) return std::nullopt;
+        other = true;
+      }
+      values.push_back(ConsumeComponentValue());
+    }
+    return MakeDeclaration(values);
+  }
+
+  // inStyle: inside a style rule, where group rules hold declarations.
+  std::optional<TRule> ConsumeAtRule(bool nested, bool inStyle) {
     TRule rule;
     rule.Kind = TRule::TKind::Other;
     rule.AtName = LowerAscii(Take().Text);
@@ -190,7 +262,7 @@ private:
       if (token.Kind == K::Eof || (nested && token.Kind == K::CloseCurly)) break;
       if (token.Kind == K::OpenCurly) {
         Take();
-        return ConsumeAtRuleBlock(std::move(rule));
+        return ConsumeAtRuleBlock(std::move(rule), inStyle);
       }
       rule.Prelude.push_back(ConsumeComponentValue());
     }
@@ -207,44 +279,41 @@ private:
   }
 
   // After the at-rule's '{'.
-  std::optional<TRule> ConsumeAtRuleBlock(TRule rule) {
+  std::optional<TRule> ConsumeAtRuleBlock(TRule rule, bool inStyle) {
     TrimWhitespace(rule.Prelude);
-    if (FDepth >= kMaxNesting) {
+    bool rules = IsOneOf(rule.AtName, kRuleListAtRules), declarations = IsOneOf(rule.AtName, kDeclarationAtRules);
+    if (FDepth >= kMaxNesting || (!rules && !declarations)) {
       SkipBlock(K::CloseCurly);
-      return std::nullopt;
+      if (FDepth >= kMaxNesting || rule.AtName == L"import" || rule.AtName == L"charset") return std::nullopt;
+      return rule;
     }
     TLevel level(FDepth);
-    if (rule.AtName == L"import" || rule.AtName == L"charset") {
-      SkipBlock(K::CloseCurly);
-      return std::nullopt;
-    }
-    if (IsOneOf(rule.AtName, kRuleListAtRules)) {
-      if (rule.AtName == L"media") rule.Kind = TRule::TKind::Media;
-      ConsumeRules(rule.Rules, false);
-    } else if (IsOneOf(rule.AtName, kDeclarationAtRules)) {
-      ConsumeDeclarations(rule.Declarations, true);
-    } else {
-      SkipBlock(K::CloseCurly);
-    }
+    if (rule.AtName == L"media") rule.Kind = TRule::TKind::Media;
+    ConsumeBlockContents(rule, declarations ? TBlock::Descriptors : inStyle ? TBlock::NestedGroupRule : TBlock::GroupRule);
     return rule;
   }
 
+  // nested: inside a block, where a ';' or the block's '}' ends the prelude with nothing.
   std::optional<TRule> ConsumeQualifiedRule(bool nested) {
     TRule rule;
     for (;;) {
-      const TToken& token = Peek();
-      if (token.Kind == K::Eof || (nested && token.Kind == K::CloseCurly)) return std::nullopt;
-      if (token.Kind == K::OpenCurly) break;
+      K kind = Peek().Kind;
+      if (kind == K::Eof || (nested && (kind == K::Semicolon || kind == K::CloseCurly))) return std::nullopt;
+      if (kind == K::OpenCurly) break;
       rule.Prelude.push_back(ConsumeComponentValue());
     }
     Take();
     TrimWhitespace(rule.Prelude);
-    if (FDepth >= kMaxNesting) {
+    // "--x:y {...}" reads as a custom property, not a rule, and is dropped whole.
+    auto second = rule.Prelude.empty() ? rule.Prelude.end() : std::find_if_not(rule.Prelude.begin() + 1, rule.Prelude.end(), IsWhitespace);
+    bool customPropertyLike = second != rule.Prelude.end() && rule.Prelude[0].Token.Kind == K::Ident &&
+                              rule.Prelude[0].Token.Text.starts_with(L"--") && second->Token.Kind == K::Colon;
+    if (FDepth >= kMaxNesting || customPropertyLike) {
       SkipBlock(K::CloseCurly);
       return std::nullopt;
     }
     TLevel level(FDepth);
-    ConsumeDeclarations(rule.Declarations, true);
+    ConsumeBlockContents(rule, TBlock::StyleRule);
     return rule;
   }
 
@@ -275,11 +344,6 @@ private:
     return value;
   }
 
-  void SkipComponentValue() {
-    K kind = Take().Kind;
-    if (IsOpener(kind)) SkipBlock(CloserOf(kind));
-  }
-
   // Consumes up to the closer of a block already opened, nested blocks included, without
   // recursion and without keeping anything.
   void SkipBlock(K closer) {
@@ -296,6 +360,7 @@ private:
 
   TTokenizer FTokens;
   TToken FNext;
+  size_t FNextStart = 0;
   bool FPeeked = false;
   int FDepth = 0;
 };
@@ -304,15 +369,12 @@ private:
 TStyleSheet ParseStyleSheet(std::wstring_view text) {
   TParser parser(text);
   TStyleSheet sheet;
-  parser.ConsumeRules(sheet.Rules, true);
+  parser.ConsumeStyleSheet(sheet.Rules);
   return sheet;
 }
 
 std::vector<TDeclaration> ParseDeclarationList(std::wstring_view text) {
-  TParser parser(text);
-  std::vector<TDeclaration> declarations;
-  parser.ConsumeDeclarations(declarations, false);
-  return declarations;
+  return TParser(text).ConsumeStyleAttribute();
 }
 
 std::vector<TComponentValue> ParseComponentValues(std::wstring_view text) {

@@ -27,12 +27,12 @@ int HexValue(char32_t c) {
 wchar_t Lower(char32_t c) { return wchar_t(IsUpper(c) ? c + 0x20 : c); }
 
 void AppendCode(std::wstring& out, char32_t c) {
-  if (c > 0xFFFF) {
+  if (c <= 0xFFFF) {
+    out += wchar_t(c);
+  } else {
     c -= 0x10000;
     out += wchar_t(0xD800 + (c >> 10));
     out += wchar_t(0xDC00 + (c & 0x3FF));
-  } else {
-    out += wchar_t(c);
   }
 }
 }  // namespace
@@ -64,12 +64,18 @@ size_t TTokenizer::Insert(size_t at, std::wstring_view text) {
     normal += text[i] == '\r' ? L'\n' : text[i];
   }
   FInput.insert(std::min(at, FInput.size()), normal);
+  FInserted += normal.size();
   return normal.size();
 }
 
 void TTokenizer::Run(size_t limit) {
-  while (!FDone && !FSink.Blocked()) {
-    if (FPos >= limit && !(FEnded && limit >= FInput.size())) break;
+  // Text written while this runs goes in before the limit, which moves with it.
+  size_t inserted = FInserted;
+  while (!FDone && !(FEmitted && FSink.Blocked())) {
+    FEmitted = false;
+    size_t size = FInput.size();
+    FLimit = limit == std::wstring::npos ? size : std::min(limit + (FInserted - inserted), size);
+    if (FPos >= FLimit && !(FEnded && FLimit == size && limit == std::wstring::npos)) break;
     if (!Step()) break;
   }
   FlushCharacters();
@@ -106,6 +112,7 @@ void TTokenizer::FlushCharacters() {
   FCharacters.Kind = TToken::TKind::Characters;
   FSink.ProcessToken(FCharacters);
   FCharacters.Data.clear();
+  FEmitted = true;
 }
 
 // The last thing a step does: the sink may run a script that writes text and tokenizes it.
@@ -117,6 +124,7 @@ void TTokenizer::EmitCurrent() {
     FToken.Attributes.clear();
     FToken.SelfClosing = false;
   }
+  FEmitted = true;
   FSink.ProcessToken(FToken);
 }
 
@@ -281,6 +289,21 @@ bool TTokenizer::Step() {
       return !wait;
     case S::NamedCharacterReference:
       return NamedReference();
+    case S::Data:
+    case S::Rcdata:
+    case S::RawText:
+    case S::ScriptData:
+    case S::PlainText: {
+      // Plain text takes one step for the whole run up to the next character that matters.
+      size_t end = FPos;
+      while (end < FLimit && FInput[end] != '<' && FInput[end] != '&' && FInput[end] != 0) ++end;
+      if (end > FPos) {
+        FCharacters.Data.append(FInput, FPos, end - FPos);
+        FPos = end;
+        return true;
+      }
+      break;
+    }
     default:
       break;
   }

@@ -71,10 +71,10 @@ public:
   size_t Insert(size_t at, std::wstring_view text);
   // No more text will be appended: the end of the input is the end of the file.
   void End() { FEnded = true; }
-  // Makes tokens until the input runs out before position limit (or the end of the file is
-  // emitted), or the sink is blocked.
-  void Run(size_t limit);
-  void Run() { Run(FInput.size()); }
+  // Makes tokens until the sink is blocked or the input runs out: at limit (moved by text
+  // inserted meanwhile) or, without one, at its end, where the end of the file is emitted
+  // once End was called.
+  void Run(size_t limit = std::wstring::npos);
   // Where the next character will be read from.
   size_t Position() const { return FPos; }
   bool Done() const { return FDone; }
@@ -116,6 +116,9 @@ private:
   TTokenSink& FSink;
   std::wstring FInput;
   size_t FPos = 0;
+  size_t FLimit = 0;     // where the current run stops
+  size_t FInserted = 0;  // characters inserted so far
+  bool FEmitted = false;  // a token went to the sink since the last look at Blocked
   bool FEnded = false;
   bool FDone = false;
   bool FWait = false;  // a step needs text that has not arrived

@@ -72,9 +72,15 @@ bool IsSpecial(const TElement* e) {
 
 // The boundaries of the default scope, shared by every kind of scope but table and select.
 bool IsScopeBoundary(const TElement* e) {
-  if (e->Namespace() == TNamespace::Html)
+  if (e->Namespace() == TNamespace::Html) {
+    // Scope checks walk the whole stack: most names are ruled out by their first letter.
+    switch (e->LocalName().empty() ? 0 : e->LocalName()[0]) {
+      case 'a': case 'c': case 'h': case 'm': case 'o': case 't': break;
+      default: return false;
+    }
     return OneOf(e->LocalName(), {L"applet"sv, L"caption"sv, L"html"sv, L"table"sv, L"td"sv, L"th"sv, L"marquee"sv,
                                   L"object"sv, L"template"sv});
+  }
   return IsMathTextIntegrationPoint(e) || (e->Namespace() == TNamespace::MathMl && e->LocalName() == L"annotation-xml"sv) ||
          (e->Namespace() == TNamespace::Svg && OneOf(e->LocalName(), {L"foreignObject"sv, L"desc"sv, L"title"sv}));
 }
@@ -283,7 +289,8 @@ TTreeBuilder::TPlace TTreeBuilder::AppropriatePlace(TElement* target) const {
     else
       place = {FOpen[table - 1], nullptr};
   }
-  if (auto* e = As<TElement>(place.Parent); e && e->TemplateContent()) place = {e->TemplateContent(), nullptr};
+  if (place.Parent->IsElement())
+    if (TDocumentFragment* content = static_cast<TElement*>(place.Parent)->TemplateContent()) place = {content, nullptr};
   return place;
 }
 

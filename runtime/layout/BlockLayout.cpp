@@ -15,6 +15,7 @@ namespace layout {
 namespace {
 
 constexpr float kLargest = 33554428;  // what browsers' fixed-point lengths can hold
+constexpr float kEpsilon = 1.f / 64;
 
 float Px(const style::TLength& length, float reference) {
   return length.IsFixed() ? Clamp(length.Resolve(reference)) : 0;
@@ -176,12 +177,10 @@ TIntrinsic TFormatter::Intrinsic(TBox& box) {
   if (box.Kind == TBoxKind::Replaced) {
     SizeReplaced(box, {});
     result = {box.Frame.Width, box.Frame.Width};
-  } else if (width.IsFixed() && width.Percent == 0) {
-    float w = *SpecifiedWidth(*this, box, width, 0, 0);
-    result = {w, w};
-    if (IsTable(box)) result.Min = result.Max = std::max(w, TableIntrinsic(box).Min);
   } else if (IsTable(box)) {
     result = TableIntrinsic(box);
+  } else if (IsFlexContainer(box) && !box.ChildrenInline) {
+    result = FlexIntrinsic(box);
   } else if (box.ChildrenInline) {
     result = InlineIntrinsic(box);
     result.Min += edges;
@@ -199,6 +198,11 @@ TIntrinsic TFormatter::Intrinsic(TBox& box) {
     }
     result.Min += edges;
     result.Max += edges;
+  }
+  result.ContentMin = result.Min;
+  if (box.Kind != TBoxKind::Replaced && width.IsFixed() && width.Percent == 0) {
+    float w = *SpecifiedWidth(*this, box, width, 0, 0);
+    result.Min = result.Max = IsTable(box) ? std::max(w, result.Min) : w;
   }
   if (!HasMinContentKeyword(width)) {
     result.Min = ClampWidth(*this, box, result.Min, 0, 0);
@@ -283,20 +287,32 @@ void TFormatter::LayoutRootOfContext(TBox& box, float x, float y, float width, s
     return;
   }
   std::optional<float> specified = contentHeight ? contentHeight : SpecifiedHeight(box, containingHeight);
-  TContaining content{x + box.Border.Left + box.Padding.Left, std::max(0.f, width - box.Border.Horizontal() - box.Padding.Horizontal()),
-                      specified, y + box.Border.Top + box.Padding.Top};
-  TFlowCursor cursor;
-  cursor.Y = content.Y;
-  TFloats floats;
-  if (IsTable(box))
-    LayoutTableContent(box, content, cursor);
-  else if (box.ChildrenInline)
-    LayoutInlineContent(box, content, cursor, floats);
-  else
-    LayoutBlockChildren(box, content, cursor, floats);
-  float bottom = std::max(cursor.Peek(), floats.Bottom());
-  float height = specified ? *specified : std::max(0.f, bottom - content.Y);
-  if (!contentHeight) height = ClampHeight(box, height, containingHeight);
+  auto layContent = [&](float scrollbar) {
+    box.ScrollbarWidth = scrollbar;
+    TContaining content{x + box.Border.Left + box.Padding.Left,
+                        std::max(0.f, width - box.Border.Horizontal() - box.Padding.Horizontal() - scrollbar), specified,
+                        y + box.Border.Top + box.Padding.Top};
+    TFlowCursor cursor;
+    cursor.Y = content.Y;
+    TFloats floats;
+    if (IsTable(box))
+      LayoutTableContent(box, content, cursor);
+    else if (IsFlexContainer(box) && !box.ChildrenInline)
+      LayoutFlexContent(box, content, cursor);
+    else if (box.ChildrenInline)
+      LayoutInlineContent(box, content, cursor, floats);
+    else
+      LayoutBlockChildren(box, content, cursor, floats);
+    float bottom = std::max(cursor.Peek(), floats.Bottom());
+    float height = specified ? *specified : std::max(0.f, bottom - content.Y);
+    if (!contentHeight) height = ClampHeight(box, height, containingHeight);
+    return std::pair{height, bottom - content.Y > height + kEpsilon};
+  };
+  // A scroll container gives its vertical scroll bar room: always for scroll, for auto only
+  // when its content turns out taller than the box.
+  style::TOverflow overflow = box.IsScrollContainer() ? box.Style->OverflowY : style::TOverflow::Visible;
+  auto [height, overflows] = layContent(overflow == style::TOverflow::Scroll ? kScrollbarWidth : 0);
+  if (overflow == style::TOverflow::Auto && overflows) height = layContent(kScrollbarWidth).first;
   box.Frame.Height = height + box.Border.Vertical() + box.Padding.Vertical();
   PlaceMarker(box);
 }
@@ -316,6 +332,13 @@ void TFormatter::LayoutBlockChildren(TBox& box, const TContaining& content, TFlo
 }
 
 void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlowCursor& cursor, TFloats& floats) {
+  if (IsFrameset(box)) {
+    // A frameset takes the whole viewport, or the rest of it below what came before.
+    float y = cursor.Resolve();
+    LayoutFrameset(box, {containing.X, y, containing.Width, std::max(0.f, FViewportHeight - y)});
+    cursor.Y = box.Frame.Bottom();
+    return;
+  }
   ResolveEdges(box, containing.Width);
   const style::TComputedStyle& s = *box.Style;
   box.Lines.clear();
@@ -488,6 +511,7 @@ void TFormatter::PlaceMarker(TBox& item) {
 
 void TFormatter::LayoutRoot(TBox& root) {
   FPositioned.clear();
+  FQueued.clear();
   FIntrinsic.clear();
   FItems.clear();
   TFlowCursor cursor;

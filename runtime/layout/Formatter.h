@@ -5,6 +5,7 @@
 #pragma once
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "runtime/layout/Box.h"
@@ -36,9 +37,11 @@ struct TContaining {
   float Y = 0;
 };
 
-// min-content and max-content widths of a box's border box.
+// min-content and max-content widths of a box's border box; ContentMin ignores the box's own
+// width, as a flex item's automatic minimum size does.
 struct TIntrinsic {
   float Min = 0, Max = 0;
+  float ContentMin = 0;
 };
 
 // One element of an inline formatting context's content, after white-space processing.
@@ -72,6 +75,8 @@ struct TTableColumns {
 };
 
 bool IsTable(const TBox& box);
+bool IsFlexContainer(const TBox& box);
+bool IsFrameset(const TBox& box);
 
 class TFormatter {
 public:
@@ -114,6 +119,13 @@ public:
   TIntrinsic TableIntrinsic(TBox& table);
   void LayoutTableContent(TBox& table, const TContaining& content, TFlowCursor& cursor);
 
+  // Flex containers (FlexLayout.cpp)
+  TIntrinsic FlexIntrinsic(TBox& container);
+  void LayoutFlexContent(TBox& container, const TContaining& content, TFlowCursor& cursor);
+
+  // Framesets (FramesetLayout.cpp)
+  void LayoutFrameset(TBox& frameset, const TRect& area);
+
   // Positioning (Positioned.cpp)
   void QueuePositioned(TBox& box, float staticX, float staticY);
   void LayoutPositioned();
@@ -128,6 +140,7 @@ private:
   const TImageSizeSource& FImages;
   float FViewportWidth, FViewportHeight;
   std::vector<TBox*> FPositioned;  // in the order met; each holds its static position in its frame
+  std::unordered_set<const TBox*> FQueued;  // a box laid out again is queued once
   std::unordered_map<const TBox*, TIntrinsic> FIntrinsic;
   std::unordered_map<const TBox*, std::vector<TInlineItem>> FItems;
 };

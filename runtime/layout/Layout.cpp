@@ -85,10 +85,25 @@ void TLayoutTree::Rebuild() {
 void TLayoutTree::Layout(float viewportWidth, float viewportHeight) {
   if (!FRoot) Rebuild();
   FDocumentWidth = viewportWidth, FDocumentHeight = viewportHeight;
+  FScrollbar = false;
   if (!FRoot) return;
-  TFormatter formatter(FMeasure, FImages, std::max(0.f, viewportWidth), std::max(0.f, viewportHeight));
-  formatter.LayoutRoot(*FRoot);
-  MeasureOverflow(*FRoot);
+  // The viewport shows a vertical scroll bar when the page is taller than it (or always, for
+  // overflow scroll); the page is then laid out in the narrower width.
+  style::TOverflow overflow = FRoot->Style->OverflowY;
+  if (overflow == style::TOverflow::Visible)
+    for (auto& child : FRoot->Children)
+      if (child->Element && child->Element->IsHtml(L"body")) overflow = child->Style->OverflowY;
+  bool clipped = overflow == style::TOverflow::Hidden || overflow == style::TOverflow::Clip;
+  float width = std::max(0.f, viewportWidth), height = std::max(0.f, viewportHeight);
+  FScrollbar = overflow == style::TOverflow::Scroll;
+  for (int pass = 0; pass < 2; ++pass) {
+    FDocumentWidth = width, FDocumentHeight = height;
+    TFormatter formatter(FMeasure, FImages, FScrollbar ? std::max(0.f, width - kScrollbarWidth) : width, height);
+    formatter.LayoutRoot(*FRoot);
+    MeasureOverflow(*FRoot);
+    if (FScrollbar || clipped || FDocumentHeight <= height + 0.5f) break;
+    FScrollbar = true;
+  }
   FStacking = std::make_unique<TStackingContext>();
   FStacking->Root = FRoot.get();
   CollectStacking(*FRoot, *FStacking);
@@ -105,10 +120,13 @@ void TLayoutTree::MeasureOverflow(TBox& box) {
       for (const TLineBox& line : b.Lines)
         for (const TTextFragment& text : line.Texts)
           inner = Union(inner, {text.X, text.Baseline - text.Ascent, text.Width, text.Ascent + text.Descent});
+      // Fixed boxes stay with the viewport: they make nothing scroll.
       for (auto& child : b.Children)
-        if (child->Kind != TBoxKind::Text) inner = Union(inner, Extent(*child));
+        if (child->Kind != TBoxKind::Text && !(child->IsOutOfFlow() && child->Style->Position == style::TPosition::Fixed))
+          inner = Union(inner, Extent(*child));
       if (!b.IsScrollContainer()) return Union(area, inner);
       TRect padding = b.PaddingBox();
+      padding.Width = std::max(0.f, padding.Width - b.ScrollbarWidth);
       b.ScrollWidth = std::max(padding.Width, inner.Right() - padding.X + b.Padding.Right);
       b.ScrollHeight = std::max(padding.Height, inner.Bottom() - padding.Y + b.Padding.Bottom);
       float x = std::clamp(b.ScrollX, 0.f, b.ScrollWidth - padding.Width);
@@ -126,6 +144,7 @@ void TLayoutTree::MeasureOverflow(TBox& box) {
 void TLayoutTree::ScrollTo(TBox& box, float x, float y) {
   if (!box.IsScrollContainer()) return;
   TRect padding = box.PaddingBox();
+  padding.Width = std::max(0.f, padding.Width - box.ScrollbarWidth);
   x = std::clamp(x, 0.f, std::max(0.f, box.ScrollWidth - padding.Width));
   y = std::clamp(y, 0.f, std::max(0.f, box.ScrollHeight - padding.Height));
   MoveContent(box, box.ScrollX - x, box.ScrollY - y);

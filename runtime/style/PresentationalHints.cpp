@@ -265,13 +265,15 @@ void CellHints(const TElement& cell, THints& hints) {
     if (std::optional<long> px = ParseNonNegative(*padding)) hints.Pixels(L"padding", static_cast<double>(*px));
   if (const std::wstring* rules = table->Attribute(L"rules")) {
     std::wstring_view r = Trim(*rules);
-    if (Is(r, L"all")) hints.Add(L"border", L"1px solid");
-    else if (Is(r, L"rows")) hints.Add(L"border-top", L"1px solid"), hints.Add(L"border-bottom", L"1px solid");
-    else if (Is(r, L"cols")) hints.Add(L"border-left", L"1px solid"), hints.Add(L"border-right", L"1px solid");
+    // Widths and styles only: the colour stays the user agent's grey.
+    hints.Add(L"border-width", L"1px");
+    if (Is(r, L"all")) hints.Add(L"border-style", L"solid");
+    else if (Is(r, L"rows")) hints.Add(L"border-top-style", L"solid"), hints.Add(L"border-bottom-style", L"solid");
+    else if (Is(r, L"cols")) hints.Add(L"border-left-style", L"solid"), hints.Add(L"border-right-style", L"solid");
     return;
   }
   std::optional<long> border = TableBorder(*table);
-  if (border && *border > 0) hints.Add(L"border", L"1px inset");
+  if (border && *border > 0) hints.Add(L"border-width", L"1px"), hints.Add(L"border-style", L"inset");
 }
 
 void FontHints(const TElement& font, THints& hints) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "runtime/css/Selector.h"
@@ -25,17 +26,25 @@ public:
   void Build(const std::vector<const TStyleSheets*>& sheets, const TViewport& viewport);
   // The rules whose selector picks the element (with any pseudo-element), in no given order.
   void Collect(const dom::TElement& element, std::vector<const TIndexedRule*>& out) const;
-  // Whether a selector looks at siblings (combinators + and ~, :first-child, :nth-*, ...), so
-  // that a change to an element can change the style of its later siblings.
-  bool UsesSiblings() const { return FUsesSiblings; }
+  // Whether a selector has a + or ~ combinator: a change to an element can then change the
+  // style of its later siblings.
+  bool UsesSiblingCombinators() const { return FUsesSiblingCombinators; }
+  // Whether the element's style (or its descendants') can depend on its place among its
+  // siblings (:first-child, :nth-of-type(), ...): it is then restyled when they change.
+  bool MayDependOnPosition(const dom::TElement& element) const;
 
 private:
   void Match(const std::vector<TIndexedRule>* bucket, const dom::TElement& element,
              std::vector<const TIndexedRule*>& out) const;
+  void NotePositional(const css::TSelector& selector);
 
   std::unordered_map<std::wstring, std::vector<TIndexedRule>> FIds, FClasses, FTypes;
   std::vector<TIndexedRule> FUniversal;
-  bool FUsesSiblings = false;
+  bool FUsesSiblingCombinators = false;
+  // The ids, classes and types of the compounds with a positional pseudo-class; any element
+  // when one of them has none of these.
+  std::unordered_set<std::wstring> FPositionalIds, FPositionalClasses, FPositionalTypes;
+  bool FAnyPositional = false;
 };
 
 }  // namespace style

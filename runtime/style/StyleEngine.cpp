@@ -95,7 +95,7 @@ void TStyleEngine::MarkAllDirty() {
 void TStyleEngine::MarkChanged(dom::TElement& element) {
   TElementStyle& entry = Entry(element);
   entry.Dirty = entry.DirtyDescendants = true;
-  if (FIndexBuilt && !FIndex.UsesSiblings()) return;
+  if (FIndexBuilt && !FIndex.UsesSiblingCombinators()) return;
   for (dom::TElement* sibling = element.NextElementSibling(); sibling; sibling = sibling->NextElementSibling()) {
     TElementStyle& later = Entry(*sibling);
     later.Dirty = later.DirtyDescendants = true;
@@ -106,11 +106,12 @@ void TStyleEngine::ChildrenChanged(dom::TNode& parent) {
   auto* element = dom::As<dom::TElement>(&parent);
   if (!element) return MarkAllDirty();
   Entry(*element).Dirty = true;  // :empty
-  if (FIndexBuilt && !FIndex.UsesSiblings()) return;  // new children are unstyled and so restyled anyway
-  for (dom::TElement* child = element->FirstElementChild(); child; child = child->NextElementSibling()) {
-    TElementStyle& entry = Entry(*child);
-    entry.Dirty = entry.DirtyDescendants = true;
-  }
+  // New children are unstyled and so styled anyway; the others when their place matters.
+  for (dom::TElement* child = element->FirstElementChild(); child; child = child->NextElementSibling())
+    if (!FIndexBuilt || FIndex.MayDependOnPosition(*child)) {
+      TElementStyle& entry = Entry(*child);
+      entry.Dirty = entry.DirtyDescendants = true;
+    }
 }
 
 void TStyleEngine::AttributeChanged(dom::TElement& element, std::wstring_view name) {

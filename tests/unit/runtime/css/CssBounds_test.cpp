@@ -2,6 +2,7 @@
 // huge sheet parses in one pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "runtime/css/MediaQuery.h"
@@ -20,6 +21,11 @@ size_t Depth(const std::vector<css::TRule>& rules) {
   size_t deepest = 0;
   for (const css::TRule& rule : rules) deepest = std::max(deepest, rule.Rules.empty() ? 0 : 1 + Depth(rule.Rules));
   return deepest;
+}
+
+std::wstring RulesTail(const css::TStyleSheet& sheet) {
+  const css::TRule& last = sheet.Rules.back();
+  return last.Prelude.empty() ? L"" : last.Prelude[0].Token.Text;
 }
 
 std::wstring Repeat(std::wstring_view part, size_t count) {
@@ -45,6 +51,18 @@ TEST(CssBounds, DeepBlocksAreCutAtTheCapAndParsingGoesOn) {
 
     EXPECT_EQ(css::ParseStyleSheet(L"a{b:" + Repeat(open, n)).Rules.size(), 1u) << open;  // never closed
     EXPECT_LE(Depth(css::ParseComponentValues(Repeat(open, n))), size_t(css::kMaxNesting)) << open;
+  }
+}
+
+TEST(CssBounds, DeepNestedRulesAreCutAtTheCap) {
+  const size_t n = 100000;
+  for (const wchar_t* open : {L"a{", L"a:b{", L"a{b:{", L"@media x{a{"}) {
+    std::wstring_view pattern = open;
+    size_t opens = std::count(pattern.begin(), pattern.end(), L'{');
+    css::TStyleSheet sheet = css::ParseStyleSheet(Repeat(open, n) + L"c:d" + Repeat(L"}", opens * n) + L"x{y:z}");
+    EXPECT_LE(Depth(sheet.Rules), size_t(css::kMaxNesting)) << open;
+    ASSERT_FALSE(sheet.Rules.empty()) << open;
+    EXPECT_EQ(RulesTail(sheet), L"x") << open;
   }
 }
 

@@ -47,12 +47,14 @@ public:
 TEST(DomParser, ScriptsWriteAtTheInsertionPoint) {
   dom::TDocument document;
   TScripts scripts;
-  scripts.OnScript = [](dom::TParser& parser, dom::TElement& script) {
+  scripts.OnScript = [&document](dom::TParser& parser, dom::TElement& script) {
     std::wstring text = script.TextContent();
     if (text == L"outer") {
-      // Parsed at once, before the rest of the input; a script in it runs in turn.
-      EXPECT_TRUE(parser.Write(L"<i>one</i><script>inner</script>"));
-      EXPECT_TRUE(parser.Write(L"<u>two"));
+      // Parsed at once, before the rest of the input, all of it even past a script in it that
+      // writes in turn.
+      EXPECT_TRUE(parser.Write(L"<i>one</i><script>inner</script><b>two</b>"));
+      EXPECT_EQ(document.Body()->TextContent(), L"outeroneinnerthreetwo");
+      EXPECT_TRUE(parser.Write(L"<u>four"));
     } else if (text == L"inner") {
       EXPECT_TRUE(parser.Write(L"<s>three</s>"));
     }
@@ -71,8 +73,10 @@ TEST(DomParser, ScriptsWriteAtTheInsertionPoint) {
 |   "inner"
 | <s>
 |   "three"
+| <b>
+|   "two"
 | <u>
-|   "tworest"
+|   "fourrest"
 )");
 }
 

@@ -98,9 +98,9 @@ TEST(BoxTree, GeneratedContentWithCounters) {
     item.SetAttribute(L"title", L"t" + std::to_wstring(i));
     page.Pseudo(item, style::TPseudo::Before, [](TComputedStyle& s) {
       s.Content = {{TItem::TKind::Counter, L"n", L"", style::TListStyleType::UpperRoman}, {TItem::TKind::String, L" ", L""},
-                   {TItem::TKind::Attr, L"title", L""}, {TItem::TKind::OpenQuote}};
+                   {TItem::TKind::Attr, L"title", L""}, {TItem::TKind::OpenQuote, L"", L""}};
     });
-    page.Pseudo(item, style::TPseudo::After, [](TComputedStyle& s) { s.Content = {{TItem::TKind::CloseQuote}}; });
+    page.Pseudo(item, style::TPseudo::After, [](TComputedStyle& s) { s.Content = {{TItem::TKind::CloseQuote, L"", L""}}; });
     page.Text(item, L"x");
     items.push_back(&item);
   }

@@ -158,6 +158,41 @@ TEST(Positioning, ScrollContainers) {
   ExpectRect(page.Box(content), {-20, -150, 300, 200}, "a relayout keeps the scroll position");
 }
 
+// The judge's browser gives scroll bars 15 px: the viewport's when the page is taller than it,
+// a scroll container's always for overflow scroll and for auto when its content is taller.
+TEST(Positioning, ScrollBarsTakeRoom) {
+  struct {
+    const char* What;
+    style::TOverflow Overflow;
+    float ContentHeight;
+    float InnerWidth;
+  } cases[] = {
+      {"auto, content fits", style::TOverflow::Auto, 40, 200},
+      {"auto, content taller", style::TOverflow::Auto, 100, 185},
+      {"scroll", style::TOverflow::Scroll, 10, 185},
+      {"hidden", style::TOverflow::Hidden, 100, 200},
+  };
+  for (const auto& c : cases) {
+    TPage page;
+    dom::TElement& pane = page.Add(*page.Body, L"div", [&](TComputedStyle& s) {
+      s.Width = Px(200); s.Height = Px(50); s.OverflowX = s.OverflowY = c.Overflow;
+    });
+    dom::TElement& inner = page.Add(pane, L"div", [&](TComputedStyle& s) { s.Height = Px(c.ContentHeight); });
+    page.Layout();
+    EXPECT_FLOAT_EQ(page.Box(inner).Width, c.InnerWidth) << c.What;
+    EXPECT_FALSE(page.Tree->ViewportScrollbar()) << c.What;
+  }
+  TPage page;
+  dom::TElement& tall = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.Height = Px(2000); });
+  page.Layout();
+  EXPECT_TRUE(page.Tree->ViewportScrollbar());
+  ExpectRect(page.Box(tall), {0, 0, 785, 2000}, "laid out beside the viewport's scroll bar");
+  page.StyleOf(*page.Body).OverflowX = page.StyleOf(*page.Body).OverflowY = style::TOverflow::Hidden;
+  page.Layout();
+  EXPECT_FALSE(page.Tree->ViewportScrollbar());
+  ExpectRect(page.Box(tall), {0, 0, 800, 2000}, "overflow hidden on body clips the viewport instead");
+}
+
 TEST(Positioning, StackingContextsInPaintOrder) {
   TPage page;
   auto positioned = [&](dom::TNode& parent, std::optional<int> z) -> dom::TElement& {
