@@ -6,7 +6,10 @@
 #include "runtime/html/Dom.h"
 #include "runtime/html/Fonts.h"
 #include "runtime/html/Layout.h"
-#include "runtime/html/TextDecoding.h"
+#include "runtime/page/TextDecoding.h"
+namespace html {
+using namespace page;  // the decoding moved to the page
+}
 
 using namespace html;
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "runtime/html/Flow.h"
-#include "runtime/html/TextDecoding.h"
+#include "runtime/page/TextDecoding.h"
+namespace html {
+using namespace page;  // the decoding moved to the page
+}
 
 namespace html {
 

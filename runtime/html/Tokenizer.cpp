@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
-#include "runtime/html/TextDecoding.h"
+#include "runtime/page/TextDecoding.h"
+namespace html {
+using namespace page;  // the decoding moved to the page
+}
 
 namespace html {
 

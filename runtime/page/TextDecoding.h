@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace html {
+namespace page {
 
 enum class TCharset { Unknown, Utf8, Windows1252 };
 
@@ -33,4 +33,4 @@ std::wstring AsciiLower(std::wstring_view text);
 bool IsHtmlSpace(wchar_t c);
 std::wstring_view TrimSpace(std::wstring_view text);
 
-}  // namespace html
+}  // namespace page

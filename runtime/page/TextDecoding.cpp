@@ -1,8 +1,8 @@
-#include "runtime/html/TextDecoding.h"
+#include "runtime/page/TextDecoding.h"
 
 #include <array>
 
-namespace html {
+namespace page {
 
 namespace {
 
@@ -133,4 +133,4 @@ std::wstring Decode(std::string_view bytes, TCharset charset) {
   return out;
 }
 
-}  // namespace html
+}  // namespace page

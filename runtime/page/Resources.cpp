@@ -1,0 +1,67 @@
+#include "runtime/page/Resources.h"
+
+#include "runtime/image/DataUrl.h"
+#include "runtime/style/Properties.h"
+
+namespace page {
+
+void TResources::SetLoader(TResourceLoader* loader) {
+  FLoader = loader;
+  StartWaiting();
+}
+
+bool TResources::Want(const std::wstring& url) {
+  if (url.empty() || FEntries.count(url) || static_cast<int>(FEntries.size()) >= MaxAddresses) return false;
+  TEntry& entry = FEntries[url];
+  entry.Current = url;
+  if (image::IsDataUrl(url)) {
+    std::optional<image::TDataUrl> data = image::DecodeDataUrl(url, MaxBody);
+    Finish(url, entry, data ? std::optional<std::string>(std::move(data->Bytes)) : std::nullopt);
+    return true;
+  }
+  FWaiting.push_back(url);
+  StartWaiting();
+  return true;
+}
+
+const std::string* TResources::Body(const std::wstring& url) const {
+  auto found = FEntries.find(url);
+  return found != FEntries.end() && found->second.Body ? &*found->second.Body : nullptr;
+}
+
+void TResources::StartWaiting() {
+  while (FLoader && FActive < MaxParallel && !FWaiting.empty()) {
+    const std::wstring url = FWaiting.front();
+    FWaiting.pop_front();
+    ++FActive;
+    Start(url, FEntries[url]);
+  }
+}
+
+void TResources::Start(const std::wstring& url, TEntry& entry) {
+  entry.Request = FLoader->Load(entry.Current, [this, url, &entry](TFetched& fetched) {
+    if (fetched.Failed) return Finish(url, entry, std::nullopt);
+    if (fetched.Location.empty()) {
+      if (fetched.Body.size() > MaxBody) return Finish(url, entry, std::nullopt);
+      return Finish(url, entry, std::move(fetched.Body));
+    }
+    const std::wstring next = style::ResolveUrl(entry.Current, fetched.Location);
+    if (++entry.Hops > MaxRedirects || next.empty()) return Finish(url, entry, std::nullopt);
+    entry.Current = next;
+    Start(url, entry);
+  });
+  if (!entry.Request) Finish(url, entry, std::nullopt);
+}
+
+void TResources::Finish(const std::wstring& url, TEntry& entry, std::optional<std::string> body) {
+  if (entry.Done) return;
+  entry.Done = true;
+  entry.Body = std::move(body);
+  const bool fetched = !image::IsDataUrl(url);
+  if (fetched) --FActive;
+  // The request is dropped later, with the entry: this may run inside its own report.
+  FArrived(url, entry.Body ? &*entry.Body : nullptr);
+  if (fetched) StartWaiting();
+}
+
+}  // namespace page
