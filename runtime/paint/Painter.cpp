@@ -62,7 +62,7 @@ int EdgeToEdgeCopies(float length, float step) {
 class TPainter {
 public:
   TPainter(const TFontHandles& fonts, const TPaintTarget& target)
-      : FFonts(fonts), FCanvas(target.DC, target.Clip, target.Scroll),
+      : FFonts(fonts), FCanvas(target.DC, target.Clip, target.Scroll), FScroll(target.Scroll),
         FViewport{static_cast<float>(target.Scroll.x), static_cast<float>(target.Scroll.y),
                   static_cast<float>(target.Viewport.cx), static_cast<float>(target.Viewport.cy)} {}
 
@@ -90,8 +90,21 @@ public:
   void operator()(const TPopClipItem&) { FCanvas.PopClip(); }
   void operator()(const TPushOpacityItem& item) { FCanvas.PushGroup(FCanvas.ToDevice(item.Bounds), item.Opacity); }
   void operator()(const TPopOpacityItem&) { FCanvas.PopGroup(); }
+  // Nested fixed parts are fixed once: the outermost sets the page unscrolled.
+  void operator()(const TPushFixedItem&) {
+    if (FFixed++ == 0) Scroll({0, 0});
+  }
+  void operator()(const TPopFixedItem&) {
+    if (FFixed > 0 && --FFixed == 0) Scroll(FScroll);
+  }
 
 private:
+  void Scroll(POINT scroll) {
+    FCanvas.SetScroll(scroll);
+    FViewport.X = static_cast<float>(scroll.x);
+    FViewport.Y = static_cast<float>(scroll.y);
+  }
+
   static RECT Rect(const TRect& device) {
     return {std::lround(Clamped(device.X)), std::lround(Clamped(device.Y)), std::lround(Clamped(device.Right())),
             std::lround(Clamped(device.Bottom()))};
@@ -105,7 +118,9 @@ private:
 
   const TFontHandles& FFonts;
   TCanvas FCanvas;
+  const POINT FScroll;
   TRect FViewport;  // in page coordinates
+  int FFixed = 0;   // how many fixed parts are open
   std::map<HFONT, TDecorationMetrics> FMetrics;
 };
 
@@ -164,7 +179,7 @@ void TPainter::operator()(const TTextItem& item) {
   if (item.Text.empty() || item.Color.A == 0) return;
   HFONT font = FFonts.Handle(item.Font);
   const bool spaced = item.Advances.size() == item.Text.size();
-  const size_t decorated = item.Decoration == style::DecorationNone ? 0 : DecoratedLength(item.Text);
+  const size_t decorated = item.Decorations.empty() ? 0 : DecoratedLength(item.Text);
   TDecorationMetrics metrics;
   int width = 0, decoratedWidth = 0;
   {
@@ -187,8 +202,10 @@ void TPainter::operator()(const TTextItem& item) {
   const float x = std::round(Clamped(FCanvas.DeviceX(item.X)));
   const float baseline = std::round(Clamped(FCanvas.DeviceY(item.Baseline)));
   auto line = [&](unsigned char kind, float top, int thickness) {
-    if ((item.Decoration & kind) == 0 || decoratedWidth <= 0) return;
-    FCanvas.Fill(TRect{x, top, static_cast<float>(decoratedWidth), static_cast<float>(thickness)}, item.DecorationColor);
+    if (decoratedWidth <= 0) return;
+    for (const TTextDecoration& decoration : item.Decorations)
+      if ((decoration.Lines & kind) != 0)
+        FCanvas.Fill(TRect{x, top, static_cast<float>(decoratedWidth), static_cast<float>(thickness)}, decoration.Color);
   };
   line(style::Underline, baseline + metrics.UnderlineOffset, metrics.UnderlineSize);
   line(style::Overline, baseline - metrics.Ascent, metrics.UnderlineSize);

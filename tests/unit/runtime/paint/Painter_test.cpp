@@ -275,8 +275,7 @@ TEST(Painter, UnderlineStopsBeforeTrailingBlanks) {
   text.Baseline = 30;
   text.Text = L"ab   ";
   text.Color = kBlackColor;
-  text.Decoration = style::Underline | style::LineThrough;
-  text.DecorationColor = kRedColor;
+  text.Decorations = {{static_cast<unsigned char>(style::Underline | style::LineThrough), kRedColor}};
   canvas.Paint(text);
   SIZE ab{};
   {
@@ -295,7 +294,7 @@ TEST(Painter, UnderlineStopsBeforeTrailingBlanks) {
   // Spaced out by layout (letter-spacing): the underline follows the given advances.
   TCanvasBitmap spaced(200, 50);
   text.Advances = {30, 30, 30, 30, 30};
-  text.Decoration = style::Underline;
+  text.Decorations = {{style::Underline, kRedColor}};
   spaced.Paint(text);
   EXPECT_EQ(spaced.Pixel(69, underlineRow), kRed);
   EXPECT_EQ(InkInRow(spaced, underlineRow, 71, 200), 0);
@@ -309,8 +308,7 @@ TEST(Painter, TranslucentTextBlends) {
   text.Baseline = 30;
   text.Text = L"HHHH";
   text.Color = {0, 0, 0, 102};
-  text.Decoration = style::Underline;  // and its glyphs are not cut off where the underline ends
-  text.DecorationColor = {255, 255, 255};
+  text.Decorations = {{style::Underline, {255, 255, 255}}};  // and its glyphs are not cut off where the underline ends
   canvas.Paint(text);
   int darkest = 255;
   for (int y = 5; y < 40; ++y)
