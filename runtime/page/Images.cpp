@@ -82,10 +82,9 @@ std::optional<layout::TImageSize> TImages::SizeOf(const std::wstring& address) c
   return layout::TImageSize{static_cast<float>(entry->Image->Width()), static_cast<float>(entry->Image->Height())};
 }
 
-std::shared_ptr<const image::TImage> TImages::ImageOf(const std::wstring& address, bool& failed) const {
+paint::TFetchedImage TImages::ImageOf(const std::wstring& address) const {
   const TEntry* entry = Find(address);
-  failed = entry && entry->Failed;
-  return entry ? entry->Image : nullptr;
+  return entry ? paint::TFetchedImage{entry->Image, entry->Failed} : paint::TFetchedImage{};
 }
 
 }  // namespace page

@@ -9,6 +9,7 @@
 
 #include "runtime/image/Image.h"
 #include "runtime/layout/ImageSizes.h"
+#include "runtime/paint/DisplayListBuilder.h"
 
 namespace dom {
 class TElement;
@@ -16,7 +17,7 @@ class TElement;
 
 namespace page {
 
-class TImages : public layout::TImageSizeSource {
+class TImages : public layout::TImageSizeSource, public paint::TImageSource {
 public:
   // Decoded pixels one page may hold, past what one image may have: 128 MB.
   static constexpr int64_t MaxPagePixels = 32 * 1024 * 1024;
@@ -31,8 +32,7 @@ public:
   bool Arrived(const std::wstring& url, const std::string* bytes);
 
   std::optional<layout::TImageSize> SizeOf(const std::wstring& address) const override;
-  // The image at an address; null while it has not arrived. failed: it never will.
-  std::shared_ptr<const image::TImage> ImageOf(const std::wstring& address, bool& failed) const;
+  paint::TFetchedImage ImageOf(const std::wstring& address) const override;
 
 private:
   struct TEntry {

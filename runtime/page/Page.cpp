@@ -5,6 +5,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "base/Handle.h"
 #include "runtime/dom/Parser.h"
 #include "runtime/layout/GdiTextMeasure.h"
 #include "runtime/layout/Layout.h"
@@ -13,6 +14,8 @@
 #include "runtime/page/Refresh.h"
 #include "runtime/page/SheetList.h"
 #include "runtime/page/TextDecoding.h"
+#include "runtime/paint/GdiFontHandles.h"
+#include "runtime/paint/Painter.h"
 #include "runtime/style/Properties.h"
 #include "runtime/style/StyleEngine.h"
 
@@ -201,6 +204,8 @@ public:
     Style({static_cast<float>(width), static_cast<float>(height)});
     Tree->Layout(static_cast<float>(width), static_cast<float>(height));
     PageHeight = Round(Tree->DocumentHeight());
+    Viewport = {width, height};
+    List = paint::BuildDisplayList(*Tree, *Measure, Images);
     for (size_t i = 0; i < FrameElements.size(); ++i) {
       const auto& boxes = Tree->BoxesOf(*FrameElements[i]);
       Frames[i].Box = boxes.empty() ? RECT{} : ToRect(boxes.front()->ContentBox());
@@ -229,6 +234,8 @@ public:
   std::shared_ptr<layout::TGdiTextMeasure> Measure;
   std::unique_ptr<style::TStyleEngine> Styles;
   std::unique_ptr<layout::TLayoutTree> Tree;
+  paint::TDisplayList List;
+  SIZE Viewport{};
   int PageHeight = 0;
   int FocusedLink = -1;
 };
@@ -272,6 +279,32 @@ const std::vector<TFrameSlot>& TPage::Frames() const { return FContent->Frames; 
 int TPage::Layout(int width, int height) { return FContent->Layout(width, height); }
 int TPage::Height() const { return FContent->PageHeight; }
 bool TPage::Scrollbar() const { return FContent->Tree && FContent->Tree->ViewportScrollbar(); }
+
+void TPage::Paint(HDC dc, const RECT& clip, int scrollY) const {
+  const int width = clip.right - clip.left, height = clip.bottom - clip.top;
+  if (width <= 0 || height <= 0) return;
+  // Drawn whole into a back buffer and put on the screen in one go, so nothing flickers.
+  TOwner<HDC, DeleteDC> buffer(CreateCompatibleDC(dc));
+  TOwner<HBITMAP, DeleteObject> bitmap(CreateCompatibleBitmap(dc, width, height));
+  if (!buffer || !bitmap) return;
+  const HGDIOBJ old = SelectObject(buffer.get(), bitmap.get());
+  const RECT all{0, 0, width, height};
+  FillRect(buffer.get(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  paint::TPaintTarget target;
+  target.DC = buffer.get();
+  target.Clip = all;
+  target.Scroll = {clip.left, clip.top + scrollY};
+  target.Viewport = FContent->Viewport;
+  if (FContent->Measure) paint::PaintDisplayList(FContent->List, paint::TGdiFontHandles(*FContent->Measure), target);
+  if (FContent->FocusedLink >= 0 && FContent->Tree)
+    for (const layout::TRect& piece : Pieces(*FContent->Tree, *FContent->LinkElements[FContent->FocusedLink])) {
+      RECT ring = ToRect(piece);
+      OffsetRect(&ring, -target.Scroll.x, -target.Scroll.y);
+      DrawFocusRect(buffer.get(), &ring);
+    }
+  BitBlt(dc, clip.left, clip.top, width, height, buffer.get(), 0, 0, SRCCOPY);
+  SelectObject(buffer.get(), old);
+}
 
 size_t TPage::LinkCount() const { return FContent->Links.size(); }
 

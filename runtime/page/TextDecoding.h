@@ -1,5 +1,5 @@
 // Character sets of received pages: which one a label or a Content-Type value names, and
-// turning the bytes into the UTF-16 text the tokenizer reads.
+// turning the bytes into the UTF-16 text the parser reads.
 #pragma once
 #include <string>
 #include <string_view>
@@ -21,12 +21,6 @@ TContentType ParseContentType(std::wstring_view value);
 // each byte that is not part of valid UTF-8 as windows-1252, so legacy pages without a
 // declaration still read right.
 std::wstring Decode(std::string_view bytes, TCharset charset);
-
-// Appends a code point as one UTF-16 unit or a surrogate pair.
-void AppendUtf16(std::wstring& out, char32_t code);
-
-// The windows-1252 character of a byte (also used for numeric references 0x80-0x9F).
-wchar_t Windows1252(unsigned char byte);
 
 // ASCII lower case, the only case folding HTML names need.
 std::wstring AsciiLower(std::wstring_view text);
