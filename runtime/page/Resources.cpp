@@ -59,7 +59,9 @@ void TResources::Finish(const std::wstring& url, TEntry& entry, std::optional<st
   entry.Body = std::move(body);
   const bool fetched = !image::IsDataUrl(url);
   if (fetched) --FActive;
-  // The request is dropped later, with the entry: this may run inside its own report.
+  // Dropped at once, so that the host's fetch goes too; this may run inside the fetch's own
+  // report, which keeps the fetch alive until it returns.
+  entry.Request.reset();
   FArrived(url, entry.Body ? &*entry.Body : nullptr);
   if (fetched) StartWaiting();
 }
