@@ -384,7 +384,7 @@ LRESULT TFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TFrame::OnPaint() {
   TPaintScope paint(FWindow);
-  if (!FDocument) {
+  if (!FDocument || !FDocument->Rendered()) {
     FillRect(paint.dc(), &paint.area(), static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     return;
   }

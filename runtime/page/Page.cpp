@@ -201,10 +201,14 @@ public:
     if (!Measure) Measure = SharedMeasure();
     ChangeReported = false;
     width = std::max(width, 0), height = std::max(height, 0);
-    Style({static_cast<float>(width), static_cast<float>(height)});
+    Viewport = {width, height};
+    const style::TViewport viewport{static_cast<float>(width), static_cast<float>(height)};
+    // The page's style sheets hold its first rendering back, as in browsers: it would only
+    // flash unstyled, and a large page would be laid out twice.
+    if (!Tree && Sheets->Pending(Resources, viewport)) return PageHeight = height;
+    Style(viewport);
     Tree->Layout(static_cast<float>(width), static_cast<float>(height));
     PageHeight = Round(Tree->DocumentHeight());
-    Viewport = {width, height};
     List = paint::BuildDisplayList(*Tree, *Measure, Images);
     for (size_t i = 0; i < FrameElements.size(); ++i) {
       const auto& boxes = Tree->BoxesOf(*FrameElements[i]);
@@ -269,6 +273,7 @@ void TPage::LoadResources(TResourceLoader* loader, std::function<void()> changed
 }
 
 bool TPage::Loading() const { return FContent->Resources.Busy(); }
+bool TPage::Rendered() const { return FContent->Tree != nullptr; }
 
 const std::wstring& TPage::Title() const { return FContent->Title; }
 const std::wstring& TPage::BaseHref() const { return FContent->BaseHref; }

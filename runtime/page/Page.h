@@ -53,6 +53,8 @@ public:
   void LoadResources(TResourceLoader* loader, std::function<void()> changed);
   // Sub-resources still wanted or under way.
   bool Loading() const;
+  // Whether the page has been laid out (its style sheets hold that back until they arrive).
+  bool Rendered() const;
 
   const std::wstring& Title() const;
   const std::wstring& BaseHref() const;      // <base href>, "" when none

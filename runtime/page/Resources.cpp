@@ -7,7 +7,17 @@ namespace page {
 
 void TResources::SetLoader(TResourceLoader* loader) {
   FLoader = loader;
+  if (!FLoader) {
+    std::deque<std::wstring> waiting;
+    waiting.swap(FWaiting);
+    for (const std::wstring& url : waiting) Finish(url, FEntries[url], std::nullopt, false);
+  }
   StartWaiting();
+}
+
+bool TResources::Pending(const std::wstring& url) const {
+  auto found = FEntries.find(url);
+  return found != FEntries.end() && !found->second.Done;
 }
 
 bool TResources::Want(const std::wstring& url) {
@@ -16,7 +26,7 @@ bool TResources::Want(const std::wstring& url) {
   entry.Current = url;
   if (image::IsDataUrl(url)) {
     std::optional<image::TDataUrl> data = image::DecodeDataUrl(url, MaxBody);
-    Finish(url, entry, data ? std::optional<std::string>(std::move(data->Bytes)) : std::nullopt);
+    Finish(url, entry, data ? std::optional<std::string>(std::move(data->Bytes)) : std::nullopt, false);
     return true;
   }
   FWaiting.push_back(url);
@@ -40,30 +50,29 @@ void TResources::StartWaiting() {
 
 void TResources::Start(const std::wstring& url, TEntry& entry) {
   entry.Request = FLoader->Load(entry.Current, [this, url, &entry](TFetched& fetched) {
-    if (fetched.Failed) return Finish(url, entry, std::nullopt);
+    if (fetched.Failed) return Finish(url, entry, std::nullopt, true);
     if (fetched.Location.empty()) {
-      if (fetched.Body.size() > MaxBody) return Finish(url, entry, std::nullopt);
-      return Finish(url, entry, std::move(fetched.Body));
+      if (fetched.Body.size() > MaxBody) return Finish(url, entry, std::nullopt, true);
+      return Finish(url, entry, std::move(fetched.Body), true);
     }
     const std::wstring next = style::ResolveUrl(entry.Current, fetched.Location);
-    if (++entry.Hops > MaxRedirects || next.empty()) return Finish(url, entry, std::nullopt);
+    if (++entry.Hops > MaxRedirects || next.empty()) return Finish(url, entry, std::nullopt, true);
     entry.Current = next;
     Start(url, entry);
   });
-  if (!entry.Request) Finish(url, entry, std::nullopt);
+  if (!entry.Request) Finish(url, entry, std::nullopt, true);
 }
 
-void TResources::Finish(const std::wstring& url, TEntry& entry, std::optional<std::string> body) {
+void TResources::Finish(const std::wstring& url, TEntry& entry, std::optional<std::string> body, bool active) {
   if (entry.Done) return;
   entry.Done = true;
   entry.Body = std::move(body);
-  const bool fetched = !image::IsDataUrl(url);
-  if (fetched) --FActive;
+  if (active) --FActive;
   // Dropped at once, so that the host's fetch goes too; this may run inside the fetch's own
   // report, which keeps the fetch alive until it returns.
   entry.Request.reset();
   FArrived(url, entry.Body ? &*entry.Body : nullptr);
-  if (fetched) StartWaiting();
+  if (active) StartWaiting();
 }
 
 }  // namespace page

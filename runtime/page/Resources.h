@@ -47,7 +47,7 @@ public:
   TResources(const TResources&) = delete;
   TResources& operator=(const TResources&) = delete;
 
-  // Without a loader only data: addresses are read.
+  // Without a loader only data: addresses are read, and what waits for its turn fails.
   void SetLoader(TResourceLoader* loader);
   // Asks for an absolute address once; false when it was asked for before or is over the bounds.
   // A data: address arrives at once, inside the call.
@@ -55,6 +55,8 @@ public:
   // The body of an address that has arrived; null while it has not, or when it failed.
   const std::string* Body(const std::wstring& url) const;
   bool Busy() const { return FActive > 0 || !FWaiting.empty(); }
+  // Asked for and not arrived (nor failed) yet.
+  bool Pending(const std::wstring& url) const;
 
 private:
   struct TEntry {
@@ -67,7 +69,8 @@ private:
 
   void StartWaiting();
   void Start(const std::wstring& url, TEntry& entry);
-  void Finish(const std::wstring& url, TEntry& entry, std::optional<std::string> body);
+  // active: it held one of the page's turns.
+  void Finish(const std::wstring& url, TEntry& entry, std::optional<std::string> body, bool active);
 
   TArrived FArrived;
   TResourceLoader* FLoader = nullptr;

@@ -80,6 +80,12 @@ bool TSheetList::Wants(const std::wstring& url) const {
          std::find(FImports.begin(), FImports.end(), url) != FImports.end();
 }
 
+bool TSheetList::Pending(const TResources& resources, const style::TViewport& viewport) const {
+  return std::any_of(FSheets.begin(), FSheets.end(),
+                     [&](const TSheet& s) { return !s.Url.empty() && Applies(s, viewport) && resources.Pending(s.Url); }) ||
+         std::any_of(FImports.begin(), FImports.end(), [&](const std::wstring& url) { return resources.Pending(url); });
+}
+
 bool TSheetList::Applies(const TSheet& sheet, const style::TViewport& viewport) const {
   return !sheet.HasMedia || style::MediaMatches(sheet.Media, viewport);
 }

@@ -23,6 +23,8 @@ public:
 
   // Asks resources for every linked sheet.
   void Request(TResources& resources) const;
+  // Whether a sheet that applies in the viewport, or one it imports, is still on its way.
+  bool Pending(const TResources& resources, const style::TViewport& viewport) const;
   // Whether url is a sheet (linked or imported) this list has asked for.
   bool Wants(const std::wstring& url) const;
   // A style engine for the viewport with every sheet that has arrived, in order; imports

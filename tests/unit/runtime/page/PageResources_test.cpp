@@ -96,6 +96,27 @@ TEST(PageResources, ImagesSizeTheirBoxesWhenTheyArrive) {
   EXPECT_EQ(Count(loader.Asked, At(L"missing.png")), 0u);
 }
 
+TEST(PageResources, LinkedSheetsHoldTheFirstRenderingBackUntilTheyArriveOrFail) {
+  for (bool stop : {false, true}) {
+    TFakeLoader loader;
+    loader.Files[At(L"a.css")] = "div { height: 5px }";
+    auto page = page::TPage::Parse("<link rel=stylesheet href=a.css><link rel=stylesheet href=b.css media=print>"
+                                   "<div></div>",
+                                   L"text/html", kUrl);
+    page->LoadResources(&loader, [] {});
+    EXPECT_EQ(page->Layout(800, 600), 600);
+    EXPECT_FALSE(page->Rendered());
+    EXPECT_TRUE(page->ElementBoxes().empty());
+    if (stop) page->LoadResources(nullptr, nullptr);  // a stop: what was under way still lands
+    loader.Serve();
+    page->Layout(800, 600);
+    EXPECT_TRUE(page->Rendered()) << "stop " << stop;
+    std::map<std::wstring, RECT> boxes;
+    for (const page::TElementBox& box : page->ElementBoxes()) boxes[box.Path] = box.Box;
+    EXPECT_EQ(boxes[L"html/body/div[1]"].bottom - boxes[L"html/body/div[1]"].top, 5);
+  }
+}
+
 TEST(PageResources, APageFetchesAFewAtATime) {
   TFakeLoader loader;
   std::string html;
