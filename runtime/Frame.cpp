@@ -56,12 +56,45 @@ void UpdateScrollBar(HWND window, const SCROLLINFO& wanted) {
 std::wstring WithoutFragment(const std::wstring& url) { return url.substr(0, url.find(L'#')); }
 
 // A short page of the runtime's own for what it cannot show.
-std::unique_ptr<THtmlDocument> RuntimePage(const std::wstring& heading, const std::wstring& url,
-                                           const std::wstring& detail) {
+std::unique_ptr<page::TPage> RuntimePage(const std::wstring& heading, const std::wstring& url,
+                                         const std::wstring& detail) {
   const std::string page = "<html><head><title>" + Escaped(heading) + "</title></head><body><h1>" +
                            Escaped(heading) + "</h1><p>" + Escaped(url) + "</p><p>" + Escaped(detail) +
                            "</p></body></html>";
-  return THtmlDocument::Parse(page, L"text/html; charset=utf-8");
+  return page::TPage::Parse(page, L"text/html; charset=utf-8", L"about:blank");
+}
+
+// A sub-resource fetch of a page: dropping it cancels the fetch.
+class TSubresourceRequest : public page::TRequest {
+public:
+  explicit TSubresourceRequest(std::shared_ptr<TFetch> fetch) : FFetch(std::move(fetch)) {}
+  ~TSubresourceRequest() override { FFetch->Cancel(); }
+
+private:
+  std::shared_ptr<TFetch> FFetch;
+};
+
+// Pages fetch their style sheets and images through the runtime's fetcher, after the
+// navigations waiting for a connection. They are not navigations: nobody is asked about them.
+class TSubresourceLoader : public page::TResourceLoader {
+public:
+  std::unique_ptr<page::TRequest> Load(const std::wstring& url, std::function<void(page::TFetched&)> done) override {
+    auto fetch = TRuntime::Current().Fetcher().Fetch(url, TFetchPriority::Subresource,
+                                                     [done = std::move(done)](TFetchResult& result) {
+      page::TFetched fetched;
+      const bool redirect = result.Status >= 300 && result.Status < 400 && !result.Location.empty();
+      fetched.Failed = result.Failed || (!redirect && (result.Status < 200 || result.Status >= 300));
+      if (redirect) fetched.Location = result.Location;
+      fetched.Body = std::move(result.Body);
+      done(fetched);
+    });
+    return fetch ? std::make_unique<TSubresourceRequest>(std::move(fetch)) : nullptr;
+  }
+};
+
+TSubresourceLoader& SubresourceLoader() {
+  static TSubresourceLoader loader;
+  return loader;
 }
 }  // namespace
 
@@ -142,6 +175,7 @@ void TFrame::CancelPending() {
 void TFrame::Stop() {
   ++FLoadTicket;
   CancelPending();
+  if (FDocument) FDocument->LoadResources(nullptr, nullptr);  // what is under way may still land
   if (FWindow) KillTimer(FWindow, RefreshTimer);
   for (auto& child : FChildren)
     if (child) child->Stop();
@@ -176,11 +210,11 @@ void TFrame::OnResponse(unsigned id, TFetchResult& result) {
   Fetch();
 }
 
-std::unique_ptr<THtmlDocument> TFrame::MakeDocument(TFetchResult& result) const {
+std::unique_ptr<page::TPage> TFrame::MakeDocument(TFetchResult& result) const {
   if (result.Failed) return RuntimePage(L"This page cannot be shown", FPending.Url, result.Error);
   const std::wstring type = MediaType(result.ContentType);
   if (type.empty() || type == L"text/html" || type == L"application/xhtml+xml" || type == L"text/plain")
-    return THtmlDocument::Parse(result.Body, result.ContentType);
+    return page::TPage::Parse(result.Body, result.ContentType, FPending.Url);
   return RuntimePage(L"This page is not shown here", FPending.Url, L"Its type is " + type + L".");
 }
 
@@ -194,6 +228,7 @@ void TFrame::Commit(TFetchResult& result) {
   FScrollY = 0;
   if (!FWindow) return;
   KillTimer(FWindow, RefreshTimer);
+  LoadResources();
   if (IsMain()) {
     FBrowser.Committed(FUrl, committed.Kind, committed.HistoryIndex);
     // Another process can follow the page by the window's text.
@@ -242,7 +277,7 @@ void TFrame::LoadChildren() {
 }
 
 void TFrame::LoadChild(size_t index) {
-  const THtmlFrameSlot& slot = FDocument->Frames()[index];
+  const page::TFrameSlot& slot = FDocument->Frames()[index];
   std::wstring url = L"about:blank";
   if (!slot.Src.empty() && !ResolveUrl(BaseUrl(), slot.Src, url)) return;
   if (!MayHoldFrame(url)) return;
@@ -349,8 +384,10 @@ LRESULT TFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TFrame::OnPaint() {
   TPaintScope paint(FWindow);
-  FillRect(paint.dc(), &paint.area(), static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  if (!FDocument) return;
+  if (!FDocument || !FDocument->Rendered()) {
+    FillRect(paint.dc(), &paint.area(), static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    return;
+  }
   FDocument->Paint(paint.dc(), paint.area(), FScrollY);
   if (IsMain()) {
     // Benchmarks in another process follow the first paint of a page through this count.
@@ -365,14 +402,26 @@ int TFrame::ViewHeight() const {
   return client.bottom - client.top;
 }
 
+void TFrame::LoadResources() {
+  std::weak_ptr<TFrame> weak = weak_from_this();
+  FDocument->LoadResources(&SubresourceLoader(), [weak, document = FCommits] {
+    // Laid out once for whatever arrived meanwhile; the reader's scroll position stays.
+    TRuntime::Current().Queue().Post([weak, document] {
+      auto frame = weak.lock();
+      if (!frame || frame->FCommits != document) return;
+      frame->Relayout();
+      InvalidateRect(frame->FWindow, nullptr, FALSE);
+    });
+  });
+}
+
 void TFrame::Relayout() {
   if (!FDocument || !FWindow) return;
   RECT client{};
   GetClientRect(FWindow, &client);
-  {
-    TWindowDC dc(FWindow);
-    FDocumentHeight = FDocument->Layout(dc.get(), client.right - client.left);
-  }
+  // The page is laid out in the whole viewport and keeps room for its scroll bar itself.
+  const bool scrollBar = (GetWindowLongPtrW(FWindow, GWL_STYLE) & WS_VSCROLL) != 0;
+  FDocumentHeight = FDocument->Layout(client.right + (scrollBar ? GetSystemMetrics(SM_CXVSCROLL) : 0), client.bottom);
   SCROLLINFO info{};
   info.cbSize = sizeof(info);
   info.fMask = SIF_RANGE | SIF_PAGE;
@@ -468,8 +517,11 @@ void TFrame::OnSetCursor() {
   POINT point{};
   GetCursorPos(&point);
   ScreenToClient(FWindow, &point);
-  const bool overLink = FDocument && FDocument->LinkAt({point.x, point.y + FScrollY}) >= 0;
-  SetCursor(LoadCursorW(nullptr, overLink ? IDC_HAND : IDC_ARROW));
+  const POINT pagePoint{point.x, point.y + FScrollY};
+  LPCWSTR cursor = IDC_ARROW;
+  if (FDocument && FDocument->LinkAt(pagePoint) >= 0) cursor = IDC_HAND;
+  else if (FDocument && FDocument->TextAt(pagePoint)) cursor = IDC_IBEAM;
+  SetCursor(LoadCursorW(nullptr, cursor));
 }
 
 void TFrame::OnContextMenu(LPARAM lParam) {

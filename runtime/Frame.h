@@ -12,7 +12,7 @@
 #include "abi/RuntimeApi.h"
 #include "runtime/Browser.h"
 #include "runtime/Fetch.h"
-#include "runtime/html/HtmlDocument.h"
+#include "runtime/page/Page.h"
 
 struct tbr_frame {};
 
@@ -31,7 +31,7 @@ public:
   const std::wstring& Name() const { return FName; }
   // What the frame shows (null before its first commit) and its inner frames, one per frame
   // slot of that document, in order: for programs that report on a page's layout.
-  const THtmlDocument* Document() const { return FDocument.get(); }
+  const page::TPage* Document() const { return FDocument.get(); }
   const std::vector<std::shared_ptr<TFrame>>& Children() const { return FChildren; }
 
   // Later, from the queue, unless a stop comes first; asks before-browse then.
@@ -57,7 +57,7 @@ private:
   void CancelPending();
   void OnResponse(unsigned id, TFetchResult& result);
   void Commit(TFetchResult& result);
-  std::unique_ptr<THtmlDocument> MakeDocument(TFetchResult& result) const;
+  std::unique_ptr<page::TPage> MakeDocument(TFetchResult& result) const;
   void RemoveChildren();
   // Whether this frame may hold an inner frame showing url: the bounds of the frame tree.
   bool MayHoldFrame(const std::wstring& url) const;
@@ -75,6 +75,8 @@ private:
   void OnContextMenu(LPARAM lParam);
   void OnSetCursor();
   void Relayout();
+  // The page's style sheets and images: fetched as sub-resources, laid out again as they come.
+  void LoadResources();
   void ScrollTo(int y);
   void PlaceChildren();
   void MoveLinkFocus(bool backwards);
@@ -85,7 +87,7 @@ private:
   std::wstring FName;
   HWND FWindow = nullptr;
   std::wstring FUrl;
-  std::unique_ptr<THtmlDocument> FDocument;
+  std::unique_ptr<page::TPage> FDocument;
   const int FDepth;  // 0 for the main frame
   std::vector<std::shared_ptr<TFrame>> FChildren;  // one per frame slot; null: left empty
   TPending FPending;

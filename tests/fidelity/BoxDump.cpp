@@ -26,6 +26,9 @@ constexpr auto kLoadTimeout = std::chrono::seconds(30);
 // A navigation that never reports (an address of a kind nobody fetches) counts as done
 // once no fetch has been live for this long.
 constexpr auto kQuiet = std::chrono::seconds(1);
+// The page counts as loaded once it has been so for this long: inner frames start after
+// their page has committed, and style sheets and images arrive after it.
+constexpr auto kSettled = std::chrono::milliseconds(200);
 
 std::wstring BaseLower;
 
@@ -83,13 +86,16 @@ void Pump() {
 bool WaitForLoad() {
   const auto end = std::chrono::steady_clock::now() + kLoadTimeout;
   auto quietSince = std::chrono::steady_clock::now();
+  auto unsettledSince = quietSince;
   for (;;) {
     Pump();
     const auto now = std::chrono::steady_clock::now();
     if (LiveHttpFetchCount() > 0) quietSince = now;
-    // A committed document queues its inner frames' loads: settled only once those have run.
-    const bool settled = Pending.empty() && TRuntime::Current().Queue().Empty();
-    if (MainCommitted && (settled || now - quietSince > kQuiet)) return true;
+    // A committed document queues its inner frames' loads: loaded only once those have run.
+    const bool loaded = MainCommitted && LiveHttpFetchCount() == 0 && TRuntime::Current().Queue().Empty() &&
+                        (Pending.empty() || now - quietSince > kQuiet);
+    if (!loaded) unsettledSince = now;
+    if (now - unsettledSince > kSettled) return true;
     if (now > end) return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }
@@ -123,11 +129,11 @@ std::string JsonString(const std::wstring& text) {
 // A frame's elements with paths under prefix, moved by its window's place in the page; its
 // inner frames' documents follow under their frame element's path.
 void WriteFrame(std::FILE* out, const TFrame& frame, HWND page, const std::wstring& prefix, bool& first) {
-  const THtmlDocument* document = frame.Document();
+  const page::TPage* document = frame.Document();
   if (!document) return;
   POINT origin{0, 0};
   MapWindowPoints(frame.Window(), page, &origin, 1);
-  for (const THtmlElementBox& element : document->ElementBoxes()) {
+  for (const page::TElementBox& element : document->ElementBoxes()) {
     const RECT& box = element.Box;
     std::fprintf(out, "%s\n    {\"path\": %s, \"box\": [%ld, %ld, %ld, %ld]}", first ? "" : ",",
                  JsonString(prefix + element.Path).c_str(), box.left + origin.x, box.top + origin.y,
