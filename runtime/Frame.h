@@ -16,12 +16,12 @@
 
 struct tbr_frame {};
 
-class TFrame : public tbr_frame, public std::enable_shared_from_this<TFrame> {
+class TWebFrame : public tbr_frame, public std::enable_shared_from_this<TWebFrame> {
 public:
-  TFrame(TBrowser& browser, TFrame* parent, std::wstring name);
-  ~TFrame();
-  TFrame(const TFrame&) = delete;
-  TFrame& operator=(const TFrame&) = delete;
+  TWebFrame(TWebBrowser& browser, TWebFrame* parent, std::wstring name);
+  ~TWebFrame();
+  TWebFrame(const TWebFrame&) = delete;
+  TWebFrame& operator=(const TWebFrame&) = delete;
   bool CreateView(const TBrowserPlace& place);
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -32,7 +32,7 @@ public:
   // What the frame shows (null before its first commit) and its inner frames, one per frame
   // slot of that document, in order: for programs that report on a page's layout.
   const THtmlDocument* Document() const { return FDocument.get(); }
-  const std::vector<std::shared_ptr<TFrame>>& Children() const { return FChildren; }
+  const std::vector<std::shared_ptr<TWebFrame>>& Children() const { return FChildren; }
 
   // Later, from the queue, unless a stop comes first; asks before-browse then.
   void LoadUrl(const std::wstring& url);
@@ -41,7 +41,7 @@ public:
                 int historyIndex = -1);
   // Ends every fetch and pending navigation of this frame and its inner frames.
   void Stop();
-  TFrame* Find(const std::wstring& name);
+  TWebFrame* Find(const std::wstring& name);
 
 private:
   struct TPending {
@@ -80,14 +80,14 @@ private:
   void MoveLinkFocus(bool backwards);
   int ViewHeight() const;
 
-  TBrowser& FBrowser;
-  TFrame* FParent;
+  TWebBrowser& FBrowser;
+  TWebFrame* FParent;
   std::wstring FName;
   HWND FWindow = nullptr;
   std::wstring FUrl;
   std::unique_ptr<THtmlDocument> FDocument;
   const int FDepth;  // 0 for the main frame
-  std::vector<std::shared_ptr<TFrame>> FChildren;  // one per frame slot; null: left empty
+  std::vector<std::shared_ptr<TWebFrame>> FChildren;  // one per frame slot; null: left empty
   TPending FPending;
   unsigned FNextId = 0;
   unsigned FLoadTicket = 0;  // a stop makes queued loads stale

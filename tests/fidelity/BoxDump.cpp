@@ -52,7 +52,7 @@ int OnBeforePopup(void*, tbr_browser*, tbr_frame*, const wchar_t*, const wchar_t
 
 void OnAddressChange(void*, tbr_browser*, tbr_frame* frame, const wchar_t*) {
   Pending.erase(frame);
-  if (static_cast<TFrame*>(frame)->IsMain()) MainCommitted = true;
+  if (static_cast<TWebFrame*>(frame)->IsMain()) MainCommitted = true;
 }
 
 using TWindow = TOwner<HWND, DestroyWindow>;
@@ -122,7 +122,7 @@ std::string JsonString(const std::wstring& text) {
 
 // A frame's elements with paths under prefix, moved by its window's place in the page; its
 // inner frames' documents follow under their frame element's path.
-void WriteFrame(std::FILE* out, const TFrame& frame, HWND page, const std::wstring& prefix, bool& first) {
+void WriteFrame(std::FILE* out, const TWebFrame& frame, HWND page, const std::wstring& prefix, bool& first) {
   const THtmlDocument* document = frame.Document();
   if (!document) return;
   POINT origin{0, 0};
@@ -139,7 +139,7 @@ void WriteFrame(std::FILE* out, const TFrame& frame, HWND page, const std::wstri
   }
 }
 
-bool WriteBoxes(const std::wstring& path, const std::wstring& url, int width, int height, TFrame& main) {
+bool WriteBoxes(const std::wstring& path, const std::wstring& url, int width, int height, TWebFrame& main) {
   std::FILE* out = _wfopen(path.c_str(), L"wb");
   if (!out) return false;
   std::fprintf(out, "{\n  \"url\": %s,\n  \"viewport\": [%d, %d],\n  \"elements\": [", JsonString(url).c_str(),
@@ -218,7 +218,7 @@ int Run(const std::wstring& url, int width, int height, const std::wstring& json
   place.Width = width;
   place.Height = height;
   place.Style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
-  TBrowser* browser = TRuntime::Current().CreateBrowser(place, client, false);
+  TWebBrowser* browser = TRuntime::Current().CreateBrowser(place, client, false);
   if (!browser) return 1;
   browser->MainFrame().LoadUrl(url);
   if (!WaitForLoad()) {
