@@ -1,8 +1,8 @@
 // The runtime's side of the fidelity comparison: loads one address with the runtime's own code
-// at a given viewport size, as the viewer does (over HTTP, every navigation asked about first;
-// like the viewer it lets through only addresses below the base address), waits until the page and
-// its inner frames have loaded, then writes every element's path and border box in page
-// coordinates (JSON) and a picture of the window (24-bit BMP).
+// at a given viewport size, as the viewer does (over HTTP, every navigation asked about first
+// and judged by the viewer's own link policy; only what opens in place goes through), waits
+// until the page and its inner frames have loaded, then writes every element's path and border
+// box in page coordinates (JSON) and a picture of the window (24-bit BMP).
 //   box_dump <address> <width> <height> <base address> <json file> <bmp file>
 // Exit code 0 when written, 1 on bad arguments or output, 2 when the page did not load in time.
 #include <windows.h>
@@ -14,11 +14,13 @@
 #include <set>
 #include <string>
 
+#include "base/Text.h"
 #include "runtime/Browser.h"
 #include "runtime/Fetch.h"
 #include "runtime/Frame.h"
 #include "runtime/Handles.h"
 #include "runtime/Runtime.h"
+#include "shell/LinkPolicy.h"
 
 namespace {
 
@@ -29,18 +31,13 @@ constexpr auto kQuiet = std::chrono::seconds(1);
 
 std::wstring BaseLower;
 
-std::wstring AsciiLower(std::wstring text) {
-  for (wchar_t& c : text)
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  return text;
-}
-
 // Frames with a navigation that was let through and has not committed yet.
 std::set<tbr_frame*> Pending;
 bool MainCommitted = false;
 
 int OnBeforeBrowse(void*, tbr_browser*, tbr_frame* frame, const wchar_t* url, int) {
-  if (AsciiLower(url).rfind(BaseLower, 0) != 0) return 1;
+  // Nothing is handed to the shell while a page is measured: what would open outside is refused.
+  if (ClassifyLink(BaseLower, url) != TLinkOutcome::InPlace) return 1;
   Pending.insert(frame);
   return 0;
 }
@@ -243,6 +240,6 @@ int main() {
   LPWSTR* argument = arguments.get();
   const int width = _wtoi(argument[2]), height = _wtoi(argument[3]);
   if (width <= 0 || height <= 0) return 1;
-  BaseLower = AsciiLower(argument[4]);
+  BaseLower = LowerCase(argument[4]);
   return Run(argument[1], width, height, argument[5], argument[6]);
 }
