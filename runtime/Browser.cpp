@@ -152,8 +152,9 @@ bool TWebBrowser::AskBeforeBrowse(TWebFrame& frame, const std::wstring& url, boo
   return cancel == 0 && !FClosing;
 }
 
-bool TWebBrowser::ReportAddress(TWebFrame& frame, const std::wstring& url) {
-  if (FClient.on_address_change && !FClosing) FClient.on_address_change(FClient.context, this, &frame, url.c_str());
+bool TWebBrowser::ReportAddress(const std::wstring& url) {
+  if (FClient.on_address_change && !FClosing)
+    FClient.on_address_change(FClient.context, this, FMainFrame.get(), url.c_str());
   return !FClosing;
 }
 

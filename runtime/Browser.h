@@ -64,7 +64,8 @@ public:
   // The client's events. Each answers false once the browser began closing inside it, so
   // that callers stop there.
   bool AskBeforeBrowse(TWebFrame& frame, const std::wstring& url, bool redirect);
-  bool ReportAddress(TWebFrame& frame, const std::wstring& url);
+  // The main frame's address changed: a committed navigation or a move within its document.
+  bool ReportAddress(const std::wstring& url);
   int AskDragEnter(tbr_drag_data& data, DWORD allowed);
   void ShowContextMenu(TWebFrame& frame, POINT client, const std::wstring& linkUrl);
   // A link for a new window: asks before-popup on a thread of its own, then opens it.

@@ -117,6 +117,12 @@ void TWebFrame::Navigate(const std::wstring& url, TNavigationKind kind, int hist
   if (!CanonicalUrl(url, canonical)) return;
   if (!FBrowser.AskBeforeBrowse(*this, canonical, false)) return;
   CancelPending();
+  if (SameDocument(canonical, kind)) {
+    FUrl = canonical;
+    ScrollToFragment();
+    AddressChanged(kind, historyIndex);
+    return;
+  }
   FPending.Id = ++FNextId;
   FPending.Url = canonical;
   FPending.Kind = kind;
@@ -194,18 +200,40 @@ void TWebFrame::Commit(TFetchResult& result) {
   FScrollY = 0;
   if (!FWindow) return;
   KillTimer(FWindow, RefreshTimer);
-  if (IsMain()) {
-    FBrowser.Committed(FUrl, committed.Kind, committed.HistoryIndex);
-    // Another process can follow the page by the window's text.
-    SetWindowTextW(FWindow, FUrl.c_str());
-  }
   Relayout();
+  ScrollToFragment();
   InvalidateRect(FWindow, nullptr, FALSE);
-  if (!FBrowser.ReportAddress(*this, FUrl)) return;
+  if (!AddressChanged(committed.Kind, committed.HistoryIndex)) return;
   const int refresh = FDocument->RefreshSeconds();
   if (refresh >= 0)
     SetTimer(FWindow, RefreshTimer, static_cast<UINT>(std::min(refresh, 24 * 3600)) * 1000u, nullptr);
   LoadChildren();
+}
+
+bool TWebFrame::SameDocument(const std::wstring& url, TNavigationKind kind) const {
+  if (!FDocument || kind == TNavigationKind::Reload || WithoutFragment(url) != WithoutFragment(FUrl)) return false;
+  // The same address again without a fragment loads the page anew, unless it is a step
+  // through the history.
+  return url.find(L'#') != std::wstring::npos || kind == TNavigationKind::History;
+}
+
+void TWebFrame::ScrollToFragment() {
+  const size_t mark = FUrl.find(L'#');
+  const std::wstring name = mark == std::wstring::npos ? L"" : FUrl.substr(mark + 1);
+  const int top = name.empty() ? -1 : FDocument->AnchorTop(name);
+  if (top >= 0) ScrollTo(top);
+  // As browsers do: no fragment, an empty one or "top" naming nothing is the page's top; any
+  // other that names nothing leaves the page where it is.
+  else if (name.empty() || LowerCase(name) == L"top") ScrollTo(0);
+}
+
+bool TWebFrame::AddressChanged(TNavigationKind kind, int historyIndex) {
+  // Another process can follow each frame by its window's text.
+  SetWindowTextW(FWindow, FUrl.c_str());
+  // The browser's address is its main frame's: an inner frame's navigation does not change it.
+  if (!IsMain()) return true;
+  FBrowser.Committed(FUrl, kind, historyIndex);
+  return FBrowser.ReportAddress(FUrl);
 }
 
 void TWebFrame::RemoveChildren() {

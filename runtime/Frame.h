@@ -29,6 +29,8 @@ public:
   bool IsMain() const { return FParent == nullptr; }
   const std::wstring& Url() const { return FUrl; }
   const std::wstring& Name() const { return FName; }
+  // A navigation was let through and has not committed yet.
+  bool Loading() const { return FPending.Id != 0; }
   // What the frame shows (null before its first commit) and its inner frames, one per frame
   // slot of that document, in order: for programs that report on a page's layout.
   const THtmlDocument* Document() const { return FDocument.get(); }
@@ -57,6 +59,11 @@ private:
   void CancelPending();
   void OnResponse(unsigned id, TFetchResult& result);
   void Commit(TFetchResult& result);
+  // Whether going to url only moves within the document on show (a fragment, a history step).
+  bool SameDocument(const std::wstring& url, TNavigationKind kind) const;
+  void ScrollToFragment();
+  // The frame now shows FUrl; false once the browser began closing inside the report.
+  bool AddressChanged(TNavigationKind kind, int historyIndex);
   std::unique_ptr<THtmlDocument> MakeDocument(TFetchResult& result) const;
   void RemoveChildren();
   // Whether this frame may hold an inner frame showing url: the bounds of the frame tree.

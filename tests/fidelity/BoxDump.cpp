@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <set>
 #include <string>
 
 #include "base/Text.h"
@@ -31,15 +30,11 @@ constexpr auto kQuiet = std::chrono::seconds(1);
 
 std::wstring BaseLower;
 
-// Frames with a navigation that was let through and has not committed yet.
-std::set<tbr_frame*> Pending;
 bool MainCommitted = false;
 
-int OnBeforeBrowse(void*, tbr_browser*, tbr_frame* frame, const wchar_t* url, int) {
+int OnBeforeBrowse(void*, tbr_browser*, tbr_frame*, const wchar_t* url, int) {
   // Nothing is handed to the shell while a page is measured: what would open outside is refused.
-  if (ClassifyLink(BaseLower, url) != TLinkOutcome::InPlace) return 1;
-  Pending.insert(frame);
-  return 0;
+  return ClassifyLink(BaseLower, url) == TLinkOutcome::InPlace ? 0 : 1;
 }
 
 int OnBeforePopup(void*, tbr_browser*, tbr_frame*, const wchar_t*, const wchar_t*, tbr_popup_features*,
@@ -47,9 +42,15 @@ int OnBeforePopup(void*, tbr_browser*, tbr_frame*, const wchar_t*, const wchar_t
   return 1;  // nothing opens while a page is measured
 }
 
-void OnAddressChange(void*, tbr_browser*, tbr_frame* frame, const wchar_t*) {
-  Pending.erase(frame);
-  if (static_cast<TWebFrame*>(frame)->IsMain()) MainCommitted = true;
+// Only the main frame reports its address.
+void OnAddressChange(void*, tbr_browser*, tbr_frame*, const wchar_t*) { MainCommitted = true; }
+
+// Whether the frame or one of its inner frames has a navigation under way.
+bool Loading(const TWebFrame& frame) {
+  if (frame.Loading()) return true;
+  for (const auto& child : frame.Children())
+    if (child && Loading(*child)) return true;
+  return false;
 }
 
 using TWindow = TOwner<HWND, DestroyWindow>;
@@ -77,7 +78,7 @@ void Pump() {
   TRuntime::Current().Queue().RunPending();
 }
 
-bool WaitForLoad() {
+bool WaitForLoad(const TWebFrame& main) {
   const auto end = std::chrono::steady_clock::now() + kLoadTimeout;
   auto quietSince = std::chrono::steady_clock::now();
   for (;;) {
@@ -85,7 +86,7 @@ bool WaitForLoad() {
     const auto now = std::chrono::steady_clock::now();
     if (LiveHttpFetchCount() > 0) quietSince = now;
     // A committed document queues its inner frames' loads: settled only once those have run.
-    const bool settled = Pending.empty() && TRuntime::Current().Queue().Empty();
+    const bool settled = !Loading(main) && TRuntime::Current().Queue().Empty();
     if (MainCommitted && (settled || now - quietSince > kQuiet)) return true;
     if (now > end) return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
@@ -218,7 +219,7 @@ int Run(const std::wstring& url, int width, int height, const std::wstring& json
   TWebBrowser* browser = TRuntime::Current().CreateBrowser(place, client, false);
   if (!browser) return 1;
   browser->MainFrame().LoadUrl(url);
-  if (!WaitForLoad()) {
+  if (!WaitForLoad(browser->MainFrame())) {
     std::fprintf(stderr, "box_dump: %ls did not load in time\n", url.c_str());
     return 2;
   }
