@@ -88,4 +88,22 @@ TEST(BoxDump, ReportsThePageAndItsInnerFrameInPageCoordinatesWithAPicture) {
   EXPECT_GT(ink, 50) << "the heading's text is in the picture";
 }
 
+// The viewer's own link policy: a base address without its closing slash covers its own path
+// segment, not every address that happens to begin with the same letters.
+TEST(BoxDump, LoadsOnlyWhatTheViewersLinkPolicyOpensInPlace) {
+  TestHttpServer server;
+  server.Serve("/help/page.htm", {200, "text/html", "<iframe src='inner.htm'></iframe>"
+                                                    "<iframe src='/helpdesk.htm'></iframe>"});
+  server.Serve("/help/inner.htm", {200, "text/html", "<p>inside</p>"});
+  server.Serve("/helpdesk.htm", {200, "text/html", "<p>elsewhere</p>"});
+  TempDir folder;
+  TestProcess dump(BinDir() + L"\\box_dump.exe", server.Url("/help/page.htm") + L" 640 480 " +
+                                                     server.Url("/help") + L" \"" + folder.File(L"boxes.json") +
+                                                     L"\" \"" + folder.File(L"page.bmp") + L"\"");
+  ASSERT_TRUE(dump.WaitForExit(60000));
+  ASSERT_EQ(dump.ExitCode(), 0u);
+  EXPECT_TRUE(server.WasAsked("/help/inner.htm"));
+  EXPECT_FALSE(server.WasAsked("/helpdesk.htm"));
+}
+
 }  // namespace
