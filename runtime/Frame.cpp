@@ -305,7 +305,7 @@ void TWebFrame::LoadChildren() {
 }
 
 void TWebFrame::LoadChild(size_t index) {
-  const page::TWebFrameSlot& slot = FDocument->Frames()[index];
+  const page::TFrameSlot& slot = FDocument->Frames()[index];
   std::wstring url = L"about:blank";
   if (!slot.Src.empty() && !ResolveUrl(BaseUrl(), slot.Src, url)) return;
   if (!MayHoldFrame(url)) return;

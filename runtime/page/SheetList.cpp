@@ -4,7 +4,6 @@
 
 #include "runtime/css/Parser.h"
 #include "runtime/page/TextDecoding.h"
-#include "runtime/style/MediaQuery.h"
 #include "runtime/style/Properties.h"
 
 namespace page {
@@ -63,7 +62,7 @@ TSheetList::TSheetList(const dom::TDocument& document, const std::wstring& base)
       continue;
     }
     if (const std::wstring* media = element->Attribute(L"media"); media && !TrimSpace(*media).empty()) {
-      sheet.Media = css::ParseComponentValues(*media);
+      sheet.Media = css::ParseMediaQueryList(css::ParseComponentValues(*media));
       sheet.HasMedia = true;
     }
     FSheets.push_back(std::move(sheet));
@@ -87,7 +86,8 @@ bool TSheetList::Pending(const TResources& resources, const style::TViewport& vi
 }
 
 bool TSheetList::Applies(const TSheet& sheet, const style::TViewport& viewport) const {
-  return !sheet.HasMedia || style::MediaMatches(sheet.Media, viewport);
+  const css::TMediaEnvironment environment{viewport.Width, viewport.Height, viewport.Width, viewport.Height, 1};
+  return !sheet.HasMedia || css::Evaluate(sheet.Media, environment);
 }
 
 bool TSheetList::MediaChanged(const style::TViewport& viewport) const {

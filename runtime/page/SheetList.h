@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/css/MediaQuery.h"
 #include "runtime/dom/Node.h"
 #include "runtime/page/Resources.h"
 #include "runtime/style/StyleEngine.h"
@@ -39,7 +40,7 @@ private:
   struct TSheet {
     std::wstring Text;  // of a <style>
     std::wstring Url;   // of a linked sheet, "" for a <style>
-    std::vector<css::TComponentValue> Media;
+    css::TMediaQueryList Media;
     bool HasMedia = false;
   };
   bool Applies(const TSheet& sheet, const style::TViewport& viewport) const;
