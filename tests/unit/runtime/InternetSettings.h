@@ -13,9 +13,9 @@
 class InternetSettings {
 public:
   struct Proxy {
-    std::string Server;  // "host:port", "" for none
-    std::string Bypass;  // e.g. "127.0.0.1;<local>"
-    std::string Script;  // the auto-configuration script's address
+    std::string Server{};  // "host:port", "" for none
+    std::string Bypass{};  // e.g. "127.0.0.1;<local>"
+    std::string Script{};  // the auto-configuration script's address
     bool AutoDetect = false;
   };
 

@@ -39,7 +39,7 @@ TEST(RuntimeProxy, AFixedProxyCarriesWhatItsBypassListDoesNotName) {
   proxy.Serve(Narrow(other.Url("/page.html")), Text("other, through the proxy"));
   site.Serve("/page.html", Text("direct"));
   InternetSettings settings;
-  settings.SetProxy({HostPort(proxy), "127.0.0.1;<local>"});
+  settings.SetProxy({.Server = HostPort(proxy), .Bypass = "127.0.0.1;<local>"});
   FetchHarness fetcher;
 
   EXPECT_EQ(fetcher.Get(L"http://help.example.com/page.html").Body, "through the proxy");
@@ -69,7 +69,7 @@ TEST(RuntimeProxy, TheConfigurationScriptNamesTheProxyForEachHost) {
                 "  return \"DIRECT\";\n}\n";
   scripts.Serve("/proxy.pac", script);
   InternetSettings settings;
-  settings.SetProxy({"", "", Narrow(scripts.Url("/proxy.pac"))});
+  settings.SetProxy({.Script = Narrow(scripts.Url("/proxy.pac"))});
   FetchHarness fetcher;
 
   EXPECT_EQ(fetcher.Get(L"http://help.example.com/a.html").Body, "a through the proxy");
