@@ -133,10 +133,10 @@ private:
   template <typename F>
   void Step(F step) {
     std::lock_guard<std::recursive_mutex> lock(FLock);
-    if (FRequest && !step(FRequest.get())) Fail(ErrorText(GetLastError()));
+    if (FRequest && !step(FRequest.get())) Fail(GetLastError());
   }
   void Finish();
-  void Fail(const std::wstring& error);
+  void Fail(DWORD error);
   void CloseRequest() {
     std::lock_guard<std::recursive_mutex> lock(FLock);
     FRequest.reset();
@@ -183,7 +183,7 @@ bool THttpFetch::Prepare(const std::wstring& url) {
   parts.dwUrlPathLength = static_cast<DWORD>(-1);
   parts.dwExtraInfoLength = static_cast<DWORD>(-1);
   if (!WinHttpCrackUrl(FUrl.c_str(), static_cast<DWORD>(FUrl.size()), 0, &parts)) {
-    Fail(ErrorText(GetLastError()));
+    Fail(GetLastError());
     return false;
   }
   FHostName.assign(parts.lpszHostName, parts.dwHostNameLength);
@@ -221,7 +221,7 @@ void THttpFetch::Open(HINTERNET session) {
                                       WINHTTP_DEFAULT_ACCEPT_TYPES, FSecure ? WINHTTP_FLAG_SECURE : 0));
   if (!FRequest) {
     // No request handle: WinHTTP will not say when it is done, so the connection goes back now.
-    Fail(ErrorText(GetLastError()));
+    Fail(GetLastError());
     FSelf.reset();
     return EndRequest();
   }
@@ -266,7 +266,7 @@ void CALLBACK THttpFetch::Callback(HINTERNET, DWORD_PTR context, DWORD status, L
   try {
     fetch->OnStatus(status, info, length);
   } catch (...) {
-    fetch->Fail(L"out of memory");
+    fetch->Fail(ERROR_NOT_ENOUGH_MEMORY);
   }
 }
 
@@ -293,7 +293,7 @@ void THttpFetch::OnStatus(DWORD status, LPVOID info, DWORD length) {
       break;
     case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
       // Certificate errors end here too: they are never ignored.
-      Fail(ErrorText(static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError));
+      Fail(static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError);
       break;
     default:
       break;
@@ -365,10 +365,11 @@ void THttpFetch::Finish() {
   CloseRequest();
 }
 
-void THttpFetch::Fail(const std::wstring& error) {
+void THttpFetch::Fail(DWORD error) {
   TFetchResult failed;
   failed.Failed = true;
-  failed.Error = error;
+  failed.Error = ErrorText(error);
+  failed.ErrorCode = error;
   Report(std::move(failed));
   CloseRequest();
 }
@@ -397,14 +398,16 @@ void TLocalFetch::Start(const std::wstring& url, bool blank) {
   DWORD length = MAX_PATH * 4;
   if (FAILED(PathCreateFromUrlW(url.c_str(), path, &length, 0))) {
     result.Failed = true;
-    result.Error = ErrorText(ERROR_BAD_PATHNAME);
+    result.ErrorCode = ERROR_BAD_PATHNAME;
+    result.Error = ErrorText(result.ErrorCode);
     return Report(std::move(result));
   }
   TFileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, 0, nullptr));
   if (!file) {
     result.Failed = true;
-    result.Error = ErrorText(GetLastError());
+    result.ErrorCode = GetLastError();
+    result.Error = ErrorText(result.ErrorCode);
     return Report(std::move(result));
   }
   char buffer[64 * 1024];
@@ -422,6 +425,23 @@ void TLocalFetch::Start(const std::wstring& url, bool blank) {
 }  // namespace
 
 int LiveHttpFetchCount() { return LiveHttpFetches; }
+
+bool IsSecureChannelError(DWORD errorCode) {
+  switch (errorCode) {
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
+    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+      return true;
+    default:
+      return false;
+  }
+}
 
 void TFetch::Report(TFetchResult result) {
   if (FCancelled || FReported.exchange(true)) return;

@@ -19,6 +19,7 @@
 struct TFetchResult {
   bool Failed = false;
   std::wstring Error;        // why it failed
+  DWORD ErrorCode = 0;       // the system's error number for it (ERROR_WINHTTP_*), 0 when it has none
   DWORD Status = 0;          // HTTP status; 200 for local addresses
   std::wstring ContentType;  // "" : the document is sniffed as HTML
   std::wstring Location;     // of a 3xx answer
@@ -26,6 +27,11 @@ struct TFetchResult {
 };
 
 using TFetchDone = std::function<void(TFetchResult&)>;
+
+// Whether a fetch failed for want of a secure connection: a certificate the system does not
+// trust, that does not fit the host, has expired or was revoked, or a TLS negotiation that
+// failed. Such a page is refused; nothing lets the user past it.
+bool IsSecureChannelError(DWORD errorCode);
 
 // Start on the UI thread; Cancel on the UI thread; the rest runs where WinHTTP calls back.
 class TFetch : public std::enable_shared_from_this<TFetch> {
