@@ -227,6 +227,9 @@ void THttpFetch::Open(HINTERNET session) {
   }
   DWORD feature = WINHTTP_DISABLE_REDIRECTS;
   WinHttpSetOption(FRequest.get(), WINHTTP_OPTION_DISABLE_FEATURE, &feature, sizeof(feature));
+  // The user's credentials go only where SignOn decides they may.
+  DWORD policy = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
+  WinHttpSetOption(FRequest.get(), WINHTTP_OPTION_AUTOLOGON_POLICY, &policy, sizeof(policy));
   // Certificates are checked for revocation where the system can; a failed check refuses the
   // page as any other certificate error does.
   if (FSecure) {
