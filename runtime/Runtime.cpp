@@ -19,7 +19,7 @@ TRuntime::TRuntime(const tbr_settings& settings) {
   std::wstring userAgent = settings.user_agent ? settings.user_agent : L"";
   if (userAgent.empty()) userAgent = L"Mozilla/5.0 (Windows NT 10.0) TamsaBrowserRuntime/1.0";
   FSession = std::make_unique<THttpSession>(userAgent);
-  FFetcher = std::make_unique<TFetcher>(FSession->get(), FQueue);
+  FFetcher = std::make_unique<TFetcher>(*FSession, FQueue);
 
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof(windowClass);
