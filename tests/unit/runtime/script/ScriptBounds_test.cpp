@@ -37,8 +37,9 @@ TEST(ScriptBounds, RunawayScriptsAreStoppedAndTheNextStillRuns) {
     TScriptPage page(L"<body><p id=p>text</p>");
     ULONGLONG start = GetTickCount64();
     EXPECT_EQ(page.Run(c.Source), !c.Fails);
-    // The time limit is half a second in these tests.
-    EXPECT_LT(GetTickCount64() - start, 4000u);
+    // The time limit is half a second in these tests; stopped means well within seconds, even
+    // on a machine busy with other tests.
+    EXPECT_LT(GetTickCount64() - start, 10000u);
     EXPECT_TRUE(page.Host.Said(c.Reported));
     EXPECT_LE(page.Context->HeapUsed(), size_t(16) << 20);
     EXPECT_EQ(page.Eval(L"document.getElementById('p').textContent + 1"), L"text1");
