@@ -374,11 +374,19 @@ function runInsertedScripts(node) {
     if (state.started) return;
     state.started = true;
     if (!isClassicScript(script)) return;
-    if (N.getAttribute(script, 'src') !== null) {
-      N.log('script: a script element inserted by script with src is not fetched: ' + N.getAttribute(script, 'src'));
+    var src = N.getAttribute(script, 'src');
+    if (src === null) {
+      N.evaluate(N.textContent(script), currentUrl);
       return;
     }
-    N.evaluate(N.textContent(script), N.setting('url'));
+    // A script from anywhere runs, as classic scripts do; it is a sub-resource, not a navigation.
+    var url = N.resolve(src, documentBase());
+    if (url === null) return;
+    fetchFromHost('GET', url, [], null, false, function (status, statusText, headers, body) {
+      var ok = status >= 200 && status < 300;
+      if (ok) N.evaluate(body, url);
+      fire(script, ok ? 'load' : 'error', false, false);
+    });
   });
 }
 
@@ -1715,8 +1723,16 @@ put(global, 'Storage', Storage);
 put(global, 'localStorage', new Storage());
 put(global, 'sessionStorage', new Storage());
 
-// XMLHttpRequest over the host's fetch, with the same-origin rule on the answer.
+// Requests to the host's fetch, each answered once by the context through fetchDone.
 var requests = {}, nextRequest = 0;
+
+function fetchFromHost(method, url, headers, body, synchronous, done) {
+  var id = ++nextRequest;
+  requests[id] = done;
+  N.fetch(id, method, url, headers, body, synchronous);
+}
+
+// XMLHttpRequest over the host's fetch, with the same-origin rule on the answer.
 var XMLHttpRequest = makeInterface('XMLHttpRequest', EventTarget, function XMLHttpRequest() {
   this.readyState = 0;
   this.status = 0;
@@ -1801,9 +1817,9 @@ methods(XMLHttpRequest.prototype, {
   },
   send: function (body) {
     if (this.readyState !== 1) fail('InvalidStateError', 'the request is not open');
-    var id = ++nextRequest;
-    requests[id] = this;
-    N.fetch(id, this.__method, this.__url, this.__headers, body === undefined || body === null ? null : String(body), !this.__async);
+    var request = this;
+    fetchFromHost(this.__method, this.__url, this.__headers, body === undefined || body === null ? null : String(body), !this.__async,
+      function (status, statusText, headers, text) { settle(request, status, statusText, headers, text); });
   },
   abort: function () {
     this.__aborted = true;
@@ -1871,9 +1887,9 @@ return {
     });
   },
   fetchDone: function (id, status, statusText, headers, body) {
-    var request = requests[id];
+    var done = requests[id];
     delete requests[id];
-    if (request) settle(request, status, statusText, headers, body);
+    if (done) done(status, statusText, headers, body);
   }
 };
 }

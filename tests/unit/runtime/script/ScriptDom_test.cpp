@@ -155,4 +155,22 @@ TEST(ScriptDom, DocumentWriteWritesIntoTheParsedPage) {
   EXPECT_EQ(page.ById(L"nested")->NextSibling(), nullptr);
 }
 
+TEST(ScriptDom, ScriptsInsertedByScriptRunOnce) {
+  TScriptPage page(L"<body>");
+  page.Host.Responses = {{L"http://127.0.0.1:8080/help/toc.js", {200, L"OK", {}, "log.push('external ' + typeof later);"}}};
+  page.Run(L"var log = [];"
+           L"var inline = document.createElement('script'); inline.text = 'log.push(\"inline\")';"
+           L"var detached = document.createElement('div'); detached.appendChild(inline); log.push('detached');"
+           L"document.body.appendChild(detached); document.body.appendChild(inline);"
+           L"var data = document.createElement('script'); data.type = 'text/template'; data.text = 'log.push(\"data\")';"
+           L"document.body.appendChild(data);"
+           L"['toc.js', 'missing.js'].forEach(function (src) {"
+           L"  var s = document.createElement('script'); s.src = src;"
+           L"  s.onload = function () { log.push('load ' + src); }; s.onerror = function () { log.push('error ' + src); };"
+           L"  document.head.appendChild(s); });"
+           L"var later = 1;");
+  for (auto& answer : page.Host.PendingFetches) answer();
+  EXPECT_EQ(page.Eval(L"log.join('; ')"), L"detached; inline; external number; load toc.js; error missing.js");
+}
+
 }  // namespace
