@@ -146,6 +146,11 @@ duk_ret_t ParseFragment(duk_context* ctx) {
   return 1;
 }
 
+duk_ret_t IsClassicScript(duk_context* ctx) {
+  duk_push_boolean(ctx, TScriptContext::IsClassicScript(RequireElement(ctx, 0)));
+  return 1;
+}
+
 duk_ret_t TemplateContent(duk_context* ctx) {
   PushNode(ctx, RequireElement(ctx, 0).TemplateContent());
   return 1;
@@ -342,11 +347,6 @@ duk_ret_t ClearTimer(duk_context* ctx) {
   return 0;
 }
 
-duk_ret_t HasTimer(duk_context* ctx) {
-  duk_push_boolean(ctx, Context(ctx).Timers().Has(duk_to_int(ctx, 0)));
-  return 1;
-}
-
 duk_ret_t WantFrames(duk_context* ctx) {
   Context(ctx).SetWantsAnimationFrame(duk_to_boolean(ctx, 0));
   return 0;
@@ -490,6 +490,46 @@ duk_ret_t Fetch(duk_context* ctx) {
   return 0;
 }
 
+// Other windows, by the host's ids.
+duk_ret_t OwnWindow(duk_context* ctx) {
+  duk_push_uint(ctx, Context(ctx).Host().OwnWindow());
+  return 1;
+}
+
+duk_ret_t ParentWindow(duk_context* ctx) {
+  duk_push_uint(ctx, Context(ctx).Host().ParentWindow(duk_to_uint32(ctx, 0)));
+  return 1;
+}
+
+// [id, name, id, name, ...]
+duk_ret_t ChildWindows(duk_context* ctx) {
+  auto children = Context(ctx).Host().ChildWindows(duk_to_uint32(ctx, 0));
+  duk_push_array(ctx);
+  duk_uarridx_t index = 0;
+  for (const auto& [id, name] : children) {
+    duk_push_uint(ctx, id);
+    duk_put_prop_index(ctx, -2, index++);
+    PushText(ctx, name);
+    duk_put_prop_index(ctx, -2, index++);
+  }
+  return 1;
+}
+
+duk_ret_t WindowUrl(duk_context* ctx) {
+  PushText(ctx, Context(ctx).Host().WindowUrl(duk_to_uint32(ctx, 0)));
+  return 1;
+}
+
+duk_ret_t NavigateWindow(duk_context* ctx) {
+  Context(ctx).Host().NavigateWindow(duk_to_uint32(ctx, 0), ToText(ctx, 1), duk_to_boolean(ctx, 2));
+  return 0;
+}
+
+duk_ret_t PostMessageTo(duk_context* ctx) {
+  Context(ctx).Host().PostMessage(duk_to_uint32(ctx, 0), ToText(ctx, 1), ToText(ctx, 2));
+  return 0;
+}
+
 struct TNative {
   const char* Name;
   duk_c_function Function;
@@ -515,6 +555,7 @@ constexpr TNative kNatives[] = {
     {"serialize", Serialize, 2},
     {"parseFragment", ParseFragment, 2},
     {"templateContent", TemplateContent, 1},
+    {"isClassicScript", IsClassicScript, 1},
     {"getAttribute", GetAttribute, 2},
     {"setAttribute", SetAttribute, 3},
     {"removeAttribute", RemoveAttribute, 2},
@@ -539,7 +580,6 @@ constexpr TNative kNatives[] = {
     {"evaluate", Evaluate, 2},
     {"addTimer", AddTimer, 2},
     {"clearTimer", ClearTimer, 1},
-    {"hasTimer", HasTimer, 1},
     {"wantFrames", WantFrames, 1},
     {"now", Now, 0},
     {"navigate", Navigate, 2},
@@ -556,6 +596,12 @@ constexpr TNative kNatives[] = {
     {"scrollTo", ScrollTo, 2},
     {"computedValue", ComputedValue, 2},
     {"fetch", Fetch, 6},
+    {"ownWindow", OwnWindow, 0},
+    {"parentWindow", ParentWindow, 1},
+    {"childWindows", ChildWindows, 1},
+    {"windowUrl", WindowUrl, 1},
+    {"navigateWindow", NavigateWindow, 3},
+    {"postMessageTo", PostMessageTo, 3},
 };
 
 // setPrototypes(table): the prelude's prototypes by tag and interface name.
@@ -605,7 +651,7 @@ dom::TNode* ToNode(duk_context* ctx, duk_idx_t index) {
   return node;
 }
 
-void PushNatives(duk_context* ctx, TScriptContext&) {
+void PushNatives(duk_context* ctx) {
   duk_push_object(ctx);
   for (const TNative& native : kNatives) {
     duk_push_c_function(ctx, native.Function, native.Arguments);

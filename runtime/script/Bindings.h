@@ -6,13 +6,11 @@
 
 namespace script {
 
-class TScriptContext;
-
 // The node's one wrapper (made on first use, kept for the document's life); null for none.
 void PushNode(duk_context* ctx, dom::TNode* node);
 // The node a wrapper stands for, or null.
 dom::TNode* ToNode(duk_context* ctx, duk_idx_t index);
 // The object of native functions handed to the prelude.
-void PushNatives(duk_context* ctx, TScriptContext& context);
+void PushNatives(duk_context* ctx);
 
 }  // namespace script

@@ -159,7 +159,7 @@ void TScriptContext::InstallPrelude() {
     std::string_view prelude = PreludeText();
     duk_push_string(ctx, "prelude.js");
     duk_compile_lstring_filename(ctx, DUK_COMPILE_FUNCTION, prelude.data(), prelude.size());
-    PushNatives(ctx, *this);
+    PushNatives(ctx);
     duk_push_global_object(ctx);
     duk_call(ctx, 2);
     // The prelude answers with its entry points, kept in the stash out of the page's reach.
@@ -236,6 +236,14 @@ void TScriptContext::RunJavaScriptUrl(std::wstring_view url) {
   Protected([&](duk_context* ctx) {
     PushText(ctx, url);
     CallPrelude(ctx, "runJavaScriptUrl", 1);
+  });
+}
+
+void TScriptContext::ReceiveMessage(std::wstring_view message, const std::wstring& origin) {
+  Protected([&](duk_context* ctx) {
+    PushText(ctx, message);
+    PushText(ctx, origin);
+    CallPrelude(ctx, "receiveMessage", 2);
   });
 }
 

@@ -56,6 +56,8 @@ public:
   // A plain event from the page (resize and scroll on the window when target is null, focus,
   // change, input, ...); false when a listener cancelled it.
   bool DispatchEvent(dom::TNode* target, const std::wstring& type, bool bubbles, bool cancelable);
+  // A message another window posted here (JSON text, the sender's origin): a message event.
+  void ReceiveMessage(std::wstring_view message, const std::wstring& origin);
   // A javascript: address (from a link, a frame or location) run in this document.
   void RunJavaScriptUrl(std::wstring_view url);
 

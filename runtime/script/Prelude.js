@@ -166,10 +166,11 @@ var handlerNames = ['abort', 'blur', 'change', 'click', 'contextmenu', 'dblclick
 var windowHandlers = {load: 1, unload: 1, beforeunload: 1, resize: 1, scroll: 1, hashchange: 1, popstate: 1,
   message: 1, error: 1, focus: 1, blur: 1};
 
+// Where a handler lives: the body's window handlers (onload, ...) are the window's.
 function handlerHolder(target, type) {
   var body = document.body;
-  if (body && (target === body || target === global) && windowHandlers[type] && type !== 'scroll' || target === global)
-    return {object: global, element: body && windowHandlers[type] ? body : null};
+  if (target === global || target === body && windowHandlers[type])
+    return {object: global, element: windowHandlers[type] ? body : null};
   return {object: target, element: target.nodeType === 1 ? target : null};
 }
 
@@ -373,7 +374,7 @@ function runInsertedScripts(node) {
     var state = ownState(script);
     if (state.started) return;
     state.started = true;
-    if (!isClassicScript(script)) return;
+    if (!N.isClassicScript(script)) return;
     var src = N.getAttribute(script, 'src');
     if (src === null) {
       N.evaluate(N.textContent(script), currentUrl);
@@ -390,11 +391,6 @@ function runInsertedScripts(node) {
   });
 }
 
-function isClassicScript(script) {
-  var type = N.getAttribute(script, 'type');
-  if (type === null || type === '') return true;
-  return /^\s*(text|application)\/(x-)?(java|ecma)script\s*$/i.test(type);
-}
 
 function insert(parent, node, reference) {
   if (!(node instanceof Node)) throw new TypeError('not a node');
@@ -1402,7 +1398,6 @@ function cookieDate(text) {
 }
 
 function readCookies() {
-  var now = N.now();
   cookies = cookies.filter(function (cookie) { return cookie.expires === null || cookie.expires > Date.now(); });
   return cookies.map(function (cookie) { return cookie.name ? cookie.name + '=' + cookie.value : cookie.value; }).join('; ');
 }
@@ -1524,9 +1519,10 @@ var currentUrl = N.setting('url');
 defineHandlers(global);
 var windowAccessors = {
   window: [function () { return global; }], self: [function () { return global; }],
-  top: [function () { return global; }], parent: [function () { return global; }],
-  frames: [function () { return global; }], opener: [function () { return null; }],
-  frameElement: [function () { return null; }], length: [function () { return 0; }],
+  top: [function () { return windowById(topOf(ownWindow())) || global; }],
+  parent: [function () { return windowById(N.parentWindow(ownWindow())) || global; }],
+  frames: [function () { return ownFrames; }], opener: [function () { return null; }],
+  frameElement: [function () { return null; }], length: [function () { return childWindows(ownWindow()).length; }],
   closed: [function () { return false; }],
   name: [function () { return windowName; }, function (value) { windowName = String(value); }],
   document: [function () { return document; }],
@@ -1538,6 +1534,111 @@ var windowAccessors = {
   devicePixelRatio: [function () { return 1; }],
   screenX: [function () { return 0; }], screenY: [function () { return 0; }]
 };
+// Other frames' windows: stand-ins that reach them through the host, with the same-origin rule.
+function ownWindow() { return N.ownWindow(); }
+var windowProxies = {};
+
+function windowById(id) {
+  if (!id) return null;
+  if (id === ownWindow()) return global;
+  return windowProxies[id] || (windowProxies[id] = windowProxy(id));
+}
+
+function topOf(id) {
+  if (!id) return 0;
+  for (var up = N.parentWindow(id); up; up = N.parentWindow(id)) id = up;
+  return id;
+}
+
+function childWindows(id) {
+  var flat = id ? N.childWindows(id) : [], list = [];
+  for (var i = 0; i < flat.length; i += 2) list.push({id: flat[i], name: flat[i + 1]});
+  return list;
+}
+
+// A window's frame by index or name, as window[0] and window.name find it.
+function childWindow(id, key) {
+  var list = childWindows(id), index = indexKey(key);
+  if (index >= 0) return list[index] ? windowById(list[index].id) : undefined;
+  for (var i = 0; i < list.length; i++) if (list[i].name === key) return windowById(list[i].id);
+  return undefined;
+}
+
+function originOf(url) { return urlParts(url).origin; }
+
+function reachable(id) {
+  var origin = originOf(N.windowUrl(id));
+  if (origin === 'null' || origin !== originOf(currentUrl)) fail('SecurityError', 'a frame of another origin is not reachable');
+}
+
+function navigateWindow(id, url, replace) {
+  url = String(url);
+  if (/^\s*javascript:/i.test(url)) { N.log('script: a javascript: address is not run in another frame'); return; }
+  var absolute = N.resolve(url, documentBase());
+  if (absolute === null) fail('SyntaxError', 'not an address: ' + url);
+  N.navigateWindow(id, absolute, replace);
+}
+
+function postMessageTo(id, message, targetOrigin) {
+  var own = originOf(currentUrl);
+  var target = targetOrigin === '/' ? own : String(targetOrigin);
+  if (target !== '*' && target !== originOf(id === ownWindow() ? currentUrl : N.windowUrl(id))) return;
+  var text = JSON.stringify(message);
+  N.postMessageTo(id, text === undefined ? 'null' : text, own);
+}
+
+function windowProxy(id) {
+  var place = {};
+  var placeAccessors = {href: [function () { reachable(id); return N.windowUrl(id); },
+    function (value) { navigateWindow(id, value, false); }]};
+  urlPartNames.forEach(function (part) {
+    placeAccessors[part] = [function () { reachable(id); return urlParts(N.windowUrl(id))[part]; }, function (value) {
+      reachable(id);
+      if (part !== 'origin') navigateWindow(id, withPart(N.windowUrl(id), part, value), false);
+    }];
+  });
+  accessors(place, placeAccessors);
+  methods(place, {
+    assign: function (url) { navigateWindow(id, url, false); },
+    replace: function (url) { navigateWindow(id, url, true); },
+    reload: function () { reachable(id); N.navigateWindow(id, N.windowUrl(id), true); },
+    toString: function () { return place.href; }
+  });
+  var target = {}, proxy;
+  accessors(target, {
+    location: [function () { return place; }, function (value) { navigateWindow(id, value, false); }],
+    window: [function () { return proxy; }], self: [function () { return proxy; }], frames: [function () { return proxy; }],
+    parent: [function () { return windowById(N.parentWindow(id)) || proxy; }],
+    top: [function () { return windowById(topOf(id)); }],
+    length: [function () { return childWindows(id).length; }],
+    closed: [function () { return false; }],
+    name: [function () {
+      reachable(id);
+      var siblings = childWindows(N.parentWindow(id));
+      for (var i = 0; i < siblings.length; i++) if (siblings[i].id === id) return siblings[i].name;
+      return '';
+    }],
+    document: [function () { reachable(id); fail('NotSupportedError', 'another frame\'s document is not reachable from here'); }]
+  });
+  methods(target, {
+    postMessage: function (message, targetOrigin) { postMessageTo(id, message, targetOrigin); },
+    focus: function () {}, blur: function () {}
+  });
+  proxy = new Proxy(target, {
+    get: function (object, key) { return key in object ? object[key] : childWindow(id, key); },
+    set: function (object, key, value) { if (key === 'location') object.location = value; return true; }
+  });
+  return proxy;
+}
+
+// window.frames: the window itself, with its frames by index and name.
+var ownFrames = new Proxy(global, {
+  get: function (object, key) {
+    var child = typeof key === 'string' || typeof key === 'number' ? childWindow(ownWindow(), key) : undefined;
+    return child !== undefined ? child : object[key];
+  }
+});
+
 // Most of them are replaceable: a page's own global of that name takes their place.
 ['self', 'parent', 'frames', 'opener', 'length', 'innerWidth', 'innerHeight', 'outerWidth', 'outerHeight',
  'scrollX', 'scrollY', 'pageXOffset', 'pageYOffset', 'devicePixelRatio', 'screenX', 'screenY'].forEach(function (name) {
@@ -1628,7 +1729,6 @@ methods(global, {
     return {media: String(query), matches: false, addListener: function () {}, removeListener: function () {}};
   }
 });
-put(global, 'Window', Window);
 
 var console = {};
 ['log', 'info', 'warn', 'error', 'debug', 'trace', 'dir'].forEach(function (level) {
@@ -1885,6 +1985,11 @@ return {
     due.forEach(function (frame) {
       try { frame.callback.call(global, now); } catch (error) { report(error); }
     });
+  },
+  receiveMessage: function (text, origin) {
+    var event = new MessageEvent('message', {data: JSON.parse(text), origin: origin, source: null});
+    event.isTrusted = true;
+    dispatch(global, event);
   },
   fetchDone: function (id, status, statusText, headers, body) {
     var done = requests[id];

@@ -24,6 +24,9 @@ struct TViewportState {
   double ContentWidth = 0, ContentHeight = 0;  // the scrollable size of the document
 };
 
+// A window of the browser's frame tree as the page names it to scripts; 0 names none.
+using TWindowId = uint32_t;
+
 using THeaders = std::vector<std::pair<std::wstring, std::wstring>>;
 
 struct THttpRequest {
@@ -58,6 +61,18 @@ public:
   virtual void FollowLink(dom::TElement& link) = 0;
   // window.open: through before-popup; false when no window was opened.
   virtual bool OpenWindow(const std::wstring& url, const std::wstring& target) = 0;
+
+  // Other frames' windows. Scripts reach them only through these: reading a window's address
+  // needs the same origin (checked here), navigating it goes through before-browse there.
+  virtual TWindowId OwnWindow() = 0;
+  virtual TWindowId ParentWindow(TWindowId window) = 0;  // 0 for the top window
+  // A window's frames in document order, with their names.
+  virtual std::vector<std::pair<TWindowId, std::wstring>> ChildWindows(TWindowId window) = 0;
+  virtual std::wstring WindowUrl(TWindowId window) = 0;
+  virtual void NavigateWindow(TWindowId window, const std::wstring& url, bool replace) = 0;
+  // postMessage to another window: the message as JSON text, and this document's origin. The
+  // page hands it to that window's context (ReceiveMessage) on a later turn.
+  virtual void PostMessage(TWindowId window, const std::wstring& message, const std::wstring& origin) = 0;
 
   // Small modal boxes owned by the browser window.
   virtual void Alert(const std::wstring& message) = 0;

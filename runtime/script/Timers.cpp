@@ -24,10 +24,6 @@ void TTimerQueue::Remove(int id) {
   std::erase_if(FTimers, [id](const TTimer& timer) { return timer.Id == id; });
 }
 
-bool TTimerQueue::Has(int id) const {
-  return std::any_of(FTimers.begin(), FTimers.end(), [id](const TTimer& timer) { return timer.Id == id; });
-}
-
 std::optional<uint64_t> TTimerQueue::NextDue() const {
   if (FTimers.empty()) return std::nullopt;
   return std::min_element(FTimers.begin(), FTimers.end(),

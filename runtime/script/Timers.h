@@ -19,7 +19,6 @@ public:
   // Runs the timers that were due at now when the slice began, earliest first, at most max of
   // them; a repeating one is armed again before it runs.
   void RunDue(uint64_t now, size_t max, const std::function<void(int id)>& run);
-  bool Has(int id) const;
 
 private:
   struct TTimer {

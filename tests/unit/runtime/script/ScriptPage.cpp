@@ -38,6 +38,33 @@ bool TRecordingHost::OpenWindow(const std::wstring& url, const std::wstring& tar
   return false;
 }
 
+script::TWindowId TRecordingHost::ParentWindow(script::TWindowId window) {
+  for (const auto& frame : Frames)
+    if (frame.Id == window) return frame.Parent;
+  return 0;
+}
+
+std::vector<std::pair<script::TWindowId, std::wstring>> TRecordingHost::ChildWindows(script::TWindowId window) {
+  std::vector<std::pair<script::TWindowId, std::wstring>> children;
+  for (const auto& frame : Frames)
+    if (frame.Parent == window) children.emplace_back(frame.Id, frame.Name);
+  return children;
+}
+
+std::wstring TRecordingHost::WindowUrl(script::TWindowId window) {
+  for (const auto& frame : Frames)
+    if (frame.Id == window) return frame.Url;
+  return L"";
+}
+
+void TRecordingHost::NavigateWindow(script::TWindowId window, const std::wstring& url, bool replace) {
+  Calls.push_back((replace ? L"replace " : L"navigate ") + std::to_wstring(window) + L" " + url);
+}
+
+void TRecordingHost::PostMessage(script::TWindowId window, const std::wstring& message, const std::wstring& origin) {
+  Calls.push_back(L"post " + std::to_wstring(window) + L" " + message + L" " + origin);
+}
+
 bool TRecordingHost::Confirm(const std::wstring& message) {
   Calls.push_back(L"confirm " + message);
   return true;

@@ -19,6 +19,13 @@ public:
   // Answers to XMLHttpRequest by address; a missing one fails (status 0).
   std::vector<std::pair<std::wstring, script::THttpResponse>> Responses;
   std::vector<std::function<void()>> PendingFetches;
+  // The frame tree around the document: none unless a test makes one.
+  struct TFrame {
+    script::TWindowId Id, Parent;
+    std::wstring Name, Url;
+  };
+  std::vector<TFrame> Frames;
+  script::TWindowId Own = 0;
 
   void Navigate(const std::wstring& url, bool replace) override;
   void Reload() override { Calls.push_back(L"reload"); }
@@ -26,6 +33,12 @@ public:
   void SubmitForm(dom::TElement& form) override;
   void FollowLink(dom::TElement& link) override;
   bool OpenWindow(const std::wstring& url, const std::wstring& target) override;
+  script::TWindowId OwnWindow() override { return Own; }
+  script::TWindowId ParentWindow(script::TWindowId window) override;
+  std::vector<std::pair<script::TWindowId, std::wstring>> ChildWindows(script::TWindowId window) override;
+  std::wstring WindowUrl(script::TWindowId window) override;
+  void NavigateWindow(script::TWindowId window, const std::wstring& url, bool replace) override;
+  void PostMessage(script::TWindowId window, const std::wstring& message, const std::wstring& origin) override;
   void Alert(const std::wstring& message) override { Calls.push_back(L"alert " + message); }
   bool Confirm(const std::wstring& message) override;
   std::optional<std::wstring> Prompt(const std::wstring& message, const std::wstring& value) override;
