@@ -530,6 +530,65 @@ duk_ret_t PostMessageTo(duk_context* ctx) {
   return 0;
 }
 
+// The document's origin as storage is kept by: scheme, host and port for the schemes that have
+// one; an opaque origin (file:, about:, data:) keeps to its own address.
+std::wstring StorageOrigin(const std::wstring& url) {
+  ComPtr<IUri> uri;
+  BSTR schemeName = nullptr, host = nullptr;
+  DWORD port = 0;
+  std::wstring scheme, origin;
+  if (SUCCEEDED(CreateUri(url.c_str(), Uri_CREATE_CANONICALIZE, 0, &uri)) && SUCCEEDED(uri->GetSchemeName(&schemeName))) {
+    scheme.assign(schemeName, SysStringLen(schemeName));
+    if ((scheme == L"http" || scheme == L"https" || scheme == L"ftp") && SUCCEEDED(uri->GetHost(&host)) &&
+        SUCCEEDED(uri->GetPort(&port)))
+      origin = scheme + L"://" + std::wstring(host, SysStringLen(host)) + L":" + std::to_wstring(port);
+  }
+  SysFreeString(schemeName);
+  SysFreeString(host);
+  return origin.empty() ? url.substr(0, url.find(L'#')) : origin;
+}
+
+// Storage areas: "local", "session" and "cookie", each of the document's own origin only.
+std::wstring RequireArea(duk_context* ctx) {
+  std::wstring area = ToText(ctx, 0);
+  if (area != L"local" && area != L"session" && area != L"cookie") (void)duk_type_error(ctx, "no such storage");
+  return area;
+}
+
+duk_ret_t StorageItems(duk_context* ctx) {
+  TScriptContext& context = Context(ctx);
+  const auto& items = context.Storage().Items(StorageOrigin(context.Settings().Url), RequireArea(ctx));
+  duk_push_array(ctx);
+  duk_uarridx_t index = 0;
+  for (const auto& [name, value] : items) {
+    PushText(ctx, name);
+    duk_put_prop_index(ctx, -2, index++);
+    PushText(ctx, value);
+    duk_put_prop_index(ctx, -2, index++);
+  }
+  return 1;
+}
+
+duk_ret_t StorageSet(duk_context* ctx) {
+  TScriptContext& context = Context(ctx);
+  std::wstring area = RequireArea(ctx);
+  duk_push_boolean(ctx, context.Storage().Set(StorageOrigin(context.Settings().Url), area, ToText(ctx, 1), ToText(ctx, 2)));
+  return 1;
+}
+
+duk_ret_t StorageRemove(duk_context* ctx) {
+  TScriptContext& context = Context(ctx);
+  std::wstring area = RequireArea(ctx);
+  context.Storage().Remove(StorageOrigin(context.Settings().Url), area, ToText(ctx, 1));
+  return 0;
+}
+
+duk_ret_t StorageClear(duk_context* ctx) {
+  TScriptContext& context = Context(ctx);
+  context.Storage().Clear(StorageOrigin(context.Settings().Url), RequireArea(ctx));
+  return 0;
+}
+
 struct TNative {
   const char* Name;
   duk_c_function Function;
@@ -596,6 +655,10 @@ constexpr TNative kNatives[] = {
     {"scrollTo", ScrollTo, 2},
     {"computedValue", ComputedValue, 2},
     {"fetch", Fetch, 6},
+    {"storageItems", StorageItems, 1},
+    {"storageSet", StorageSet, 3},
+    {"storageRemove", StorageRemove, 2},
+    {"storageClear", StorageClear, 1},
     {"ownWindow", OwnWindow, 0},
     {"parentWindow", ParentWindow, 1},
     {"childWindows", ChildWindows, 1},

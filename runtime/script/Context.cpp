@@ -59,8 +59,9 @@ private:
 
 void TScriptContext::THeapDeleter::operator()(duk_hthread* heap) const { duk_destroy_heap(heap); }
 
-TScriptContext::TScriptContext(dom::TDocument& document, TScriptHost& host, TScriptSettings settings)
-    : FDocument(document), FHost(host), FSettings(std::move(settings)) {
+TScriptContext::TScriptContext(dom::TDocument& document, TScriptHost& host, TWebStorage& storage,
+                               TScriptSettings settings)
+    : FDocument(document), FHost(host), FStorage(storage), FSettings(std::move(settings)) {
   FHeap.reset(duk_create_heap(AllocateHook, ReallocateHook, FreeHook, this, FatalHook));
   if (!FHeap) {
     Report(L"script: no heap for the document's scripts");

@@ -15,6 +15,7 @@
 #include "runtime/dom/Parser.h"
 #include "runtime/script/ScriptHost.h"
 #include "runtime/script/Timers.h"
+#include "runtime/script/WebStorage.h"
 
 struct duk_hthread;
 
@@ -34,7 +35,8 @@ enum class TReadyState { Loading, Interactive, Complete };
 
 class TScriptContext {
 public:
-  TScriptContext(dom::TDocument& document, TScriptHost& host, TScriptSettings settings);
+  // storage: the runtime's one store, shared by the documents of an origin.
+  TScriptContext(dom::TDocument& document, TScriptHost& host, TWebStorage& storage, TScriptSettings settings);
   ~TScriptContext();
   TScriptContext(const TScriptContext&) = delete;
   TScriptContext& operator=(const TScriptContext&) = delete;
@@ -73,6 +75,7 @@ public:
   // For the bindings.
   dom::TDocument& Document() { return FDocument; }
   TScriptHost& Host() { return FHost; }
+  TWebStorage& Storage() { return FStorage; }
   const TScriptSettings& Settings() const { return FSettings; }
   dom::TParser* Parser() { return FParser; }
   TTimerQueue& Timers() { return FTimers; }
@@ -108,6 +111,7 @@ private:
 
   dom::TDocument& FDocument;
   TScriptHost& FHost;
+  TWebStorage& FStorage;
   TScriptSettings FSettings;
   TTimerQueue FTimers;
   dom::TParser* FParser = nullptr;

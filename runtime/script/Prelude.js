@@ -1385,7 +1385,6 @@ function documentBase() {
   return base ? N.resolve(N.getAttribute(base, 'href'), currentUrl) || currentUrl : currentUrl;
 }
 
-var cookies = [];
 var months = ['jan', 'feb', 'mar', 'apr', 'may', 'jun', 'jul', 'aug', 'sep', 'oct', 'nov', 'dec'];
 
 // A cookie's expiry date ("Thu, 01 Jan 1970 00:00:00 GMT" and its variants), in milliseconds.
@@ -1397,9 +1396,16 @@ function cookieDate(text) {
   return Date.UTC(year, months.indexOf(lower(match[2])), +match[1], +match[4], +match[5], +match[6]);
 }
 
+// Cookies in the storage's "cookie" area: each value with its expiry time (or nothing) after a tab.
 function readCookies() {
-  cookies = cookies.filter(function (cookie) { return cookie.expires === null || cookie.expires > Date.now(); });
-  return cookies.map(function (cookie) { return cookie.name ? cookie.name + '=' + cookie.value : cookie.value; }).join('; ');
+  var items = N.storageItems('cookie'), shown = [];
+  for (var i = 0; i < items.length; i += 2) {
+    var tab = items[i + 1].lastIndexOf('\t'), expires = items[i + 1].slice(tab + 1);
+    if (expires !== '' && +expires <= Date.now()) { N.storageRemove('cookie', items[i]); continue; }
+    var value = items[i + 1].slice(0, tab);
+    shown.push(items[i] ? items[i] + '=' + value : value);
+  }
+  return shown.join('; ');
 }
 
 function writeCookie(text) {
@@ -1414,8 +1420,8 @@ function writeCookie(text) {
     if (key === 'max-age' && /^-?\d+$/.test(setting)) expires = Date.now() + 1000 * parseInt(setting, 10);
     else if (key === 'expires' && expires === null && cookieDate(setting) !== null) expires = cookieDate(setting);
   });
-  cookies = cookies.filter(function (cookie) { return cookie.name !== name; });
-  if (expires === null || expires > Date.now()) cookies.push({name: name, value: value, expires: expires});
+  N.storageRemove('cookie', name);
+  if (expires === null || expires > Date.now()) N.storageSet('cookie', name, value + '\t' + (expires === null ? '' : expires));
 }
 
 var collectionSelectors = {forms: 'form', images: 'img', links: 'a[href], area[href]', anchors: 'a[name]',
@@ -1800,28 +1806,28 @@ accessors(navigator, {
 });
 put(global, 'navigator', navigator);
 
-// Storage: in memory, empty at every start.
-function Storage() { put(this, '__items', {}); put(this, '__keys', []); }
+// Storage: the runtime's, in memory, shared by the documents of one origin, empty at every start.
+function Storage(area) { put(this, '__area', area); }
+
+function storageNames(area) { return N.storageItems(area).filter(function (x, i) { return i % 2 === 0; }); }
+
 methods(Storage.prototype, {
-  getItem: function (key) { key = String(key); return this.__items.hasOwnProperty(key) ? this.__items[key] : null; },
+  getItem: function (key) {
+    var items = N.storageItems(this.__area);
+    for (var i = 0; i < items.length; i += 2) if (items[i] === String(key)) return items[i + 1];
+    return null;
+  },
   setItem: function (key, value) {
-    key = String(key);
-    if (!this.__items.hasOwnProperty(key)) this.__keys.push(key);
-    this.__items[key] = String(value);
+    if (!N.storageSet(this.__area, String(key), String(value))) fail('QuotaExceededError', 'the storage is full');
   },
-  removeItem: function (key) {
-    key = String(key);
-    if (!this.__items.hasOwnProperty(key)) return;
-    delete this.__items[key];
-    this.__keys.splice(this.__keys.indexOf(key), 1);
-  },
-  clear: function () { put(this, '__items', {}); put(this, '__keys', []); },
-  key: function (index) { return this.__keys[index] === undefined ? null : this.__keys[index]; }
+  removeItem: function (key) { N.storageRemove(this.__area, String(key)); },
+  clear: function () { N.storageClear(this.__area); },
+  key: function (index) { var name = storageNames(this.__area)[index]; return name === undefined ? null : name; }
 });
-Object.defineProperty(Storage.prototype, 'length', {get: function () { return this.__keys.length; }});
+Object.defineProperty(Storage.prototype, 'length', {get: function () { return storageNames(this.__area).length; }});
 put(global, 'Storage', Storage);
-put(global, 'localStorage', new Storage());
-put(global, 'sessionStorage', new Storage());
+put(global, 'localStorage', new Storage('local'));
+put(global, 'sessionStorage', new Storage('session'));
 
 // Requests to the host's fetch, each answered once by the context through fetchDone.
 var requests = {}, nextRequest = 0;

@@ -129,9 +129,9 @@ script::TScriptSettings TScriptPage::Settings() {
   return settings;
 }
 
-TScriptPage::TScriptPage(const std::wstring& html, script::TScriptSettings settings)
+TScriptPage::TScriptPage(const std::wstring& html, script::TScriptSettings settings, script::TWebStorage* storage)
     : Document(std::make_unique<dom::TDocument>()),
-      Context(std::make_unique<script::TScriptContext>(*Document, Host, std::move(settings))) {
+      Context(std::make_unique<script::TScriptContext>(*Document, Host, storage ? *storage : Storage, std::move(settings))) {
   TInlineScripts scripts(*Context);
   dom::TParser parser(*Document, &scripts);
   parser.Feed(html);

@@ -57,7 +57,9 @@ public:
 
 class TScriptPage {
 public:
-  explicit TScriptPage(const std::wstring& html, script::TScriptSettings settings = Settings());
+  // storage: one that other pages share; the page's own when null.
+  explicit TScriptPage(const std::wstring& html, script::TScriptSettings settings = Settings(),
+                       script::TWebStorage* storage = nullptr);
   static script::TScriptSettings Settings();
 
   // Runs a script; its result, as String() gives it, or "error" when it failed.
@@ -68,6 +70,7 @@ public:
   dom::TElement* ById(const std::wstring& id);
 
   TRecordingHost Host;
+  script::TWebStorage Storage;
   std::unique_ptr<dom::TDocument> Document;
   std::unique_ptr<script::TScriptContext> Context;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptPage.h"
+#include "runtime/script/WebStorage.h"
 
 namespace {
 
@@ -118,6 +119,25 @@ TEST(ScriptWindow, TheWindowsValues) {
     TScriptPage page(L"<body>");
     EXPECT_EQ(page.Eval(c.Script), c.Expected);
   }
+}
+
+TEST(ScriptWindow, StorageAndCookiesAreSharedByAnOriginsDocuments) {
+  script::TWebStorage storage;
+  auto settings = TScriptPage::Settings();
+  TScriptPage first(L"<body>", settings, &storage);
+  first.Run(L"localStorage.setItem('toc', 'open'); sessionStorage.setItem('s', 1); document.cookie = 'seen=yes; max-age=600';");
+  settings.Url = L"http://127.0.0.1:8080/help/other.htm";
+  TScriptPage second(L"<body>", settings, &storage);
+  EXPECT_EQ(second.Eval(L"localStorage.getItem('toc') + ' ' + sessionStorage.getItem('s') + ' ' + document.cookie"), L"open 1 seen=yes");
+  settings.Url = L"http://127.0.0.1:9090/help/topic.htm";
+  TScriptPage elsewhere(L"<body>", settings, &storage);
+  EXPECT_EQ(elsewhere.Eval(L"localStorage.length + ' ' + localStorage.getItem('toc') + ' [' + document.cookie + ']'"), L"0 null []");
+  // An origin's area has a bound; past it the script gets the standard's error.
+  EXPECT_EQ(second.Eval(L"var big = 'x'; for (var i = 0; i < 21; i++) big += big;"
+                        L"localStorage.setItem('a', big); localStorage.setItem('b', big);"
+                        L"try { localStorage.setItem('c', big); 'stored' } catch (e) { e.name }"),
+            L"QuotaExceededError");
+  EXPECT_EQ(first.Eval(L"localStorage.length + ' ' + localStorage.key(2)"), L"3 b");
 }
 
 TEST(ScriptWindow, ScrollingAndMessagesGoThroughTheHost) {
