@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 #include "duktape.h"
 #include "runtime/script/Bindings.h"
@@ -155,11 +157,32 @@ void TScriptContext::CallPrelude(duk_context* ctx, const char* function, int cou
   duk_call(ctx, count);
 }
 
-void TScriptContext::InstallPrelude() {
-  Protected([this](duk_context* ctx) {
+namespace {
+
+// The prelude is compiled once per process; each heap loads its bytecode.
+void PushPrelude(duk_context* ctx) {
+  static std::mutex guard;
+  static std::vector<char> bytecode;
+  std::lock_guard<std::mutex> lock(guard);
+  if (bytecode.empty()) {
     std::string_view prelude = PreludeText();
     duk_push_string(ctx, "prelude.js");
     duk_compile_lstring_filename(ctx, DUK_COMPILE_FUNCTION, prelude.data(), prelude.size());
+    duk_dump_function(ctx);
+    duk_size_t size = 0;
+    const char* dumped = static_cast<const char*>(duk_get_buffer(ctx, -1, &size));
+    bytecode.assign(dumped, dumped + size);
+    duk_pop(ctx);
+  }
+  std::memcpy(duk_push_fixed_buffer(ctx, bytecode.size()), bytecode.data(), bytecode.size());
+  duk_load_function(ctx);
+}
+
+}  // namespace
+
+void TScriptContext::InstallPrelude() {
+  Protected([this](duk_context* ctx) {
+    PushPrelude(ctx);
     PushNatives(ctx);
     duk_push_global_object(ctx);
     duk_call(ctx, 2);
