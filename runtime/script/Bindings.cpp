@@ -37,6 +37,15 @@ dom::TElement& RequireElement(duk_context* ctx, duk_idx_t index) {
   return *element;
 }
 
+// Nodes a document may hold before scripts may make no more: the tree's memory is outside the
+// script heap and its cap, and nodes are freed only with their document.
+constexpr size_t kMaxNodes = 200000;
+
+dom::TDocument& RoomFor(duk_context* ctx, dom::TDocument& document) {
+  if (document.NodeCount() >= kMaxNodes) (void)duk_range_error(ctx, "the document has too many nodes");
+  return document;
+}
+
 // The prototype of a new wrapper, from those the prelude registered by node kind and tag.
 void PushPrototype(duk_context* ctx, const dom::TNode& node) {
   duk_push_global_stash(ctx);
@@ -111,6 +120,17 @@ duk_ret_t RemoveChild(duk_context* ctx) {
   return 0;
 }
 
+// Takes all of a node's children out, or moves them to the end of another node (null: out).
+duk_ret_t MoveChildren(duk_context* ctx) {
+  dom::TNode& from = RequireNode(ctx, 0);
+  dom::TNode* to = ToNode(ctx, 1);
+  while (dom::TNode* child = from.FirstChild()) {
+    if (!to) from.RemoveChild(*child);
+    else if (!to->AppendChild(*child)) (void)duk_generic_error(ctx, "HierarchyRequestError: the node cannot be inserted here");
+  }
+  return 0;
+}
+
 duk_ret_t TextContent(duk_context* ctx) {
   PushText(ctx, RequireNode(ctx, 0).TextContent());
   return 1;
@@ -142,6 +162,7 @@ duk_ret_t Serialize(duk_context* ctx) {
 
 duk_ret_t ParseFragment(duk_context* ctx) {
   dom::TElement& context = RequireElement(ctx, 0);
+  RoomFor(ctx, context.Document());
   PushNode(ctx, &dom::ParseFragment(context, ToText(ctx, 1)));
   return 1;
 }
@@ -212,22 +233,22 @@ duk_ret_t OwnerDocument(duk_context* ctx) {
 
 duk_ret_t CreateElement(duk_context* ctx) {
   auto ns = duk_to_boolean(ctx, 2) ? dom::TNamespace::Svg : dom::TNamespace::Html;
-  PushNode(ctx, &RequireNode(ctx, 0).Document().CreateElement(ToText(ctx, 1), ns));
+  PushNode(ctx, &RoomFor(ctx, RequireNode(ctx, 0).Document()).CreateElement(ToText(ctx, 1), ns));
   return 1;
 }
 
 duk_ret_t CreateText(duk_context* ctx) {
-  PushNode(ctx, &RequireNode(ctx, 0).Document().CreateText(ToText(ctx, 1)));
+  PushNode(ctx, &RoomFor(ctx, RequireNode(ctx, 0).Document()).CreateText(ToText(ctx, 1)));
   return 1;
 }
 
 duk_ret_t CreateComment(duk_context* ctx) {
-  PushNode(ctx, &RequireNode(ctx, 0).Document().CreateComment(ToText(ctx, 1)));
+  PushNode(ctx, &RoomFor(ctx, RequireNode(ctx, 0).Document()).CreateComment(ToText(ctx, 1)));
   return 1;
 }
 
 duk_ret_t CreateFragment(duk_context* ctx) {
-  PushNode(ctx, &RequireNode(ctx, 0).Document().CreateFragment());
+  PushNode(ctx, &RoomFor(ctx, RequireNode(ctx, 0).Document()).CreateFragment());
   return 1;
 }
 
@@ -607,6 +628,7 @@ constexpr TNative kNatives[] = {
     {"append", Append, 2},
     {"insertBefore", InsertBefore, 3},
     {"removeChild", RemoveChild, 2},
+    {"moveChildren", MoveChildren, 2},
     {"textContent", TextContent, 1},
     {"data", Data, 1},
     {"setData", SetData, 2},

@@ -409,7 +409,7 @@ function insert(parent, node, reference) {
 }
 
 function removeChildren(node) {
-  for (var child = N.firstChild(node); child; child = N.firstChild(node)) N.removeChild(node, child);
+  N.moveChildren(node, null);
   changed();
 }
 
@@ -688,10 +688,9 @@ accessors(Element.prototype, {
     return N.serialize(content || this, false);
   }, function (html) {
     var target = (N.localName(this) === 'template' && N.templateContent(this)) || this;
-    var nodes = fragmentNodes(this, html === null ? '' : html);
+    var fragment = N.parseFragment(this, html === null ? '' : String(html));
     removeChildren(target);
-    nodes.forEach(function (node) { N.append(target, node); });
-    changed();
+    N.moveChildren(fragment, target);
   }],
   outerHTML: [function () { return N.serialize(this, true); }, function (html) {
     var parent = N.parent(this);

@@ -28,6 +28,8 @@ TEST(ScriptBounds, RunawayScriptsAreStoppedAndTheNextStillRuns) {
        L"RangeError", false},
       {L"allocation without bound", L"var a = []; for (;;) a.push({n: a.length, s: 'item ' + a.length});", L"alloc"},
       {L"allocation in native code", L"var a = []; for (;;) a.push(new Array(10000).join('x') + a.length);", L"script: "},
+      {L"nodes without bound", L"var s = new Array(1001).join('<b></b>'); var d = document.createElement('div'); for (;;) d.innerHTML = s;",
+       L"too many nodes"},
       {L"string doubling", L"var s = 'x'; for (;;) s = s + s;", L"Error"},
       {L"syntax error", L"var f = () => 1;", L"SyntaxError"},
       {L"uncaught exception", L"throw new TypeError('thrown on purpose');", L"thrown on purpose"},
