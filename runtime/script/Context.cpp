@@ -116,7 +116,7 @@ dom::TDocument& TScriptContext::AddDocument(std::unique_ptr<dom::TDocument> docu
   return *FDocuments.back();
 }
 
-bool TScriptContext::TimedOut() { return FDepth > 0 && GetTickCount64() >= FDeadline; }
+bool TScriptContext::TimedOut() { return FDepth > 0 && (FStopped || GetTickCount64() >= FDeadline); }
 
 void TScriptContext::ReportError(const std::wstring& what, bool late) {
   Report(late ? L"script: stopped, it ran past its time (" + what + L")" : L"script: " + what);

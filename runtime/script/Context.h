@@ -4,6 +4,7 @@
 // is reported to the debug output and the document goes on. Everything runs on the thread of
 // the document; the page calls in when a script is to run, a timer is due or an event came.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -71,6 +72,9 @@ public:
   bool WantsAnimationFrame() const { return FWantsFrames; }
 
   size_t HeapUsed() const { return FHeapUsed; }
+  // From any thread: the script that runs now stops at once, and every later one does too (the
+  // document is going away, or the viewer is closing).
+  void Stop() { FStopped = true; }
 
   // For the bindings.
   dom::TDocument& Document() { return FDocument; }
@@ -119,7 +123,8 @@ private:
   size_t FHeapUsed = 0;
   uint64_t FDeadline = 0;
   int FDepth = 0;
-  bool FWantsFrames = false;  // nested runs (a script that dispatches an event runs its listeners inside)
+  bool FWantsFrames = false;
+  std::atomic<bool> FStopped{false};  // nested runs (a script that dispatches an event runs its listeners inside)
   std::vector<std::unique_ptr<dom::TDocument>> FDocuments;  // made by scripts; outlive the heap
   std::shared_ptr<int> FAlive = std::make_shared<int>(0);
   std::unique_ptr<duk_hthread, THeapDeleter> FHeap;

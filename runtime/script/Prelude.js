@@ -1367,7 +1367,8 @@ function activate(target) {
     }
     if (name === 'label') {
       var control = node.control;
-      if (control && control !== target && !N.contains(node, target) || control && !N.contains(control, target) && control !== target) activate(control);
+      // A click on the label's own control needs no second one.
+      if (control && control !== target && !N.contains(control, target)) activate(control);
       return;
     }
   }

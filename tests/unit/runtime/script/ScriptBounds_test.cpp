@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <thread>
+
 #include "ScriptPage.h"
 
 namespace {
@@ -59,6 +61,22 @@ TEST(ScriptBounds, ErrorsInListenersAndTimersDoNotStopTheOthers) {
   page.Context->RunTimers();
   EXPECT_TRUE(page.Host.Said(L"first"));
   EXPECT_EQ(page.Eval(L"log.join()"), L"second,timer");
+}
+
+TEST(ScriptBounds, StopEndsARunningScriptFromAnotherThread) {
+  auto settings = TScriptPage::Settings();
+  settings.TimeLimit = 60000;
+  TScriptPage page(L"<body>", settings);
+  std::thread stopper([&] {
+    Sleep(200);
+    page.Context->Stop();
+  });
+  ULONGLONG start = GetTickCount64();
+  EXPECT_FALSE(page.Run(L"for (;;) {}"));
+  stopper.join();
+  EXPECT_LT(GetTickCount64() - start, 5000u);
+  // Once stopped, nothing more runs.
+  EXPECT_FALSE(page.Run(L"var x = 1;"));
 }
 
 }  // namespace
