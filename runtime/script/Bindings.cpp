@@ -209,11 +209,6 @@ duk_ret_t Attributes(duk_context* ctx) {
   return 1;
 }
 
-duk_ret_t State(duk_context* ctx) {
-  duk_push_uint(ctx, RequireElement(ctx, 0).State());
-  return 1;
-}
-
 duk_ret_t SetState(duk_context* ctx) {
   RequireElement(ctx, 0).SetState(duk_to_uint(ctx, 1), duk_to_boolean(ctx, 2));
   return 0;
@@ -641,7 +636,6 @@ constexpr TNative kNatives[] = {
     {"setAttribute", SetAttribute, 3},
     {"removeAttribute", RemoveAttribute, 2},
     {"attributes", Attributes, 1},
-    {"state", State, 1},
     {"setState", SetState, 3},
     {"document", DocumentNode, 0},
     {"ownerDocument", OwnerDocument, 1},
