@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/css/MediaQuery.h"
+#include "runtime/css/Parser.h"
 #include "runtime/css/SelectorMatch.h"
 #include "runtime/dom/Parser.h"
 #include "runtime/script/Context.h"
@@ -447,6 +449,14 @@ duk_ret_t ScrollTo(duk_context* ctx) {
   return 0;
 }
 
+// matchMedia: whether a media query list holds for the viewport as it is now.
+duk_ret_t MediaMatches(duk_context* ctx) {
+  TViewportState view = Context(ctx).Host().Viewport();
+  css::TMediaEnvironment environment{view.Width, view.Height, view.Width, view.Height, 1};
+  duk_push_boolean(ctx, css::Evaluate(css::ParseMediaQueryList(css::ParseComponentValues(ToText(ctx, 0))), environment));
+  return 1;
+}
+
 duk_ret_t ComputedValue(duk_context* ctx) {
   PushText(ctx, Context(ctx).Host().ComputedValue(RequireElement(ctx, 0), ToText(ctx, 1)));
   return 1;
@@ -670,6 +680,7 @@ constexpr TNative kNatives[] = {
     {"viewport", Viewport, 0},
     {"scrollTo", ScrollTo, 2},
     {"computedValue", ComputedValue, 2},
+    {"mediaMatches", MediaMatches, 1},
     {"fetch", Fetch, 6},
     {"storageItems", StorageItems, 1},
     {"storageSet", StorageSet, 3},

@@ -263,6 +263,13 @@ void TScriptContext::RunJavaScriptUrl(std::wstring_view url) {
   });
 }
 
+void TScriptContext::FragmentNavigated(const std::wstring& url) {
+  Protected([&](duk_context* ctx) {
+    PushText(ctx, url);
+    CallPrelude(ctx, "fragmentNavigated", 1);
+  });
+}
+
 void TScriptContext::ReceiveMessage(std::wstring_view message, const std::wstring& origin) {
   Protected([&](duk_context* ctx) {
     PushText(ctx, message);

@@ -59,6 +59,9 @@ public:
   // A plain event from the page (resize and scroll on the window when target is null, focus,
   // change, input, ...); false when a listener cancelled it.
   bool DispatchEvent(dom::TNode* target, const std::wstring& type, bool bubbles, bool cancelable);
+  // The page scrolled to a fragment of this same document (after location.hash was set, or a
+  // link to it): the new address, and hashchange on the window.
+  void FragmentNavigated(const std::wstring& url);
   // A message another window posted here (JSON text, the sender's origin): a message event.
   void ReceiveMessage(std::wstring_view message, const std::wstring& origin);
   // A javascript: address (from a link, a frame or location) run in this document.

@@ -1731,9 +1731,43 @@ methods(global, {
   getSelection: function () {
     return {rangeCount: 0, toString: function () { return ''; }, removeAllRanges: function () {}, addRange: function () {}};
   },
-  matchMedia: function (query) {
-    return {media: String(query), matches: false, addListener: function () {}, removeListener: function () {}};
-  }
+  matchMedia: function (query) { return new MediaQueryList(String(query)); }
+});
+
+// matchMedia's lists: matches looks at the viewport each time; after a resize, the lists whose
+// answer changed tell their listeners.
+var MediaQueryList = makeInterface('MediaQueryList', EventTarget, function MediaQueryList(media) {
+  put(this, '__last', N.mediaMatches(media));
+  put(this, '__onchange', null);
+  this.media = media;
+});
+// Only the lists someone listens to are looked at again.
+var mediaLists = [];
+function watch(list) { if (mediaLists.indexOf(list) < 0) mediaLists.push(list); }
+accessors(MediaQueryList.prototype, {
+  matches: [function () { return N.mediaMatches(this.media); }],
+  onchange: [function () { return this.__onchange; }, function (fn) { this.__onchange = fn; watch(this); }]
+});
+methods(MediaQueryList.prototype, {
+  addEventListener: function (type, listener, options) {
+    EventTarget.prototype.addEventListener.call(this, type, listener, options);
+    watch(this);
+  },
+  addListener: function (listener) { this.addEventListener('change', listener); },
+  removeListener: function (listener) { this.removeEventListener('change', listener); }
+});
+global.addEventListener('resize', function () {
+  mediaLists.forEach(function (list) {
+    var now = list.matches;
+    if (now === list.__last) return;
+    list.__last = now;
+    var event = new Event('change');
+    event.matches = now;
+    event.media = list.media;
+    event.isTrusted = true;
+    if (typeof list.onchange === 'function') list.onchange.call(list, event);
+    dispatch(list, event);
+  });
 });
 
 var console = {};
@@ -1991,6 +2025,13 @@ return {
     due.forEach(function (frame) {
       try { frame.callback.call(global, now); } catch (error) { report(error); }
     });
+  },
+  fragmentNavigated: function (url) {
+    var old = currentUrl;
+    currentUrl = url;
+    var event = new HashChangeEvent('hashchange', {oldURL: old, newURL: url});
+    event.isTrusted = true;
+    dispatch(global, event);
   },
   receiveMessage: function (text, origin) {
     var event = new MessageEvent('message', {data: JSON.parse(text), origin: origin, source: null});

@@ -15,6 +15,7 @@ public:
   std::vector<std::wstring> Calls;  // "navigate <url>", "replace <url>", "submit <form id>", ...
   std::vector<std::wstring> Output;  // the debug output, one line each
   uint64_t Clock = 1000;
+  script::TViewportState View{800, 600, 0, 40, 800, 2000};
   std::wstring PromptAnswer = L"answer";
   // Answers to XMLHttpRequest by address; a missing one fails (status 0).
   std::vector<std::pair<std::wstring, script::THttpResponse>> Responses;
@@ -43,7 +44,7 @@ public:
   bool Confirm(const std::wstring& message) override;
   std::optional<std::wstring> Prompt(const std::wstring& message, const std::wstring& value) override;
   script::TRect BorderBox(dom::TElement& element) override;
-  script::TViewportState Viewport() override { return {800, 600, 0, 40, 800, 2000}; }
+  script::TViewportState Viewport() override { return View; }
   void ScrollTo(double x, double y) override;
   std::wstring ComputedValue(dom::TElement& element, const std::wstring& property) override;
   void Fetch(const script::THttpRequest& request, bool synchronous,

@@ -140,6 +140,27 @@ TEST(ScriptWindow, StorageAndCookiesAreSharedByAnOriginsDocuments) {
   EXPECT_EQ(first.Eval(L"localStorage.length + ' ' + localStorage.key(2)"), L"3 b");
 }
 
+TEST(ScriptWindow, MediaQueriesFollowTheViewport) {
+  TScriptPage page(L"<body>");
+  page.Run(L"var log = []; var narrow = matchMedia('(max-width: 600px)');"
+           L"narrow.addListener(function (e) { log.push('narrow ' + e.matches); });"
+           L"matchMedia('screen and (min-width: 700px)').onchange = function (e) { log.push('wide ' + e.matches); };"
+           L"log.push(narrow.matches + ' ' + matchMedia('(min-width: 700px)').matches + ' ' + matchMedia('print').matches);");
+  page.Host.View.Width = 500;
+  page.Context->DispatchEvent(nullptr, L"resize", false, false);
+  page.Context->DispatchEvent(nullptr, L"resize", false, false);
+  EXPECT_EQ(page.Eval(L"log.join('; ')"), L"false true false; narrow true; wide false");
+}
+
+TEST(ScriptWindow, AFragmentNavigationChangesTheAddressAndTellsTheDocument) {
+  TScriptPage page(L"<body>");
+  page.Run(L"var log = []; window.onhashchange = function (e) { log.push(e.oldURL.slice(-4) + ' ' + e.newURL.slice(-6) + ' ' + location.hash); };"
+           L"location.hash = 'part2';");
+  ASSERT_EQ(page.Host.Calls, std::vector<std::wstring>{L"navigate http://127.0.0.1:8080/help/topic.htm?x=1#part2"});
+  page.Context->FragmentNavigated(L"http://127.0.0.1:8080/help/topic.htm?x=1#part2");
+  EXPECT_EQ(page.Eval(L"log.join('; ') + ' ' + document.URL.slice(-6)"), L"#top #part2 #part2 #part2");
+}
+
 TEST(ScriptWindow, ScrollingAndMessagesGoThroughTheHost) {
   TScriptPage page(L"<body>");
   page.Run(L"scrollTo(0, 100); scrollBy(5, 5); alert(1); console.log('to the debug output');"
