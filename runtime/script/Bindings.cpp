@@ -339,9 +339,16 @@ duk_ret_t NodeCount(duk_context* ctx) {
   return 1;
 }
 
-// A script inserted by script: run as its own script, its failure reported, never thrown.
+// A script inserted by script: run as its own script (with its element, if any), its failure
+// reported, never thrown.
 duk_ret_t Evaluate(duk_context* ctx) {
-  duk_push_boolean(ctx, Context(ctx).Run(ToText(ctx, 0), ToText(ctx, 1)));
+  auto* script = dom::As<dom::TElement>(ToNode(ctx, 2));
+  duk_push_boolean(ctx, Context(ctx).Run(ToText(ctx, 0), ToText(ctx, 1), nullptr, script));
+  return 1;
+}
+
+duk_ret_t CurrentScript(duk_context* ctx) {
+  PushNode(ctx, Context(ctx).CurrentScript());
   return 1;
 }
 
@@ -662,7 +669,8 @@ constexpr TNative kNatives[] = {
     {"readyState", ReadyState, 0},
     {"log", Log, 1},
     {"nodeCount", NodeCount, 0},
-    {"evaluate", Evaluate, 2},
+    {"evaluate", Evaluate, 3},
+    {"currentScript", CurrentScript, 0},
     {"addTimer", AddTimer, 2},
     {"clearTimer", ClearTimer, 1},
     {"wantFrames", WantFrames, 1},

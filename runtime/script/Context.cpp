@@ -194,9 +194,12 @@ void TScriptContext::InstallPrelude() {
   });
 }
 
-bool TScriptContext::Run(std::wstring_view source, const std::wstring& name, dom::TParser* parser) {
+bool TScriptContext::Run(std::wstring_view source, const std::wstring& name, dom::TParser* parser,
+                         dom::TElement* script) {
   dom::TParser* outer = FParser;
+  dom::TElement* outerScript = FCurrentScript;
   if (parser) FParser = parser;
+  FCurrentScript = script;
   bool ran = Protected([&](duk_context* ctx) {
     PushText(ctx, source);
     PushText(ctx, name);
@@ -204,6 +207,7 @@ bool TScriptContext::Run(std::wstring_view source, const std::wstring& name, dom
     duk_call(ctx, 0);
   });
   FParser = outer;
+  FCurrentScript = outerScript;
   return ran;
 }
 
@@ -240,6 +244,13 @@ void TScriptContext::Click(dom::TElement& element) {
   Protected([&](duk_context* ctx) {
     PushNode(ctx, &element);
     CallPrelude(ctx, "click", 1);
+  });
+}
+
+void TScriptContext::Focus(dom::TElement* element) {
+  Protected([&](duk_context* ctx) {
+    PushNode(ctx, element);
+    CallPrelude(ctx, "focus", 1);
   });
 }
 

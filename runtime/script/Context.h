@@ -43,8 +43,9 @@ public:
   TScriptContext& operator=(const TScriptContext&) = delete;
 
   // Runs a classic script; false when it failed. While parser is given, document.write
-  // writes into it.
-  bool Run(std::wstring_view source, const std::wstring& name, dom::TParser* parser = nullptr);
+  // writes into it; script is its element (document.currentScript), if it has one.
+  bool Run(std::wstring_view source, const std::wstring& name, dom::TParser* parser = nullptr,
+           dom::TElement* script = nullptr);
   // Whether a script element is a classic script this engine runs (not a module, not data).
   static bool IsClassicScript(const dom::TElement& script);
 
@@ -56,6 +57,9 @@ public:
   // The reader's click on an element: the click event and, unless a listener cancelled it, its
   // default action (a link followed through the host, a javascript: link run, a form submitted).
   void Click(dom::TElement& element);
+  // The reader moved the focus to element (null: to nothing): blur and focus events, and
+  // document.activeElement.
+  void Focus(dom::TElement* element);
   // A plain event from the page (resize and scroll on the window when target is null, focus,
   // change, input, ...); false when a listener cancelled it.
   bool DispatchEvent(dom::TNode* target, const std::wstring& type, bool bubbles, bool cancelable);
@@ -85,6 +89,7 @@ public:
   TWebStorage& Storage() { return FStorage; }
   const TScriptSettings& Settings() const { return FSettings; }
   dom::TParser* Parser() { return FParser; }
+  dom::TElement* CurrentScript() { return FCurrentScript; }
   TTimerQueue& Timers() { return FTimers; }
   // Keeps a document that scripts made (createHTMLDocument) for the context's life.
   dom::TDocument& AddDocument(std::unique_ptr<dom::TDocument> document);
@@ -122,6 +127,7 @@ private:
   TScriptSettings FSettings;
   TTimerQueue FTimers;
   dom::TParser* FParser = nullptr;
+  dom::TElement* FCurrentScript = nullptr;
   TReadyState FReadyState = TReadyState::Loading;
   size_t FHeapUsed = 0;
   uint64_t FDeadline = 0;

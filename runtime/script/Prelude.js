@@ -377,7 +377,7 @@ function runInsertedScripts(node) {
     if (!N.isClassicScript(script)) return;
     var src = N.getAttribute(script, 'src');
     if (src === null) {
-      N.evaluate(N.textContent(script), currentUrl);
+      N.evaluate(N.textContent(script), currentUrl, script);
       return;
     }
     // A script from anywhere runs, as classic scripts do; it is a sub-resource, not a navigation.
@@ -385,7 +385,7 @@ function runInsertedScripts(node) {
     if (url === null) return;
     fetchFromHost('GET', url, [], null, false, function (status, statusText, headers, body) {
       var ok = status >= 200 && status < 300;
-      if (ok) N.evaluate(body, url);
+      if (ok) N.evaluate(body, url, script);
       fire(script, ok ? 'load' : 'error', false, false);
     });
   });
@@ -1460,7 +1460,7 @@ var documentAccessors = {
   charset: [function () { return 'UTF-8'; }],
   contentType: [function () { return 'text/html'; }],
   doctype: [function () { var first = N.firstChild(this); return first && N.nodeType(first) === 10 ? first : null; }],
-  currentScript: [function () { return null; }],
+  currentScript: [function () { return N.currentScript(); }],
   hidden: [function () { return false; }],
   visibilityState: [function () { return 'visible'; }],
   implementation: [function () { return implementation; }]
@@ -1988,7 +1988,7 @@ function runJavaScriptUrl(url) {
   } catch (error) {
     // A lone % is left as written, as browsers do.
   }
-  N.evaluate(code, 'javascript:');
+  N.evaluate(code, 'javascript:', null);
 }
 
 document = N.document();
@@ -2008,6 +2008,10 @@ return {
     });
   },
   click: function (target) { activate(target); },
+  focus: function (element) {
+    if (element) focus(element);
+    else if (focused) focused.blur();
+  },
   dispatch: function (target, type, bubbles, cancelable) { return fire(target || global, type, bubbles, cancelable); },
   runJavaScriptUrl: runJavaScriptUrl,
   runTimer: function (id) {

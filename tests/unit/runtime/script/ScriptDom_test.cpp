@@ -137,16 +137,16 @@ TEST(ScriptDom, ChangesReachTheTreeObserver) {
 TEST(ScriptDom, DocumentWriteWritesIntoTheParsedPage) {
   TScriptPage page(
       L"<body><p id=before>1</p><script>"
-      L"document.write('<table id=t>');"
+      L"document.write('<table id=t data-by=' + document.currentScript.tagName + '>');"
       L"for (var i = 0; i < 3; i++) document.writeln('<tr><td>' + i + '</td></tr>');"
       L"document.write('</table>');"
       L"</script><p id=after>2</p>"
       L"<script>document.write('<script>document.write(\"<i id=nested>n</i>\")<\\/script>')</script></body>");
   EXPECT_EQ(page.Body(),
-            L"<p id=\"before\">1</p><script>document.write('<table id=t>');"
+            L"<p id=\"before\">1</p><script>document.write('<table id=t data-by=' + document.currentScript.tagName + '>');"
             L"for (var i = 0; i < 3; i++) document.writeln('<tr><td>' + i + '</td></tr>');"
             L"document.write('</table>');</script>"
-            L"<table id=\"t\"><tbody><tr><td>0</td></tr>\n<tr><td>1</td></tr>\n<tr><td>2</td></tr>\n</tbody></table>"
+            L"<table id=\"t\" data-by=\"SCRIPT\"><tbody><tr><td>0</td></tr>\n<tr><td>1</td></tr>\n<tr><td>2</td></tr>\n</tbody></table>"
             L"<p id=\"after\">2</p><script>document.write('<script>document.write(\"<i id=nested>n</i>\")<\\/script>')</script>"
             L"<script>document.write(\"<i id=nested>n</i>\")</script><i id=\"nested\">n</i>");
   // After parsing, a write has nowhere to go: it is reported and changes nothing.

@@ -85,6 +85,20 @@ TEST(ScriptEvents, LoadEventsComeInOrder) {
             L"body onload complete; load true");
 }
 
+TEST(ScriptEvents, TheReadersFocusMovesActiveElement) {
+  TScriptPage page(kPage);
+  page.Run(L"['c', 'go'].forEach(function (id) { var e = document.getElementById(id);"
+           L"  e.addEventListener('focus', function () { log.push('focus ' + id); });"
+           L"  e.addEventListener('blur', function () { log.push('blur ' + id); }); });"
+           L"document.addEventListener('focusin', function (e) { log.push('focusin ' + e.target.id); });");
+  page.Context->Focus(page.ById(L"c"));
+  page.Context->Focus(page.ById(L"go"));
+  EXPECT_EQ(page.Eval(L"document.activeElement.id + ' ' + document.querySelector(':focus').id"), L"go go");
+  page.Context->Focus(nullptr);
+  EXPECT_EQ(page.Eval(L"log.join('; ') + '; ' + document.activeElement.tagName"),
+            L"focus c; focusin c; blur c; focus go; focusin go; blur go; BODY");
+}
+
 TEST(ScriptEvents, DefaultActionsGoToTheHost) {
   TScriptPage page(kPage);
   // A javascript: link runs in the page and never reaches the host.

@@ -15,7 +15,7 @@ class TInlineScripts : public dom::TParserClient {
 public:
   explicit TInlineScripts(script::TScriptContext& context) : FContext(context) {}
   bool ScriptEnded(dom::TParser& parser, dom::TElement& script) override {
-    if (script::TScriptContext::IsClassicScript(script)) FContext.Run(script.TextContent(), L"inline", &parser);
+    if (script::TScriptContext::IsClassicScript(script)) FContext.Run(script.TextContent(), L"inline", &parser, &script);
     return false;
   }
 
