@@ -422,15 +422,14 @@ TFetcher::TFetcher(HINTERNET session, TTaskQueue& queue)
 TFetcher::~TFetcher() { FPool->Close(); }
 
 std::shared_ptr<TFetch> TFetcher::Fetch(const std::wstring& url, TFetchPriority priority, TFetchDone done) {
-  TTaskQueue& queue = FQueue;
   const std::wstring scheme = UrlScheme(url);
   if (scheme == L"http" || scheme == L"https") {
-    auto fetch = std::make_shared<THttpFetch>(queue, std::move(done), FPool);
+    auto fetch = std::make_shared<THttpFetch>(FQueue, std::move(done), FPool);
     if (fetch->Prepare(url)) FPool->Enqueue(fetch, priority);
     return fetch;
   }
   if (scheme == L"file" || url == L"about:blank") {
-    auto fetch = std::make_shared<TLocalFetch>(queue, std::move(done));
+    auto fetch = std::make_shared<TLocalFetch>(FQueue, std::move(done));
     fetch->Start(url, scheme != L"file");
     return fetch;
   }

@@ -1,5 +1,6 @@
 // The runtime between tbr_initialize and tbr_shutdown: what it took from the settings, the
-// HTTP session and the fetcher that rations it, the task queue, the browser window class and every browser still alive.
+// HTTP session and the fetcher that rations it, the task queue, the browser window class
+// and every browser still alive.
 // UI thread only, except Queue() and Session(), which the runtime's own threads use too.
 #pragma once
 #include <windows.h>
@@ -13,7 +14,7 @@
 #include "runtime/Fetch.h"
 #include "runtime/TaskQueue.h"
 
-class TBrowser;
+class TWebBrowser;
 
 // Where a new browser window goes and how it looks.
 struct TBrowserPlace {
@@ -44,13 +45,13 @@ public:
   static const wchar_t* const ViewClass;
 
   // A new browser owned by the runtime (the client copied); null when its window fails.
-  TBrowser* CreateBrowser(const TBrowserPlace& place, const tbr_client& client, bool released);
+  TWebBrowser* CreateBrowser(const TBrowserPlace& place, const tbr_client& client, bool released);
   // Frees the browser later, from the queue, never inside one of its own calls.
-  void DeleteLater(TBrowser* browser);
+  void DeleteLater(TWebBrowser* browser);
 
 private:
   TTaskQueue FQueue;
   std::unique_ptr<THttpSession> FSession;
   std::unique_ptr<TFetcher> FFetcher;
-  std::vector<std::unique_ptr<TBrowser>> FBrowsers;
+  std::vector<std::unique_ptr<TWebBrowser>> FBrowsers;
 };

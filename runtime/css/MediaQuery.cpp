@@ -1,6 +1,7 @@
 #include "runtime/css/MediaQuery.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "runtime/css/Tokenizer.h"
@@ -396,9 +397,16 @@ TMediaQueryList ParseMediaQueryList(const std::vector<TComponentValue>& values) 
 
 TMediaQueryList MediaQueriesOf(const TRule& rule) {
   if (rule.Kind != TRule::TKind::Import) return ParseMediaQueryList(rule.Prelude);
-  // The prelude starts with the address, white space trimmed.
-  return ParseMediaQueryList(std::vector<TComponentValue>(rule.Prelude.begin() + std::min<size_t>(1, rule.Prelude.size()),
-                                                          rule.Prelude.end()));
+  // After the address (the prelude's first value) may come layer, layer(...) and supports(...)
+  // before the queries.
+  auto queries = rule.Prelude.begin() + std::min<size_t>(1, rule.Prelude.size());
+  for (; queries != rule.Prelude.end(); ++queries) {
+    bool before = IsIdent(*queries, L"layer") ||
+                 (queries->Kind == V::Function && (EqualsIgnoringCase(queries->Token.Text, L"layer") ||
+                                                   EqualsIgnoringCase(queries->Token.Text, L"supports")));
+    if (!before && !IsToken(*queries, K::Whitespace)) break;
+  }
+  return ParseMediaQueryList(std::vector<TComponentValue>(queries, rule.Prelude.end()));
 }
 
 bool Evaluate(const TMediaQueryList& list, const TMediaEnvironment& environment) {

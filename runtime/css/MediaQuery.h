@@ -51,7 +51,8 @@ struct TMediaQuery {
 using TMediaQueryList = std::vector<TMediaQuery>;
 
 TMediaQueryList ParseMediaQueryList(const std::vector<TComponentValue>& values);
-// The queries of a @media rule, or of an @import rule after its address.
+// The queries of a @media rule, or of an @import rule after its address, layer and supports()
+// (which is not evaluated).
 TMediaQueryList MediaQueriesOf(const TRule& rule);
 bool Evaluate(const TMediaQueryList& list, const TMediaEnvironment& environment);
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "runtime/css/Selector.h"
 #include "runtime/css/Tokenizer.h"
 
 namespace css {
@@ -54,18 +55,12 @@ std::optional<std::wstring> ImportAddressOf(const std::vector<TComponentValue>& 
   return std::nullopt;
 }
 
-// "Consume a declaration" on the component values from its name up to its ';'.
-std::optional<TDeclaration> MakeDeclaration(std::vector<TComponentValue>& values) {
-  size_t i = 1;
-  while (i < values.size() && IsWhitespace(values[i])) ++i;
-  if (i == values.size() || values[i].Kind != TComponentValue::TKind::Token || values[i].Token.Kind != K::Colon)
-    return std::nullopt;
-  ++i;
-  while (i < values.size() && IsWhitespace(values[i])) ++i;
+// The declaration of a name, the colon after it and the values up to its ';', with its
+// !important taken off.
+TDeclaration MakeDeclaration(const std::wstring& name, std::vector<TComponentValue> values) {
   TDeclaration declaration;
-  const std::wstring& name = values[0].Token.Text;
   declaration.Name = name.starts_with(L"--") ? name : LowerAscii(name);
-  declaration.Value.assign(std::make_move_iterator(values.begin() + i), std::make_move_iterator(values.end()));
+  declaration.Value = std::move(values);
   std::vector<TComponentValue>& value = declaration.Value;
   TrimWhitespace(value);
   // "!" then "important", white space allowed between and after.
@@ -83,58 +78,61 @@ std::optional<TDeclaration> MakeDeclaration(std::vector<TComponentValue>& values
   return declaration;
 }
 
+// What a block holds, as the rule it belongs to says: declarations, rules, or both.
+enum class TBlock {
+  StyleRule,        // declarations and nested rules
+  GroupRule,        // @media and the like at the top: rules
+  NestedGroupRule,  // @media and the like inside a style rule: declarations and nested rules
+  Descriptors,      // @font-face, @page: declarations
+};
+
+bool KeepsDeclarations(TBlock block) { return block != TBlock::GroupRule; }
+bool KeepsRules(TBlock block) { return block == TBlock::StyleRule || block == TBlock::GroupRule || block == TBlock::NestedGroupRule; }
+bool InStyleRule(TBlock block) { return block == TBlock::StyleRule || block == TBlock::NestedGroupRule; }
+
 class TParser {
 public:
   explicit TParser(std::wstring_view text) : FTokens(text) {}
 
-  // "Consume a list of rules" at the top level or inside an at-rule's block (nested: ends at
-  // its '}', which is consumed).
-  void ConsumeRules(std::vector<TRule>& rules, bool topLevel) {
-    bool importsAllowed = topLevel;
+  // "Consume a stylesheet's contents".
+  void ConsumeStyleSheet(std::vector<TRule>& rules) {
+    bool importsAllowed = true;
     for (;;) {
       const TToken& token = Peek();
       if (token.Kind == K::Eof) return;
-      if (token.Kind == K::Whitespace || (topLevel && (token.Kind == K::Cdo || token.Kind == K::Cdc))) {
+      if (token.Kind == K::Whitespace || token.Kind == K::Cdo || token.Kind == K::Cdc) {
         Take();
-      } else if (!topLevel && token.Kind == K::CloseCurly) {
-        Take();
-        return;
       } else if (token.Kind == K::AtKeyword) {
-        std::optional<TRule> rule = ConsumeAtRule(!topLevel);
+        std::optional<TRule> rule = ConsumeAtRule(false, false);
         if (!rule || rule->AtName == L"charset") continue;
         if (rule->Kind == TRule::TKind::Import && !importsAllowed) continue;
         // A @layer statement names layers and leaves the place for @import open.
         if (rule->Kind != TRule::TKind::Import && !(rule->AtName == L"layer" && rule->Rules.empty()))
           importsAllowed = false;
         rules.push_back(std::move(*rule));
-      } else if (std::optional<TRule> rule = ConsumeQualifiedRule(!topLevel)) {
-        importsAllowed = false;
+      } else if (std::optional<TRule> rule = ConsumeQualifiedRule(false, false)) {
+        // A style rule whose selector is invalid is no rule and leaves the place open too.
+        if (importsAllowed && ParseSelectorList(rule->Prelude)) importsAllowed = false;
         rules.push_back(std::move(*rule));
       }
     }
   }
 
-  // "Consume a list of declarations", inside a style rule's block (nested: ends at its '}')
-  // or for a whole style attribute. At-rules among them are consumed and dropped.
-  void ConsumeDeclarations(std::vector<TDeclaration>& declarations, bool nested) {
+  // A style attribute, read the way browsers read it: "consume a list of declarations" of the
+  // earlier standard, where what is no declaration runs to the next ';', blocks and all.
+  std::vector<TDeclaration> ConsumeStyleAttribute() {
+    std::vector<TDeclaration> declarations;
     for (;;) {
-      const TToken& token = Peek();
-      if (token.Kind == K::Eof) return;
-      if (nested && token.Kind == K::CloseCurly) {
+      K kind = Peek().Kind;
+      if (kind == K::Eof) return declarations;
+      if (kind == K::Whitespace || kind == K::Semicolon) {
         Take();
-        return;
-      }
-      if (token.Kind == K::Whitespace || token.Kind == K::Semicolon) {
-        Take();
-      } else if (token.Kind == K::AtKeyword) {
-        ConsumeAtRule(nested);
-      } else if (token.Kind == K::Ident) {
-        std::vector<TComponentValue> values;
-        while (!AtDeclarationEnd(nested)) values.push_back(ConsumeComponentValue());
-        if (std::optional<TDeclaration> declaration = MakeDeclaration(values))
-          declarations.push_back(std::move(*declaration));
+      } else if (kind == K::AtKeyword) {
+        ConsumeAtRule(false, false);
+      } else if (std::optional<TDeclaration> declaration = ConsumeDeclaration(false, false)) {
+        declarations.push_back(std::move(*declaration));
       } else {
-        while (!AtDeclarationEnd(nested)) SkipComponentValue();
+        while (!AtDeclarationEnd(false)) ConsumeComponentValue();
       }
     }
   }
@@ -158,9 +156,11 @@ private:
     int& FDepth;
   };
 
+  // Past the cap of component values the text ends.
   const TToken& Peek() {
     if (!FPeeked) {
-      FNext = FTokens.Next();
+      FNextStart = FTokens.Position();
+      FNext = FValueCount < kMaxComponentValues ? FTokens.Next() : TToken();
       FPeeked = true;
     }
     return FNext;
@@ -172,12 +172,94 @@ private:
     return std::move(FNext);
   }
 
+  size_t Mark() { return FPeeked ? FNextStart : FTokens.Position(); }
+  void Restore(size_t mark) {
+    FTokens.Rewind(mark);
+    FPeeked = false;
+  }
+
   bool AtDeclarationEnd(bool nested) {
     K kind = Peek().Kind;
     return kind == K::Semicolon || kind == K::Eof || (nested && kind == K::CloseCurly);
   }
 
-  std::optional<TRule> ConsumeAtRule(bool nested) {
+  // "Consume a block's contents" after its '{' and through its '}': declarations and rules in
+  // the order written, each kept where the block's kind allows it.
+  void ConsumeBlockContents(TRule& rule, TBlock block) {
+    std::vector<TDeclaration> later;  // declarations after the first rule
+    auto flush = [&] {
+      if (later.empty()) return;
+      TRule declarations;
+      declarations.Kind = TRule::TKind::NestedDeclarations;
+      declarations.Declarations = std::move(later);
+      later.clear();
+      rule.Rules.push_back(std::move(declarations));
+    };
+    auto addRule = [&](TRule child) {
+      flush();
+      rule.Rules.push_back(std::move(child));
+    };
+    for (;;) {
+      const TToken& token = Peek();
+      if (token.Kind == K::Eof) break;
+      if (token.Kind == K::CloseCurly) {
+        Take();
+        break;
+      }
+      if (token.Kind == K::Whitespace || (token.Kind == K::Semicolon && block != TBlock::GroupRule)) {
+        Take();
+      } else if (token.Kind == K::AtKeyword) {
+        std::optional<TRule> child = ConsumeAtRule(true, InStyleRule(block));
+        if (child && KeepsRules(block) && AllowedIn(*child, block)) addRule(std::move(*child));
+      } else if (block == TBlock::GroupRule) {
+        // Browsers read a group rule at the top as a list of rules, ';' and all.
+        if (std::optional<TRule> child = ConsumeQualifiedRule(true, false)) addRule(std::move(*child));
+      } else {
+        size_t mark = Mark();
+        if (std::optional<TDeclaration> declaration = ConsumeDeclaration(true, true)) {
+          if (KeepsDeclarations(block)) (rule.Rules.empty() ? rule.Declarations : later).push_back(std::move(*declaration));
+          continue;
+        }
+        Restore(mark);
+        std::optional<TRule> child = ConsumeQualifiedRule(true, true);
+        if (child && KeepsRules(block)) addRule(std::move(*child));
+      }
+    }
+    flush();
+  }
+
+  static bool AllowedIn(const TRule& rule, TBlock block) {
+    if (InStyleRule(block)) return IsOneOf(rule.AtName, kRuleListAtRules);
+    return rule.Kind != TRule::TKind::Import && rule.AtName != L"charset";
+  }
+
+  // "Consume a declaration": nothing when what is there is not one, and then the caller reads
+  // it again as something else. nested: inside a block, whose '}' ends it. rulesAround: where
+  // rules may be too, a '{}' block may be a declaration's whole value, or any part of a
+  // custom property's; anywhere else it makes a rule, so reading stops there.
+  std::optional<TDeclaration> ConsumeDeclaration(bool nested, bool rulesAround) {
+    if (Peek().Kind != K::Ident) return std::nullopt;
+    std::wstring name = Take().Text;
+    bool custom = name.starts_with(L"--");
+    while (Peek().Kind == K::Whitespace) Take();
+    if (Peek().Kind != K::Colon) return std::nullopt;
+    Take();
+    bool block = false, other = false;
+    std::vector<TComponentValue> values;
+    while (!AtDeclarationEnd(nested)) {
+      K kind = Peek().Kind;
+      if (rulesAround && !custom && kind != K::Whitespace) {
+        bool opens = kind == K::OpenCurly;
+        if (block || (opens && other)) return std::nullopt;
+        (opens ? block : other) = true;
+      }
+      values.push_back(ConsumeComponentValue());
+    }
+    return MakeDeclaration(name, std::move(values));
+  }
+
+  // inStyle: inside a style rule, where group rules hold declarations.
+  std::optional<TRule> ConsumeAtRule(bool nested, bool inStyle) {
     TRule rule;
     rule.Kind = TRule::TKind::Other;
     rule.AtName = LowerAscii(Take().Text);
@@ -190,7 +272,7 @@ private:
       if (token.Kind == K::Eof || (nested && token.Kind == K::CloseCurly)) break;
       if (token.Kind == K::OpenCurly) {
         Take();
-        return ConsumeAtRuleBlock(std::move(rule));
+        return ConsumeAtRuleBlock(std::move(rule), inStyle);
       }
       rule.Prelude.push_back(ConsumeComponentValue());
     }
@@ -207,48 +289,47 @@ private:
   }
 
   // After the at-rule's '{'.
-  std::optional<TRule> ConsumeAtRuleBlock(TRule rule) {
+  std::optional<TRule> ConsumeAtRuleBlock(TRule rule, bool inStyle) {
     TrimWhitespace(rule.Prelude);
-    if (FDepth >= kMaxNesting) {
+    bool rules = IsOneOf(rule.AtName, kRuleListAtRules), declarations = IsOneOf(rule.AtName, kDeclarationAtRules);
+    if (FDepth >= kMaxNesting || (!rules && !declarations)) {
       SkipBlock(K::CloseCurly);
-      return std::nullopt;
+      if (FDepth >= kMaxNesting || rule.AtName == L"import" || rule.AtName == L"charset") return std::nullopt;
+      return rule;
     }
     TLevel level(FDepth);
-    if (rule.AtName == L"import" || rule.AtName == L"charset") {
-      SkipBlock(K::CloseCurly);
-      return std::nullopt;
-    }
-    if (IsOneOf(rule.AtName, kRuleListAtRules)) {
-      if (rule.AtName == L"media") rule.Kind = TRule::TKind::Media;
-      ConsumeRules(rule.Rules, false);
-    } else if (IsOneOf(rule.AtName, kDeclarationAtRules)) {
-      ConsumeDeclarations(rule.Declarations, true);
-    } else {
-      SkipBlock(K::CloseCurly);
-    }
+    if (rule.AtName == L"media") rule.Kind = TRule::TKind::Media;
+    ConsumeBlockContents(rule, declarations ? TBlock::Descriptors : inStyle ? TBlock::NestedGroupRule : TBlock::GroupRule);
     return rule;
   }
 
-  std::optional<TRule> ConsumeQualifiedRule(bool nested) {
+  // nested: inside a block, whose '}' ends the prelude with nothing; semicolons: a ';' does too,
+  // among declarations.
+  std::optional<TRule> ConsumeQualifiedRule(bool nested, bool semicolons) {
     TRule rule;
     for (;;) {
-      const TToken& token = Peek();
-      if (token.Kind == K::Eof || (nested && token.Kind == K::CloseCurly)) return std::nullopt;
-      if (token.Kind == K::OpenCurly) break;
+      K kind = Peek().Kind;
+      if (kind == K::Eof || (nested && kind == K::CloseCurly) || (semicolons && kind == K::Semicolon)) return std::nullopt;
+      if (kind == K::OpenCurly) break;
       rule.Prelude.push_back(ConsumeComponentValue());
     }
     Take();
     TrimWhitespace(rule.Prelude);
-    if (FDepth >= kMaxNesting) {
+    // "--x:y {...}" reads as a custom property, not a rule, and is dropped whole.
+    auto second = rule.Prelude.empty() ? rule.Prelude.end() : std::find_if_not(rule.Prelude.begin() + 1, rule.Prelude.end(), IsWhitespace);
+    bool customPropertyLike = second != rule.Prelude.end() && rule.Prelude[0].Token.Kind == K::Ident &&
+                              rule.Prelude[0].Token.Text.starts_with(L"--") && second->Token.Kind == K::Colon;
+    if (FDepth >= kMaxNesting || customPropertyLike) {
       SkipBlock(K::CloseCurly);
       return std::nullopt;
     }
     TLevel level(FDepth);
-    ConsumeDeclarations(rule.Declarations, true);
+    ConsumeBlockContents(rule, TBlock::StyleRule);
     return rule;
   }
 
   TComponentValue ConsumeComponentValue() {
+    ++FValueCount;
     TComponentValue value;
     value.Token = Take();
     if (value.Token.Kind == K::Function)
@@ -275,11 +356,6 @@ private:
     return value;
   }
 
-  void SkipComponentValue() {
-    K kind = Take().Kind;
-    if (IsOpener(kind)) SkipBlock(CloserOf(kind));
-  }
-
   // Consumes up to the closer of a block already opened, nested blocks included, without
   // recursion and without keeping anything.
   void SkipBlock(K closer) {
@@ -296,23 +372,22 @@ private:
 
   TTokenizer FTokens;
   TToken FNext;
+  size_t FNextStart = 0;
   bool FPeeked = false;
   int FDepth = 0;
+  size_t FValueCount = 0;
 };
 }  // namespace
 
 TStyleSheet ParseStyleSheet(std::wstring_view text) {
   TParser parser(text);
   TStyleSheet sheet;
-  parser.ConsumeRules(sheet.Rules, true);
+  parser.ConsumeStyleSheet(sheet.Rules);
   return sheet;
 }
 
 std::vector<TDeclaration> ParseDeclarationList(std::wstring_view text) {
-  TParser parser(text);
-  std::vector<TDeclaration> declarations;
-  parser.ConsumeDeclarations(declarations, false);
-  return declarations;
+  return TParser(text).ConsumeStyleAttribute();
 }
 
 std::vector<TComponentValue> ParseComponentValues(std::wstring_view text) {

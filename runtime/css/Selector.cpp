@@ -1,7 +1,7 @@
 #include "runtime/css/Selector.h"
 
 #include <algorithm>
-#include <cwctype>
+#include <utility>
 
 #include "runtime/css/Parser.h"
 #include "runtime/css/Tokenizer.h"
@@ -74,12 +74,35 @@ std::optional<TPseudoElement> FindPseudoElement(std::wstring_view name, bool leg
 
 int ClampToInt(double value) { return static_cast<int>(std::clamp(value, -1e9, 1e9)); }
 
+size_t CountCompounds(const TSelectorList& list) {
+  size_t count = 0;
+  for (const TSelector& selector : list)
+    for (const TCompoundSelector& compound : selector.Compounds) {
+      ++count;
+      for (const TSimpleSelector& simple : compound.Simple) count += CountCompounds(simple.Arguments);
+    }
+  return count;
+}
+
+unsigned MostSpecific(const TSelectorList& list) {
+  unsigned most = 0;
+  for (const TSelector& selector : list) most = std::max(most, selector.Specificity);
+  return most;
+}
+
+// What the parsers of a selector list and of its arguments share.
+struct TShared {
+  const TSelectorList* Parent = nullptr;  // of a nested style rule: what '&' stands for
+  size_t Compounds = 0;                   // in the complex selector being read, copies of the parent's too
+  bool Nesting = false;                   // whether that selector has a '&'
+};
+
 class TSelectorParser {
 public:
   // depth: of selector functions around the input (0 for a rule's prelude); inHas: inside a
   // :has(), where no other :has() may be.
-  TSelectorParser(const std::vector<TComponentValue>& values, int depth, size_t& compounds, bool inHas = false)
-      : FValues(values), FDepth(depth), FCompounds(compounds), FInHas(inHas) {}
+  TSelectorParser(const std::vector<TComponentValue>& values, int depth, TShared& shared, bool inHas = false)
+      : FValues(values), FDepth(depth), FShared(shared), FInHas(inHas) {}
 
   // The whole input as a selector list; forgiving (:is, :where) drops its bad selectors,
   // relative (:has) ones may start with a combinator.
@@ -90,7 +113,10 @@ public:
       if (i < FValues.size() && !IsToken(i, K::Comma)) continue;
       FPos = start;
       FEnd = i;
-      if (FDepth == 0) FCompounds = 0;
+      if (FDepth == 0) {
+        FShared.Compounds = 0;
+        FShared.Nesting = false;
+      }
       std::optional<TSelector> selector = Complex(relative);
       if (selector)
         list.push_back(std::move(*selector));
@@ -112,7 +138,7 @@ public:
     const TToken* of = TokenAt(FPos);
     if (!allowOf || !of || of->Kind != K::Ident || !EqualsIgnoringCase(of->Text, L"of")) return false;
     std::vector<TComponentValue> rest(FValues.begin() + FPos + 1, FValues.end());
-    std::optional<TSelectorList> list = TSelectorParser(rest, FDepth + 1, FCompounds, FInHas).List(false);
+    std::optional<TSelectorList> list = TSelectorParser(rest, FDepth + 1, FShared, FInHas).List(false);
     if (!list) return false;
     simple.Arguments = std::move(*list);
     return true;
@@ -139,10 +165,12 @@ private:
     SkipWhitespace();
     TCombinator combinator = TCombinator::None;
     TCombinator leading = Combinator();
-    if (leading != TCombinator::None && !relative) return std::nullopt;
-    if (relative && leading == TCombinator::None) leading = TCombinator::Descendant;
+    bool nestedRule = FShared.Parent && FDepth == 0;
+    bool leads = leading != TCombinator::None;
+    if (leads && !relative && !nestedRule) return std::nullopt;
+    if (!leads) leading = TCombinator::Descendant;
     for (;;) {
-      if (++FCompounds > kMaxCompounds) return std::nullopt;
+      if (++FShared.Compounds > kMaxCompounds) return std::nullopt;
       TCompoundSelector compound;
       compound.Combinator = combinator;
       if (!Compound(compound, selector)) return std::nullopt;
@@ -156,15 +184,37 @@ private:
     }
     // Each compound took the combinator on its left, which is what it keeps right to left.
     std::reverse(selector.Compounds.begin(), selector.Compounds.end());
-    if (relative) {
-      // The element of the :has() is the leftmost compound, reached through the leading combinator.
+    // The element of a :has(), or the parent rule's for a nested selector without '&', is
+    // the leftmost compound, reached through the leading combinator.
+    if (relative || (nestedRule && (leads || !FShared.Nesting))) {
       selector.Compounds.back().Combinator = leading;
-      TSimpleSelector anchor;
-      anchor.Kind = TSimpleSelector::TKind::PseudoClass;
-      anchor.Pseudo = TPseudoClass::HasAnchor;
-      selector.Compounds.push_back({{std::move(anchor)}, TCombinator::None});
+      TCompoundSelector anchor;
+      anchor.Simple.push_back(relative ? HasAnchor() : Nesting(selector));
+      if (++FShared.Compounds > kMaxCompounds) return std::nullopt;
+      selector.Compounds.push_back(std::move(anchor));
     }
-    return selector;
+    return FShared.Compounds <= kMaxCompounds ? std::optional(std::move(selector)) : std::nullopt;
+  }
+
+  static TSimpleSelector HasAnchor() {
+    TSimpleSelector anchor;
+    anchor.Kind = TSimpleSelector::TKind::PseudoClass;
+    anchor.Pseudo = TPseudoClass::HasAnchor;
+    return anchor;
+  }
+
+  // '&': the parent rule's selectors as :is() would take them, or :scope without a parent.
+  TSimpleSelector Nesting(TSelector& selector) {
+    TSimpleSelector nesting;
+    nesting.Kind = TSimpleSelector::TKind::PseudoClass;
+    nesting.Pseudo = TPseudoClass::Scope;
+    FShared.Nesting = true;
+    if (!FShared.Parent) return nesting;
+    nesting.Pseudo = TPseudoClass::Is;
+    nesting.Arguments = *FShared.Parent;
+    FShared.Compounds += CountCompounds(nesting.Arguments);
+    selector.Specificity = AddSpecificity(selector.Specificity, MostSpecific(nesting.Arguments));
+    return nesting;
   }
 
   // '>', '+' or '~' and the white space after it, or None.
@@ -203,6 +253,9 @@ private:
         simple.Kind = TSimpleSelector::TKind::Id;
         simple.Value = token.Text;
         selector.Specificity = AddSpecificity(selector.Specificity, kId);
+        ++FPos;
+      } else if (IsDelim(FPos, L'&')) {
+        simple = Nesting(selector);
         ++FPos;
       } else if (IsDelim(FPos, L'.')) {
         const TToken* name = TokenAt(FPos + 1);
@@ -268,7 +321,7 @@ private:
   }
 
   bool Attribute(const std::vector<TComponentValue>& block, TSimpleSelector& simple) {
-    TSelectorParser inner(block, FDepth, FCompounds, FInHas);
+    TSelectorParser inner(block, FDepth, FShared, FInHas);
     inner.FEnd = block.size();
     return inner.AttributeContents(simple);
   }
@@ -343,7 +396,7 @@ private:
     std::optional<TPseudoClass> pseudo = FindPseudo(kPseudoFunctions, value.Token.Text);
     if (!pseudo || FDepth + 1 >= kMaxSelectorNesting || (FInHas && *pseudo == TPseudoClass::Has)) return false;
     simple.Pseudo = *pseudo;
-    TSelectorParser arguments(value.Children, FDepth + 1, FCompounds, FInHas || *pseudo == TPseudoClass::Has);
+    TSelectorParser arguments(value.Children, FDepth + 1, FShared, FInHas || *pseudo == TPseudoClass::Has);
     unsigned own = kClass;
     switch (*pseudo) {
       case TPseudoClass::Not:
@@ -354,9 +407,7 @@ private:
         std::optional<TSelectorList> list = arguments.List(forgiving, *pseudo == TPseudoClass::Has);
         if (!list) return false;
         simple.Arguments = std::move(*list);
-        own = 0;
-        if (*pseudo != TPseudoClass::Where)
-          for (const TSelector& argument : simple.Arguments) own = std::max(own, argument.Specificity);
+        own = *pseudo == TPseudoClass::Where ? 0 : MostSpecific(simple.Arguments);
         break;
       }
       case TPseudoClass::Lang:
@@ -365,9 +416,7 @@ private:
       default: {
         bool allowOf = *pseudo == TPseudoClass::NthChild || *pseudo == TPseudoClass::NthLastChild;
         if (!arguments.Nth(simple, allowOf)) return false;
-        unsigned most = 0;
-        for (const TSelector& argument : simple.Arguments) most = std::max(most, argument.Specificity);
-        own = AddSpecificity(own, most);
+        own = AddSpecificity(own, MostSpecific(simple.Arguments));
         break;
       }
     }
@@ -458,18 +507,21 @@ private:
 
   const std::vector<TComponentValue>& FValues;
   int FDepth;
-  size_t& FCompounds;
+  TShared& FShared;
   bool FInHas;
   size_t FPos = 0;
   size_t FEnd = 0;
 };
 }  // namespace
 
-std::optional<TSelectorList> ParseSelectorList(const std::vector<TComponentValue>& prelude) {
-  size_t compounds = 0;
-  return TSelectorParser(prelude, 0, compounds).List(false);
+std::optional<TSelectorList> ParseSelectorList(const std::vector<TComponentValue>& prelude, const TSelectorList* parent) {
+  TShared shared;
+  shared.Parent = parent;
+  return TSelectorParser(prelude, 0, shared).List(false);
 }
 
-std::optional<TSelectorList> ParseSelectorList(std::wstring_view text) { return ParseSelectorList(ParseComponentValues(text)); }
+std::optional<TSelectorList> ParseSelectorList(std::wstring_view text, const TSelectorList* parent) {
+  return ParseSelectorList(ParseComponentValues(text), parent);
+}
 
 }  // namespace css

@@ -1,9 +1,10 @@
-// Selectors (Level 3 and the common Level 4 parts) read from a style rule's prelude: each
-// complex selector is kept right to left, as it is matched, with its specificity and its
-// pseudo-element. Matching against the document tree is in SelectorMatch.h.
+// Selectors (Level 3, the common Level 4 parts with :has(), and the '&' of nested rules) read
+// from a style rule's prelude: each complex selector is kept right to left, as it is matched,
+// with its specificity and its pseudo-element. Matching against the tree is in SelectorMatch.h.
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/css/Syntax.h"
@@ -61,8 +62,11 @@ struct TSelector {
 
 using TSelectorList = std::vector<TSelector>;
 
-// A style rule's selector list; nothing when any of it is invalid, which drops the rule.
-std::optional<TSelectorList> ParseSelectorList(const std::vector<TComponentValue>& prelude);
-std::optional<TSelectorList> ParseSelectorList(std::wstring_view text);
+// A style rule's selector list; nothing when any of it is invalid, which drops the rule. For a
+// rule nested in another, parent is the other's list: '&' stands for it, and a selector
+// without '&' is relative to it ("> a" and "a" read as "& > a" and "& a").
+std::optional<TSelectorList> ParseSelectorList(const std::vector<TComponentValue>& prelude,
+                                               const TSelectorList* parent = nullptr);
+std::optional<TSelectorList> ParseSelectorList(std::wstring_view text, const TSelectorList* parent = nullptr);
 
 }  // namespace css

@@ -117,9 +117,18 @@ bool MatchesHas(const TSimpleSelector& simple, const TElement& element, TContext
 
 bool EqualText(std::wstring_view a, std::wstring_view b, bool ignoreCase) { return ignoreCase ? EqualsIgnoringCase(a, b) : a == b; }
 
+// Browsers compare the names of SVG and MathML elements and attributes ignoring case too
+// in HTML documents, though the standard keeps their case.
+const std::wstring* FindAttribute(const TElement& element, const TSimpleSelector& simple) {
+  if (element.Namespace() == dom::TNamespace::Html) return element.Attribute(simple.LowerName);
+  for (const dom::TAttribute& attribute : element.Attributes())
+    if (EqualsIgnoringCase(attribute.Name, simple.Name)) return &attribute.Value;
+  return nullptr;
+}
+
 bool MatchesAttribute(const TSimpleSelector& simple, const TElement& element) {
   bool html = element.Namespace() == dom::TNamespace::Html;
-  const std::wstring* found = element.Attribute(html ? simple.LowerName : simple.Name);
+  const std::wstring* found = FindAttribute(element, simple);
   if (!found) return false;
   if (simple.Operator == TAttributeOperator::Exists) return true;
   bool ignoreCase = simple.Case == TSimpleSelector::TCase::Insensitive ||
@@ -268,7 +277,8 @@ bool MatchesSimple(const TSimpleSelector& simple, const TElement& element, TCont
   switch (simple.Kind) {
     case TSimpleSelector::TKind::Type:
       if (simple.NoNamespace) return false;
-      return element.LocalName() == (element.Namespace() == dom::TNamespace::Html ? simple.LowerName : simple.Name);
+      return element.Namespace() == dom::TNamespace::Html ? element.LocalName() == simple.LowerName
+                                                          : EqualsIgnoringCase(element.LocalName(), simple.Name);
     case TSimpleSelector::TKind::Id: return !element.Id().empty() && EqualText(element.Id(), simple.Value, context.Quirks);
     case TSimpleSelector::TKind::Class:
       return std::any_of(element.Classes().begin(), element.Classes().end(),

@@ -1,7 +1,7 @@
 // Matching selectors against the document tree, right to left, with the standard shortcuts
 // that keep long chains of combinators linear: a failed ancestor search is not retried from
-// a closer element. Names of HTML elements and attributes compare case-insensitively; class
-// and id do so too in quirks mode.
+// a closer element. Names of elements and attributes compare case-insensitively, as in HTML
+// documents; class and id do so too in quirks mode.
 #pragma once
 #include <vector>
 

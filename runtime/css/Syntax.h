@@ -40,14 +40,18 @@ struct TDeclaration {
 
 struct TStyleSheet;
 
+// A style rule's block may hold rules too (CSS nesting): style rules relative to it, group
+// rules (@media, @supports, @layer, @container) whose declarations apply to its selector, and,
+// for declarations that come after such a rule, a NestedDeclarations rule in their place.
 struct TRule {
-  enum class TKind : unsigned char { Style, Media, Import, Other };
+  enum class TKind : unsigned char { Style, Media, Import, Other, NestedDeclarations };
   TKind Kind = TKind::Style;
   std::wstring AtName;                   // lower case, for at-rules
   std::vector<TComponentValue> Prelude;  // Style: the selector list; Media: the query list; Import: address and queries
-  std::vector<TDeclaration> Declarations;  // Style; Other: @font-face and @page
-  std::vector<TRule> Rules;                // Media; Other: @supports, @layer and @container
-  std::wstring Address;                    // Import: the address as written, not yet resolved
+  // Style and NestedDeclarations; Media and Other inside a style rule; Other: @font-face, @page
+  std::vector<TDeclaration> Declarations;
+  std::vector<TRule> Rules;  // Style; Media; Other: @supports, @layer and @container
+  std::wstring Address;      // Import: the address as written, not yet resolved
 };
 
 struct TStyleSheet {

@@ -14,6 +14,9 @@ public:
   explicit TTokenizer(std::wstring_view text);
   // The next token; Eof at the end, and again on every later call.
   TToken Next();
+  // Where the next token starts, to come back to when what followed was not what it seemed.
+  size_t Position() const { return FPos; }
+  void Rewind(size_t position) { FPos = position; }
 
 private:
   int Peek(size_t ahead = 0) const;

@@ -27,12 +27,12 @@ int HexValue(char32_t c) {
 wchar_t Lower(char32_t c) { return wchar_t(IsUpper(c) ? c + 0x20 : c); }
 
 void AppendCode(std::wstring& out, char32_t c) {
-  if (c > 0xFFFF) {
+  if (c <= 0xFFFF) {
+    out += wchar_t(c);
+  } else {
     c -= 0x10000;
     out += wchar_t(0xD800 + (c >> 10));
     out += wchar_t(0xDC00 + (c & 0x3FF));
-  } else {
-    out += wchar_t(c);
   }
 }
 }  // namespace
@@ -46,15 +46,23 @@ const std::wstring* TToken::Attribute(std::wstring_view name) const {
 TTokenizer::TTokenizer(TTokenSink& sink) : FSink(sink) {}
 
 void TTokenizer::Append(std::wstring_view text) {
-  FInput.reserve(FInput.size() + text.size());
-  for (wchar_t c : text) {
-    if (c == '\n' && FCarriageReturn) {
-      FCarriageReturn = false;
-      continue;
+  if (FCarriageReturn && !text.empty() && text[0] == '\n') text.remove_prefix(1);
+  FCarriageReturn = !text.empty() && text.back() == '\r';
+  size_t start = FInput.size();
+  FInput += text;
+  // Line breaks: CR LF becomes LF, a CR alone becomes LF.
+  size_t cr = FInput.find(L'\r', start);
+  if (cr == std::wstring::npos) return;
+  size_t out = cr;
+  for (size_t i = cr; i < FInput.size(); ++i) {
+    if (FInput[i] != '\r') {
+      FInput[out++] = FInput[i];
+    } else {
+      FInput[out++] = L'\n';
+      if (i + 1 < FInput.size() && FInput[i + 1] == '\n') ++i;
     }
-    FCarriageReturn = c == '\r';
-    FInput += FCarriageReturn ? L'\n' : c;
   }
+  FInput.resize(out);
 }
 
 size_t TTokenizer::Insert(size_t at, std::wstring_view text) {
@@ -64,12 +72,18 @@ size_t TTokenizer::Insert(size_t at, std::wstring_view text) {
     normal += text[i] == '\r' ? L'\n' : text[i];
   }
   FInput.insert(std::min(at, FInput.size()), normal);
+  FInserted += normal.size();
   return normal.size();
 }
 
 void TTokenizer::Run(size_t limit) {
-  while (!FDone && !FSink.Blocked()) {
-    if (FPos >= limit && !(FEnded && limit >= FInput.size())) break;
+  // Text written while this runs goes in before the limit, which moves with it.
+  size_t inserted = FInserted;
+  while (!FDone && !(FEmitted && FSink.Blocked())) {
+    FEmitted = false;
+    size_t size = FInput.size();
+    FLimit = limit == std::wstring::npos ? size : std::min(limit + (FInserted - inserted), size);
+    if (FPos >= FLimit && !(FEnded && FLimit == size && limit == std::wstring::npos)) break;
     if (!Step()) break;
   }
   FlushCharacters();
@@ -106,6 +120,7 @@ void TTokenizer::FlushCharacters() {
   FCharacters.Kind = TToken::TKind::Characters;
   FSink.ProcessToken(FCharacters);
   FCharacters.Data.clear();
+  FEmitted = true;
 }
 
 // The last thing a step does: the sink may run a script that writes text and tokenizes it.
@@ -117,20 +132,27 @@ void TTokenizer::EmitCurrent() {
     FToken.Attributes.clear();
     FToken.SelfClosing = false;
   }
+  FEmitted = true;
   FSink.ProcessToken(FToken);
 }
 
 void TTokenizer::EmitEndOfFile() {
   FlushCharacters();
   FDone = true;
-  FToken = TToken();
-  FToken.Kind = TToken::TKind::EndOfFile;
+  NewToken(TToken::TKind::EndOfFile);
   FSink.ProcessToken(FToken);
 }
 
-void TTokenizer::NewTag(TToken::TKind kind) {
-  FToken = TToken();
+// Starts a token in place: its strings keep the room they had.
+void TTokenizer::NewToken(TToken::TKind kind) {
   FToken.Kind = kind;
+  FToken.Name.clear();
+  FToken.Attributes.clear();
+  FToken.SelfClosing = false;
+  FToken.Data.clear();
+  FToken.PublicId.clear();
+  FToken.SystemId.clear();
+  FToken.HasSystemId = FToken.ForceQuirks = false;
   FAttributeOpen = false;
 }
 
@@ -148,15 +170,9 @@ void TTokenizer::FinishAttribute() {
   FToken.Attributes.push_back(std::move(FAttribute));
 }
 
-void TTokenizer::NewComment(std::wstring data) {
-  FToken = TToken();
-  FToken.Kind = TToken::TKind::Comment;
-  FToken.Data = std::move(data);
-}
-
-void TTokenizer::NewDoctype() {
-  FToken = TToken();
-  FToken.Kind = TToken::TKind::Doctype;
+void TTokenizer::NewComment(std::wstring_view data) {
+  NewToken(TToken::TKind::Comment);
+  FToken.Data = data;
 }
 
 bool TTokenizer::AppropriateEndTag() const {
@@ -208,7 +224,7 @@ void TTokenizer::EndTagName(char32_t c, TState back) {
 // Starts an end tag after "</" in raw text, or gives the "</" back as text.
 void TTokenizer::EndTagOpen(char32_t c, TState name, TState back) {
   if (IsAlpha(c)) {
-    NewTag(TToken::TKind::EndTag);
+    NewToken(TToken::TKind::EndTag);
     FTemporary.clear();
     Reconsume(name);
   } else {
@@ -281,6 +297,21 @@ bool TTokenizer::Step() {
       return !wait;
     case S::NamedCharacterReference:
       return NamedReference();
+    case S::Data:
+    case S::Rcdata:
+    case S::RawText:
+    case S::ScriptData:
+    case S::PlainText: {
+      // Plain text takes one step for the whole run up to the next character that matters.
+      size_t end = FPos;
+      while (end < FLimit && FInput[end] != '<' && FInput[end] != '&' && FInput[end] != 0) ++end;
+      if (end > FPos) {
+        FCharacters.Data.append(FInput, FPos, end - FPos);
+        FPos = end;
+        return true;
+      }
+      break;
+    }
     default:
       break;
   }
@@ -332,7 +363,7 @@ bool TTokenizer::Step() {
       } else if (c == '/') {
         FState = S::EndTagOpen;
       } else if (IsAlpha(c)) {
-        NewTag(TToken::TKind::StartTag);
+        NewToken(TToken::TKind::StartTag);
         Reconsume(S::TagName);
       } else if (c == '?') {
         NewComment();
@@ -347,7 +378,7 @@ bool TTokenizer::Step() {
       break;
     case S::EndTagOpen:
       if (IsAlpha(c)) {
-        NewTag(TToken::TKind::EndTag);
+        NewToken(TToken::TKind::EndTag);
         Reconsume(S::TagName);
       } else if (c == '>') {
         FState = S::Data;
@@ -742,7 +773,7 @@ void TTokenizer::StepDoctype(char32_t c) {
       if (IsSpace(c)) {
         FState = S::BeforeDoctypeName;
       } else if (c == kEof) {
-        NewDoctype();
+        NewToken(TToken::TKind::Doctype);
         endOfFile();
       } else {
         Reconsume(S::BeforeDoctypeName);
@@ -750,13 +781,12 @@ void TTokenizer::StepDoctype(char32_t c) {
       break;
     case S::BeforeDoctypeName:
       if (IsSpace(c)) break;
-      NewDoctype();
+      NewToken(TToken::TKind::Doctype);
       if (c == '>') {
         missing();
       } else if (c == kEof) {
         endOfFile();
       } else {
-        FToken.HasName = true;
         FToken.Name += c == 0 ? L'\uFFFD' : Lower(c);
         FState = S::DoctypeName;
       }
@@ -810,11 +840,12 @@ void TTokenizer::StepDoctype(char32_t c) {
       if (IsSpace(c)) {
         if (keyword) FState = isPublic ? S::BeforeDoctypePublicId : S::BeforeDoctypeSystemId;
       } else if (c == '"' || c == '\'') {
-        (isPublic ? FToken.HasPublicId : FToken.HasSystemId) = true;
-        if (isPublic)
+        if (isPublic) {
           FState = c == '"' ? S::DoctypePublicIdDoubleQuoted : S::DoctypePublicIdSingleQuoted;
-        else
+        } else {
+          FToken.HasSystemId = true;
           FState = c == '"' ? S::DoctypeSystemIdDoubleQuoted : S::DoctypeSystemIdSingleQuoted;
+        }
       } else if (c == '>') {
         missing();
       } else if (c == kEof) {

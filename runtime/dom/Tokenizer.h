@@ -20,7 +20,7 @@ struct TToken {
   std::wstring Data;  // comments and characters
   // Doctypes only.
   std::wstring PublicId, SystemId;
-  bool HasName = false, HasPublicId = false, HasSystemId = false, ForceQuirks = false;
+  bool HasSystemId = false, ForceQuirks = false;  // a missing system id differs from an empty one
 
   const std::wstring* Attribute(std::wstring_view name) const;
 };
@@ -60,7 +60,7 @@ public:
     AfterDoctypeSystemId, BogusDoctype, CdataSection, CdataSectionBracket, CdataSectionEnd,
     CharacterReference, NamedCharacterReference, AmbiguousAmpersand, NumericCharacterReference,
     HexadecimalCharacterReferenceStart, DecimalCharacterReferenceStart,
-    HexadecimalCharacterReference, DecimalCharacterReference, NumericCharacterReferenceEnd,
+    HexadecimalCharacterReference, DecimalCharacterReference,
   };
 
   explicit TTokenizer(TTokenSink& sink);
@@ -71,10 +71,10 @@ public:
   size_t Insert(size_t at, std::wstring_view text);
   // No more text will be appended: the end of the input is the end of the file.
   void End() { FEnded = true; }
-  // Makes tokens until the input runs out before position limit (or the end of the file is
-  // emitted), or the sink is blocked.
-  void Run(size_t limit);
-  void Run() { Run(FInput.size()); }
+  // Makes tokens until the sink is blocked or the input runs out: at limit (moved by text
+  // inserted meanwhile) or, without one, at its end, where the end of the file is emitted
+  // once End was called.
+  void Run(size_t limit = std::wstring::npos);
   // Where the next character will be read from.
   size_t Position() const { return FPos; }
   bool Done() const { return FDone; }
@@ -103,11 +103,10 @@ private:
   void FlushCharacters();
   void EmitCurrent();
   void EmitEndOfFile();
-  void NewTag(TToken::TKind kind);
+  void NewToken(TToken::TKind kind);
   void NewAttribute();
   void FinishAttribute();
-  void NewComment(std::wstring data = {});
-  void NewDoctype();
+  void NewComment(std::wstring_view data = {});
   bool AppropriateEndTag() const;
   bool ReturnsToAttribute() const;
   // The temporary buffer goes to where the return state collects characters.
@@ -116,6 +115,9 @@ private:
   TTokenSink& FSink;
   std::wstring FInput;
   size_t FPos = 0;
+  size_t FLimit = 0;     // where the current run stops
+  size_t FInserted = 0;  // characters inserted so far
+  bool FEmitted = false;  // a token went to the sink since the last look at Blocked
   bool FEnded = false;
   bool FDone = false;
   bool FWait = false;  // a step needs text that has not arrived
@@ -126,7 +128,6 @@ private:
   TToken FCharacters;  // pending characters, emitted as one token
   TAttribute FAttribute;
   bool FAttributeOpen = false;
-  bool FDropAttribute = false;  // a duplicate name: the value is read and thrown away
   std::wstring FTemporary;
   std::wstring FLastStartTag;
   char32_t FReferenceCode = 0;

@@ -7,14 +7,13 @@
 
 namespace dom {
 
-using namespace std::string_view_literals;
 
 namespace {
 using TKind = TToken::TKind;
-using TNames = std::initializer_list<std::wstring_view>;
+using TNames = std::initializer_list<TName>;
 
 bool OneOf(std::wstring_view name, TNames names) {
-  return std::find(names.begin(), names.end(), name) != names.end();
+  return std::any_of(names.begin(), names.end(), [name](const TName& n) { return n.Text == name; });
 }
 bool IsSpace(wchar_t c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 bool AllSpace(std::wstring_view text) { return std::all_of(text.begin(), text.end(), IsSpace); }
@@ -32,30 +31,30 @@ bool IsHtmlOneOf(const TElement* e, TNames names) {
 }
 
 constexpr std::wstring_view kSpecialHtml[] = {
-    L"address"sv, L"applet"sv, L"area"sv, L"article"sv, L"aside"sv, L"base"sv, L"basefont"sv, L"bgsound"sv,
-    L"blockquote"sv, L"body"sv, L"br"sv, L"button"sv, L"caption"sv, L"center"sv, L"col"sv, L"colgroup"sv, L"dd"sv,
-    L"details"sv, L"dialog"sv, L"dir"sv, L"div"sv, L"dl"sv, L"dt"sv, L"embed"sv, L"fieldset"sv, L"figcaption"sv,
-    L"figure"sv, L"footer"sv, L"form"sv, L"frame"sv, L"frameset"sv, L"h1"sv, L"h2"sv, L"h3"sv, L"h4"sv, L"h5"sv, L"h6"sv,
-    L"head"sv, L"header"sv, L"hgroup"sv, L"hr"sv, L"html"sv, L"iframe"sv, L"img"sv, L"input"sv, L"keygen"sv, L"li"sv,
-    L"link"sv, L"listing"sv, L"main"sv, L"marquee"sv, L"menu"sv, L"meta"sv, L"nav"sv, L"noembed"sv, L"noframes"sv,
-    L"noscript"sv, L"object"sv, L"ol"sv, L"p"sv, L"param"sv, L"plaintext"sv, L"pre"sv, L"script"sv, L"search"sv,
-    L"section"sv, L"select"sv, L"source"sv, L"style"sv, L"summary"sv, L"table"sv, L"tbody"sv, L"td"sv, L"template"sv,
-    L"textarea"sv, L"tfoot"sv, L"th"sv, L"thead"sv, L"title"sv, L"tr"sv, L"track"sv, L"ul"sv, L"wbr"sv, L"xmp"sv,
+    L"address", L"applet", L"area", L"article", L"aside", L"base", L"basefont", L"bgsound",
+    L"blockquote", L"body", L"br", L"button", L"caption", L"center", L"col", L"colgroup", L"dd",
+    L"details", L"dialog", L"dir", L"div", L"dl", L"dt", L"embed", L"fieldset", L"figcaption",
+    L"figure", L"footer", L"form", L"frame", L"frameset", L"h1", L"h2", L"h3", L"h4", L"h5", L"h6",
+    L"head", L"header", L"hgroup", L"hr", L"html", L"iframe", L"img", L"input", L"keygen", L"li",
+    L"link", L"listing", L"main", L"marquee", L"menu", L"meta", L"nav", L"noembed", L"noframes",
+    L"noscript", L"object", L"ol", L"p", L"param", L"plaintext", L"pre", L"script", L"search",
+    L"section", L"select", L"source", L"style", L"summary", L"table", L"tbody", L"td", L"template",
+    L"textarea", L"tfoot", L"th", L"thead", L"title", L"tr", L"track", L"ul", L"wbr", L"xmp",
 };
 
 bool IsMathTextIntegrationPoint(const TElement* e) {
-  return e->Namespace() == TNamespace::MathMl && OneOf(e->LocalName(), {L"mi"sv, L"mo"sv, L"mn"sv, L"ms"sv, L"mtext"sv});
+  return e->Namespace() == TNamespace::MathMl && OneOf(e->LocalName(), {L"mi", L"mo", L"mn", L"ms", L"mtext"});
 }
 
 bool IsHtmlIntegrationPoint(const TElement* e) {
-  if (e->Namespace() == TNamespace::Svg) return OneOf(e->LocalName(), {L"foreignObject"sv, L"desc"sv, L"title"sv});
-  if (e->Namespace() != TNamespace::MathMl || e->LocalName() != L"annotation-xml"sv) return false;
-  const std::wstring* encoding = e->Attribute(L"encoding"sv);
+  if (e->Namespace() == TNamespace::Svg) return OneOf(e->LocalName(), {L"foreignObject", L"desc", L"title"});
+  if (e->Namespace() != TNamespace::MathMl || e->LocalName() != L"annotation-xml") return false;
+  const std::wstring* encoding = e->Attribute(L"encoding");
   if (!encoding) return false;
   std::wstring lower = *encoding;
   for (wchar_t& c : lower)
     if (c >= 'A' && c <= 'Z') c += 0x20;
-  return lower == L"text/html"sv || lower == L"application/xhtml+xml"sv;
+  return lower == L"text/html" || lower == L"application/xhtml+xml";
 }
 
 bool IsSpecial(const TElement* e) {
@@ -63,20 +62,25 @@ bool IsSpecial(const TElement* e) {
     case TNamespace::Html:
       return std::binary_search(std::begin(kSpecialHtml), std::end(kSpecialHtml), std::wstring_view(e->LocalName()));
     case TNamespace::MathMl:
-      return IsMathTextIntegrationPoint(e) || e->LocalName() == L"annotation-xml"sv;
+      return IsMathTextIntegrationPoint(e) || e->LocalName() == L"annotation-xml";
     case TNamespace::Svg:
-      return OneOf(e->LocalName(), {L"foreignObject"sv, L"desc"sv, L"title"sv});
+      return OneOf(e->LocalName(), {L"foreignObject", L"desc", L"title"});
   }
   return false;
 }
 
 // The boundaries of the default scope, shared by every kind of scope but table and select.
 bool IsScopeBoundary(const TElement* e) {
-  if (e->Namespace() == TNamespace::Html)
-    return OneOf(e->LocalName(), {L"applet"sv, L"caption"sv, L"html"sv, L"table"sv, L"td"sv, L"th"sv, L"marquee"sv,
-                                  L"object"sv, L"template"sv});
-  return IsMathTextIntegrationPoint(e) || (e->Namespace() == TNamespace::MathMl && e->LocalName() == L"annotation-xml"sv) ||
-         (e->Namespace() == TNamespace::Svg && OneOf(e->LocalName(), {L"foreignObject"sv, L"desc"sv, L"title"sv}));
+  if (e->Namespace() == TNamespace::Html) {
+    // Scope checks walk the whole stack: most names are ruled out by their first letter.
+    switch (e->LocalName().empty() ? 0 : e->LocalName()[0]) {
+      case 'a': case 'c': case 'h': case 'm': case 'o': case 't': break;
+      default: return false;
+    }
+    return OneOf(e->LocalName(), {L"applet", L"caption", L"html", L"table", L"td", L"th", L"marquee",
+                                  L"object", L"template"});
+  }
+  return IsSpecial(e);  // the foreign boundaries are the foreign special elements
 }
 
 struct TRename {
@@ -84,45 +88,45 @@ struct TRename {
 };
 
 constexpr TRename kSvgTags[] = {
-    {L"altglyph"sv, L"altGlyph"sv}, {L"altglyphdef"sv, L"altGlyphDef"sv}, {L"altglyphitem"sv, L"altGlyphItem"sv},
-    {L"animatecolor"sv, L"animateColor"sv}, {L"animatemotion"sv, L"animateMotion"sv},
-    {L"animatetransform"sv, L"animateTransform"sv}, {L"clippath"sv, L"clipPath"sv}, {L"feblend"sv, L"feBlend"sv},
-    {L"fecolormatrix"sv, L"feColorMatrix"sv}, {L"fecomponenttransfer"sv, L"feComponentTransfer"sv},
-    {L"fecomposite"sv, L"feComposite"sv}, {L"feconvolvematrix"sv, L"feConvolveMatrix"sv},
-    {L"fediffuselighting"sv, L"feDiffuseLighting"sv}, {L"fedisplacementmap"sv, L"feDisplacementMap"sv},
-    {L"fedistantlight"sv, L"feDistantLight"sv}, {L"fedropshadow"sv, L"feDropShadow"sv}, {L"feflood"sv, L"feFlood"sv},
-    {L"fefunca"sv, L"feFuncA"sv}, {L"fefuncb"sv, L"feFuncB"sv}, {L"fefuncg"sv, L"feFuncG"sv}, {L"fefuncr"sv, L"feFuncR"sv},
-    {L"fegaussianblur"sv, L"feGaussianBlur"sv}, {L"feimage"sv, L"feImage"sv}, {L"femerge"sv, L"feMerge"sv},
-    {L"femergenode"sv, L"feMergeNode"sv}, {L"femorphology"sv, L"feMorphology"sv}, {L"feoffset"sv, L"feOffset"sv},
-    {L"fepointlight"sv, L"fePointLight"sv}, {L"fespecularlighting"sv, L"feSpecularLighting"sv},
-    {L"fespotlight"sv, L"feSpotLight"sv}, {L"fetile"sv, L"feTile"sv}, {L"feturbulence"sv, L"feTurbulence"sv},
-    {L"foreignobject"sv, L"foreignObject"sv}, {L"glyphref"sv, L"glyphRef"sv}, {L"lineargradient"sv, L"linearGradient"sv},
-    {L"radialgradient"sv, L"radialGradient"sv}, {L"textpath"sv, L"textPath"sv},
+    {L"altglyph", L"altGlyph"}, {L"altglyphdef", L"altGlyphDef"}, {L"altglyphitem", L"altGlyphItem"},
+    {L"animatecolor", L"animateColor"}, {L"animatemotion", L"animateMotion"},
+    {L"animatetransform", L"animateTransform"}, {L"clippath", L"clipPath"}, {L"feblend", L"feBlend"},
+    {L"fecolormatrix", L"feColorMatrix"}, {L"fecomponenttransfer", L"feComponentTransfer"},
+    {L"fecomposite", L"feComposite"}, {L"feconvolvematrix", L"feConvolveMatrix"},
+    {L"fediffuselighting", L"feDiffuseLighting"}, {L"fedisplacementmap", L"feDisplacementMap"},
+    {L"fedistantlight", L"feDistantLight"}, {L"fedropshadow", L"feDropShadow"}, {L"feflood", L"feFlood"},
+    {L"fefunca", L"feFuncA"}, {L"fefuncb", L"feFuncB"}, {L"fefuncg", L"feFuncG"}, {L"fefuncr", L"feFuncR"},
+    {L"fegaussianblur", L"feGaussianBlur"}, {L"feimage", L"feImage"}, {L"femerge", L"feMerge"},
+    {L"femergenode", L"feMergeNode"}, {L"femorphology", L"feMorphology"}, {L"feoffset", L"feOffset"},
+    {L"fepointlight", L"fePointLight"}, {L"fespecularlighting", L"feSpecularLighting"},
+    {L"fespotlight", L"feSpotLight"}, {L"fetile", L"feTile"}, {L"feturbulence", L"feTurbulence"},
+    {L"foreignobject", L"foreignObject"}, {L"glyphref", L"glyphRef"}, {L"lineargradient", L"linearGradient"},
+    {L"radialgradient", L"radialGradient"}, {L"textpath", L"textPath"},
 };
 
 constexpr TRename kSvgAttributes[] = {
-    {L"attributename"sv, L"attributeName"sv}, {L"attributetype"sv, L"attributeType"sv},
-    {L"basefrequency"sv, L"baseFrequency"sv}, {L"baseprofile"sv, L"baseProfile"sv}, {L"calcmode"sv, L"calcMode"sv},
-    {L"clippathunits"sv, L"clipPathUnits"sv}, {L"diffuseconstant"sv, L"diffuseConstant"sv}, {L"edgemode"sv, L"edgeMode"sv},
-    {L"filterunits"sv, L"filterUnits"sv}, {L"glyphref"sv, L"glyphRef"sv}, {L"gradienttransform"sv, L"gradientTransform"sv},
-    {L"gradientunits"sv, L"gradientUnits"sv}, {L"kernelmatrix"sv, L"kernelMatrix"sv},
-    {L"kernelunitlength"sv, L"kernelUnitLength"sv}, {L"keypoints"sv, L"keyPoints"sv}, {L"keysplines"sv, L"keySplines"sv},
-    {L"keytimes"sv, L"keyTimes"sv}, {L"lengthadjust"sv, L"lengthAdjust"sv}, {L"limitingconeangle"sv, L"limitingConeAngle"sv},
-    {L"markerheight"sv, L"markerHeight"sv}, {L"markerunits"sv, L"markerUnits"sv}, {L"markerwidth"sv, L"markerWidth"sv},
-    {L"maskcontentunits"sv, L"maskContentUnits"sv}, {L"maskunits"sv, L"maskUnits"sv}, {L"numoctaves"sv, L"numOctaves"sv},
-    {L"pathlength"sv, L"pathLength"sv}, {L"patterncontentunits"sv, L"patternContentUnits"sv},
-    {L"patterntransform"sv, L"patternTransform"sv}, {L"patternunits"sv, L"patternUnits"sv}, {L"pointsatx"sv, L"pointsAtX"sv},
-    {L"pointsaty"sv, L"pointsAtY"sv}, {L"pointsatz"sv, L"pointsAtZ"sv}, {L"preservealpha"sv, L"preserveAlpha"sv},
-    {L"preserveaspectratio"sv, L"preserveAspectRatio"sv}, {L"primitiveunits"sv, L"primitiveUnits"sv}, {L"refx"sv, L"refX"sv},
-    {L"refy"sv, L"refY"sv}, {L"repeatcount"sv, L"repeatCount"sv}, {L"repeatdur"sv, L"repeatDur"sv},
-    {L"requiredextensions"sv, L"requiredExtensions"sv}, {L"requiredfeatures"sv, L"requiredFeatures"sv},
-    {L"specularconstant"sv, L"specularConstant"sv}, {L"specularexponent"sv, L"specularExponent"sv},
-    {L"spreadmethod"sv, L"spreadMethod"sv}, {L"startoffset"sv, L"startOffset"sv}, {L"stddeviation"sv, L"stdDeviation"sv},
-    {L"stitchtiles"sv, L"stitchTiles"sv}, {L"surfacescale"sv, L"surfaceScale"sv}, {L"systemlanguage"sv, L"systemLanguage"sv},
-    {L"tablevalues"sv, L"tableValues"sv}, {L"targetx"sv, L"targetX"sv}, {L"targety"sv, L"targetY"sv},
-    {L"textlength"sv, L"textLength"sv}, {L"viewbox"sv, L"viewBox"sv}, {L"viewtarget"sv, L"viewTarget"sv},
-    {L"xchannelselector"sv, L"xChannelSelector"sv}, {L"ychannelselector"sv, L"yChannelSelector"sv},
-    {L"zoomandpan"sv, L"zoomAndPan"sv},
+    {L"attributename", L"attributeName"}, {L"attributetype", L"attributeType"},
+    {L"basefrequency", L"baseFrequency"}, {L"baseprofile", L"baseProfile"}, {L"calcmode", L"calcMode"},
+    {L"clippathunits", L"clipPathUnits"}, {L"diffuseconstant", L"diffuseConstant"}, {L"edgemode", L"edgeMode"},
+    {L"filterunits", L"filterUnits"}, {L"glyphref", L"glyphRef"}, {L"gradienttransform", L"gradientTransform"},
+    {L"gradientunits", L"gradientUnits"}, {L"kernelmatrix", L"kernelMatrix"},
+    {L"kernelunitlength", L"kernelUnitLength"}, {L"keypoints", L"keyPoints"}, {L"keysplines", L"keySplines"},
+    {L"keytimes", L"keyTimes"}, {L"lengthadjust", L"lengthAdjust"}, {L"limitingconeangle", L"limitingConeAngle"},
+    {L"markerheight", L"markerHeight"}, {L"markerunits", L"markerUnits"}, {L"markerwidth", L"markerWidth"},
+    {L"maskcontentunits", L"maskContentUnits"}, {L"maskunits", L"maskUnits"}, {L"numoctaves", L"numOctaves"},
+    {L"pathlength", L"pathLength"}, {L"patterncontentunits", L"patternContentUnits"},
+    {L"patterntransform", L"patternTransform"}, {L"patternunits", L"patternUnits"}, {L"pointsatx", L"pointsAtX"},
+    {L"pointsaty", L"pointsAtY"}, {L"pointsatz", L"pointsAtZ"}, {L"preservealpha", L"preserveAlpha"},
+    {L"preserveaspectratio", L"preserveAspectRatio"}, {L"primitiveunits", L"primitiveUnits"}, {L"refx", L"refX"},
+    {L"refy", L"refY"}, {L"repeatcount", L"repeatCount"}, {L"repeatdur", L"repeatDur"},
+    {L"requiredextensions", L"requiredExtensions"}, {L"requiredfeatures", L"requiredFeatures"},
+    {L"specularconstant", L"specularConstant"}, {L"specularexponent", L"specularExponent"},
+    {L"spreadmethod", L"spreadMethod"}, {L"startoffset", L"startOffset"}, {L"stddeviation", L"stdDeviation"},
+    {L"stitchtiles", L"stitchTiles"}, {L"surfacescale", L"surfaceScale"}, {L"systemlanguage", L"systemLanguage"},
+    {L"tablevalues", L"tableValues"}, {L"targetx", L"targetX"}, {L"targety", L"targetY"},
+    {L"textlength", L"textLength"}, {L"viewbox", L"viewBox"}, {L"viewtarget", L"viewTarget"},
+    {L"xchannelselector", L"xChannelSelector"}, {L"ychannelselector", L"yChannelSelector"},
+    {L"zoomandpan", L"zoomAndPan"},
 };
 
 void Rename(std::wstring& name, const TRename* begin, const TRename* end) {
@@ -144,32 +148,32 @@ std::wstring Lowered(std::wstring_view text) {
 
 // The public identifiers of the old DTDs that put a page in quirks mode, as prefixes.
 constexpr std::wstring_view kQuirksPublicPrefixes[] = {
-    L"+//silmaril//dtd html pro v0r11 19970101//"sv, L"-//as//dtd html 3.0 aswedit + extensions//"sv,
-    L"-//advasoft ltd//dtd html 3.0 aswedit + extensions//"sv, L"-//ietf//dtd html 2.0 level 1//"sv,
-    L"-//ietf//dtd html 2.0 level 2//"sv, L"-//ietf//dtd html 2.0 strict level 1//"sv,
-    L"-//ietf//dtd html 2.0 strict level 2//"sv, L"-//ietf//dtd html 2.0 strict//"sv, L"-//ietf//dtd html 2.0//"sv,
-    L"-//ietf//dtd html 2.1e//"sv, L"-//ietf//dtd html 3.0//"sv, L"-//ietf//dtd html 3.2 final//"sv,
-    L"-//ietf//dtd html 3.2//"sv, L"-//ietf//dtd html 3//"sv, L"-//ietf//dtd html level 0//"sv,
-    L"-//ietf//dtd html level 1//"sv, L"-//ietf//dtd html level 2//"sv, L"-//ietf//dtd html level 3//"sv,
-    L"-//ietf//dtd html strict level 0//"sv, L"-//ietf//dtd html strict level 1//"sv,
-    L"-//ietf//dtd html strict level 2//"sv, L"-//ietf//dtd html strict level 3//"sv, L"-//ietf//dtd html strict//"sv,
-    L"-//ietf//dtd html//"sv, L"-//metrius//dtd metrius presentational//"sv,
-    L"-//microsoft//dtd internet explorer 2.0 html strict//"sv, L"-//microsoft//dtd internet explorer 2.0 html//"sv,
-    L"-//microsoft//dtd internet explorer 2.0 tables//"sv, L"-//microsoft//dtd internet explorer 3.0 html strict//"sv,
-    L"-//microsoft//dtd internet explorer 3.0 html//"sv, L"-//microsoft//dtd internet explorer 3.0 tables//"sv,
-    L"-//netscape comm. corp.//dtd html//"sv, L"-//netscape comm. corp.//dtd strict html//"sv,
-    L"-//o'reilly and associates//dtd html 2.0//"sv, L"-//o'reilly and associates//dtd html extended 1.0//"sv,
-    L"-//o'reilly and associates//dtd html extended relaxed 1.0//"sv,
-    L"-//sq//dtd html 2.0 hotmetal + extensions//"sv,
-    L"-//softquad software//dtd hotmetal pro 6.0::19990601::extensions to html 4.0//"sv,
-    L"-//softquad//dtd hotmetal pro 4.0::19971010::extensions to html 4.0//"sv,
-    L"-//spyglass//dtd html 2.0 extended//"sv, L"-//sun microsystems corp.//dtd hotjava html//"sv,
-    L"-//sun microsystems corp.//dtd hotjava strict html//"sv, L"-//w3c//dtd html 3 1995-03-24//"sv,
-    L"-//w3c//dtd html 3.2 draft//"sv, L"-//w3c//dtd html 3.2 final//"sv, L"-//w3c//dtd html 3.2//"sv,
-    L"-//w3c//dtd html 3.2s draft//"sv, L"-//w3c//dtd html 4.0 frameset//"sv, L"-//w3c//dtd html 4.0 transitional//"sv,
-    L"-//w3c//dtd html experimental 19960712//"sv, L"-//w3c//dtd html experimental 970421//"sv,
-    L"-//w3c//dtd w3 html//"sv, L"-//w3o//dtd w3 html 3.0//"sv, L"-//webtechs//dtd mozilla html 2.0//"sv,
-    L"-//webtechs//dtd mozilla html//"sv,
+    L"+//silmaril//dtd html pro v0r11 19970101//", L"-//as//dtd html 3.0 aswedit + extensions//",
+    L"-//advasoft ltd//dtd html 3.0 aswedit + extensions//", L"-//ietf//dtd html 2.0 level 1//",
+    L"-//ietf//dtd html 2.0 level 2//", L"-//ietf//dtd html 2.0 strict level 1//",
+    L"-//ietf//dtd html 2.0 strict level 2//", L"-//ietf//dtd html 2.0 strict//", L"-//ietf//dtd html 2.0//",
+    L"-//ietf//dtd html 2.1e//", L"-//ietf//dtd html 3.0//", L"-//ietf//dtd html 3.2 final//",
+    L"-//ietf//dtd html 3.2//", L"-//ietf//dtd html 3//", L"-//ietf//dtd html level 0//",
+    L"-//ietf//dtd html level 1//", L"-//ietf//dtd html level 2//", L"-//ietf//dtd html level 3//",
+    L"-//ietf//dtd html strict level 0//", L"-//ietf//dtd html strict level 1//",
+    L"-//ietf//dtd html strict level 2//", L"-//ietf//dtd html strict level 3//", L"-//ietf//dtd html strict//",
+    L"-//ietf//dtd html//", L"-//metrius//dtd metrius presentational//",
+    L"-//microsoft//dtd internet explorer 2.0 html strict//", L"-//microsoft//dtd internet explorer 2.0 html//",
+    L"-//microsoft//dtd internet explorer 2.0 tables//", L"-//microsoft//dtd internet explorer 3.0 html strict//",
+    L"-//microsoft//dtd internet explorer 3.0 html//", L"-//microsoft//dtd internet explorer 3.0 tables//",
+    L"-//netscape comm. corp.//dtd html//", L"-//netscape comm. corp.//dtd strict html//",
+    L"-//o'reilly and associates//dtd html 2.0//", L"-//o'reilly and associates//dtd html extended 1.0//",
+    L"-//o'reilly and associates//dtd html extended relaxed 1.0//",
+    L"-//sq//dtd html 2.0 hotmetal + extensions//",
+    L"-//softquad software//dtd hotmetal pro 6.0::19990601::extensions to html 4.0//",
+    L"-//softquad//dtd hotmetal pro 4.0::19971010::extensions to html 4.0//",
+    L"-//spyglass//dtd html 2.0 extended//", L"-//sun microsystems corp.//dtd hotjava html//",
+    L"-//sun microsystems corp.//dtd hotjava strict html//", L"-//w3c//dtd html 3 1995-03-24//",
+    L"-//w3c//dtd html 3.2 draft//", L"-//w3c//dtd html 3.2 final//", L"-//w3c//dtd html 3.2//",
+    L"-//w3c//dtd html 3.2s draft//", L"-//w3c//dtd html 4.0 frameset//", L"-//w3c//dtd html 4.0 transitional//",
+    L"-//w3c//dtd html experimental 19960712//", L"-//w3c//dtd html experimental 970421//",
+    L"-//w3c//dtd w3 html//", L"-//w3o//dtd w3 html 3.0//", L"-//webtechs//dtd mozilla html 2.0//",
+    L"-//webtechs//dtd mozilla html//",
 };
 }  // namespace
 
@@ -179,10 +183,10 @@ TTreeBuilder::TTreeBuilder(TDocument& document, TScriptHost* host, bool scriptin
 void TTreeBuilder::StartFragment(TElement& root, TElement& context) {
   FContext = &context;
   FOpen.push_back(&root);
-  if (context.IsHtml(L"template"sv)) FTemplateModes.push_back(TMode::InTemplate);
+  if (context.IsHtml(L"template")) FTemplateModes.push_back(TMode::InTemplate);
   ResetInsertionMode();
   for (TElement* e = &context; e; e = e->ParentElement())
-    if (e->IsHtml(L"form"sv)) {
+    if (e->IsHtml(L"form")) {
       FFormElement = e;
       break;
     }
@@ -199,10 +203,13 @@ void TTreeBuilder::ProcessToken(TToken& token) {
   std::wstring_view text = token.Data;
   if (FSkipLineFeed && !text.empty() && text[0] == '\n') text.remove_prefix(1);
   FSkipLineFeed = false;
-  // Split into runs of one kind, each handled as the standard's single characters would be.
+  // Split into runs that the standard's steps for single characters treat alike: in body and in
+  // text everything but NUL, elsewhere white space apart from the rest.
   while (!text.empty()) {
     size_t n = 1;
-    if (text[0] != 0) {
+    if (text[0] != 0 && (FMode == TMode::InBody || FMode == TMode::Text)) {
+      n = std::min(text.find(L'\0'), text.size());
+    } else if (text[0] != 0) {
       bool space = IsSpace(text[0]);
       while (n < text.size() && text[n] != 0 && IsSpace(text[n]) == space) ++n;
     }
@@ -225,10 +232,12 @@ bool TTreeBuilder::InForeignContent() const {
 void TTreeBuilder::Dispatch(TToken& token) {
   const TElement* node = AdjustedCurrent();
   bool start = token.Kind == TKind::StartTag, characters = token.Kind == TKind::Characters;
-  bool html = !node || node->Namespace() == TNamespace::Html || token.Kind == TKind::EndOfFile ||
-              (IsMathTextIntegrationPoint(node) && ((start && token.Name != L"mglyph"sv && token.Name != L"malignmark"sv) || characters)) ||
-              (node->Namespace() == TNamespace::MathMl && node->LocalName() == L"annotation-xml"sv && start && token.Name == L"svg"sv) ||
-              (IsHtmlIntegrationPoint(node) && (start || characters));
+  bool html = !node || node->Namespace() == TNamespace::Html || token.Kind == TKind::EndOfFile;
+  if (!html && IsMathTextIntegrationPoint(node))
+    html = characters || (start && !OneOf(token.Name, {L"mglyph", L"malignmark"}));
+  if (!html && node->Namespace() == TNamespace::MathMl && node->LocalName() == L"annotation-xml")
+    html = start && token.Name == L"svg";
+  if (!html && IsHtmlIntegrationPoint(node)) html = start || characters;
   if (html)
     Process(FMode, token);
   else
@@ -268,11 +277,11 @@ void TTreeBuilder::Process(TMode mode, TToken& token) {
 TTreeBuilder::TPlace TTreeBuilder::AppropriatePlace(TElement* target) const {
   if (!target) target = Current();
   TPlace place{target, nullptr};
-  if (FFosterParenting && IsHtmlOneOf(target, {L"table"sv, L"tbody"sv, L"tfoot"sv, L"thead"sv, L"tr"sv})) {
+  if (FFosterParenting && IsHtmlOneOf(target, {L"table", L"tbody", L"tfoot", L"thead", L"tr"})) {
     int table = -1, templ = -1;
     for (int i = int(FOpen.size()) - 1; i >= 0 && (table < 0 || templ < 0); --i) {
-      if (table < 0 && FOpen[i]->IsHtml(L"table"sv)) table = i;
-      if (templ < 0 && FOpen[i]->IsHtml(L"template"sv)) templ = i;
+      if (table < 0 && FOpen[i]->IsHtml(L"table")) table = i;
+      if (templ < 0 && FOpen[i]->IsHtml(L"template")) templ = i;
     }
     if (templ >= 0 && (table < 0 || templ > table))
       place = {FOpen[templ], nullptr};
@@ -283,7 +292,10 @@ TTreeBuilder::TPlace TTreeBuilder::AppropriatePlace(TElement* target) const {
     else
       place = {FOpen[table - 1], nullptr};
   }
-  if (auto* e = As<TElement>(place.Parent); e && e->TemplateContent()) place = {e->TemplateContent(), nullptr};
+  if (place.Parent->IsElement()) {
+    if (TDocumentFragment* content = static_cast<TElement*>(place.Parent)->TemplateContent())
+      place = {content, nullptr};
+  }
   return place;
 }
 
@@ -307,6 +319,13 @@ TElement& TTreeBuilder::Insert(const TToken& token, TNamespace ns, bool open) {
   return element;
 }
 
+// An element that changes the insertion mode does so only when it is open: one kept closed by
+// the depth cap is left as if it were empty.
+bool TTreeBuilder::InsertOpen(const TToken& token) {
+  TElement& element = Insert(token);
+  return Current() == &element;
+}
+
 void TTreeBuilder::InsertCharacters(std::wstring_view text) {
   TPlace place = AppropriatePlace();
   if (place.Parent->Type() == TNodeType::Document) return;
@@ -328,24 +347,25 @@ void TTreeBuilder::Push(TElement& element) {
   if (FOpen.size() < kMaxDepth) FOpen.push_back(&element);
 }
 
+// The root element stays until parsing stops, and the stack is left as it is when the element
+// to pop to is not on it: the depth cap may have kept closed an element that the steps expect.
 void TTreeBuilder::Pop() {
-  if (!FOpen.empty()) FOpen.pop_back();
+  if (FOpen.size() > 1) FOpen.pop_back();
+}
+
+template <typename TMatch>
+void TTreeBuilder::PopUntilMatch(TMatch match) {
+  size_t i = FOpen.size();
+  while (i > 1 && !match(FOpen[i - 1])) --i;
+  if (i > 1) FOpen.resize(i - 1);
 }
 
 void TTreeBuilder::PopUntil(std::wstring_view name) {
-  while (!FOpen.empty()) {
-    TElement* e = FOpen.back();
-    FOpen.pop_back();
-    if (e->IsHtml(name)) return;
-  }
+  PopUntilMatch([name](const TElement* e) { return e->IsHtml(name); });
 }
 
 void TTreeBuilder::PopUntilOneOf(TNames names) {
-  while (!FOpen.empty()) {
-    TElement* e = FOpen.back();
-    FOpen.pop_back();
-    if (IsHtmlOneOf(e, names)) return;
-  }
+  PopUntilMatch([names](const TElement* e) { return IsHtmlOneOf(e, names); });
 }
 
 void TTreeBuilder::RemoveFromStack(TElement& element) {
@@ -377,10 +397,10 @@ bool TTreeBuilder::InScope(std::wstring_view name, TScope scope) const {
     if (e->IsHtml(name)) return true;
     switch (scope) {
       case TScope::Default: if (IsScopeBoundary(e)) return false; break;
-      case TScope::ListItem: if (IsScopeBoundary(e) || IsHtmlOneOf(e, {L"ol"sv, L"ul"sv})) return false; break;
-      case TScope::Button: if (IsScopeBoundary(e) || e->IsHtml(L"button"sv)) return false; break;
-      case TScope::Table: if (IsHtmlOneOf(e, {L"html"sv, L"table"sv, L"template"sv})) return false; break;
-      case TScope::Select: if (!IsHtmlOneOf(e, {L"optgroup"sv, L"option"sv})) return false; break;
+      case TScope::ListItem: if (IsScopeBoundary(e) || IsHtmlOneOf(e, {L"ol", L"ul"})) return false; break;
+      case TScope::Button: if (IsScopeBoundary(e) || e->IsHtml(L"button")) return false; break;
+      case TScope::Table: if (IsHtmlOneOf(e, {L"html", L"table", L"template"})) return false; break;
+      case TScope::Select: if (!IsHtmlOneOf(e, {L"optgroup", L"option"})) return false; break;
     }
   }
   return false;
@@ -396,25 +416,25 @@ bool TTreeBuilder::InScope(const TElement& element) const {
 
 bool TTreeBuilder::HeadingInScope() const {
   for (auto it = FOpen.rbegin(); it != FOpen.rend(); ++it) {
-    if (IsHtmlOneOf(*it, {L"h1"sv, L"h2"sv, L"h3"sv, L"h4"sv, L"h5"sv, L"h6"sv})) return true;
+    if (IsHtmlOneOf(*it, {L"h1", L"h2", L"h3", L"h4", L"h5", L"h6"})) return true;
     if (IsScopeBoundary(*it)) return false;
   }
   return false;
 }
 
 bool TTreeBuilder::TemplateOnStack() const {
-  return std::any_of(FOpen.begin(), FOpen.end(), [](const TElement* e) { return e->IsHtml(L"template"sv); });
+  return std::any_of(FOpen.begin(), FOpen.end(), [](const TElement* e) { return e->IsHtml(L"template"); });
 }
 
 void TTreeBuilder::GenerateImpliedEndTags(std::wstring_view except) {
-  while (IsHtmlOneOf(Current(), {L"dd"sv, L"dt"sv, L"li"sv, L"optgroup"sv, L"option"sv, L"p"sv, L"rb"sv, L"rp"sv, L"rt"sv, L"rtc"sv}) &&
+  while (IsHtmlOneOf(Current(), {L"dd", L"dt", L"li", L"optgroup", L"option", L"p", L"rb", L"rp", L"rt", L"rtc"}) &&
          (except.empty() || !Current()->IsHtml(except)))
     Pop();
 }
 
 void TTreeBuilder::GenerateAllImpliedEndTags() {
-  while (IsHtmlOneOf(Current(), {L"caption"sv, L"colgroup"sv, L"dd"sv, L"dt"sv, L"li"sv, L"optgroup"sv, L"option"sv, L"p"sv, L"rb"sv,
-                                 L"rp"sv, L"rt"sv, L"rtc"sv, L"tbody"sv, L"td"sv, L"tfoot"sv, L"th"sv, L"thead"sv, L"tr"sv}))
+  while (IsHtmlOneOf(Current(), {L"caption", L"colgroup", L"dd", L"dt", L"li", L"optgroup", L"option", L"p", L"rb",
+                                 L"rp", L"rt", L"rtc", L"tbody", L"td", L"tfoot", L"th", L"thead", L"tr"}))
     Pop();
 }
 
@@ -431,10 +451,10 @@ void TTreeBuilder::ResetInsertionMode() {
       continue;
     }
     const std::wstring& name = node->LocalName();
-    if (name == L"select"sv) {
+    if (name == L"select") {
       for (int j = i - 1; !last && j >= 0; --j) {
-        if (FOpen[j]->IsHtml(L"template"sv)) break;
-        if (FOpen[j]->IsHtml(L"table"sv)) {
+        if (FOpen[j]->IsHtml(L"template")) break;
+        if (FOpen[j]->IsHtml(L"table")) {
           FMode = TMode::InSelectInTable;
           return;
         }
@@ -442,33 +462,33 @@ void TTreeBuilder::ResetInsertionMode() {
       FMode = TMode::InSelect;
       return;
     }
-    if ((name == L"td"sv || name == L"th"sv) && !last) {
+    if ((name == L"td" || name == L"th") && !last) {
       FMode = TMode::InCell;
       return;
     }
-    if (name == L"tr"sv) { FMode = TMode::InRow; return; }
-    if (OneOf(name, {L"tbody"sv, L"thead"sv, L"tfoot"sv})) { FMode = TMode::InTableBody; return; }
-    if (name == L"caption"sv) { FMode = TMode::InCaption; return; }
-    if (name == L"colgroup"sv) { FMode = TMode::InColumnGroup; return; }
-    if (name == L"table"sv) { FMode = TMode::InTable; return; }
-    if (name == L"template"sv) { FMode = FTemplateModes.empty() ? TMode::InBody : FTemplateModes.back(); return; }
-    if (name == L"head"sv && !last) { FMode = TMode::InHead; return; }
-    if (name == L"body"sv) { FMode = TMode::InBody; return; }
-    if (name == L"frameset"sv) { FMode = TMode::InFrameset; return; }
-    if (name == L"html"sv) { FMode = FHeadElement ? TMode::AfterHead : TMode::BeforeHead; return; }
+    if (name == L"tr") { FMode = TMode::InRow; return; }
+    if (OneOf(name, {L"tbody", L"thead", L"tfoot"})) { FMode = TMode::InTableBody; return; }
+    if (name == L"caption") { FMode = TMode::InCaption; return; }
+    if (name == L"colgroup") { FMode = TMode::InColumnGroup; return; }
+    if (name == L"table") { FMode = TMode::InTable; return; }
+    if (name == L"template") { FMode = FTemplateModes.empty() ? TMode::InBody : FTemplateModes.back(); return; }
+    if (name == L"head" && !last) { FMode = TMode::InHead; return; }
+    if (name == L"body") { FMode = TMode::InBody; return; }
+    if (name == L"frameset") { FMode = TMode::InFrameset; return; }
+    if (name == L"html") { FMode = FHeadElement ? TMode::AfterHead : TMode::BeforeHead; return; }
     if (last) break;
   }
   FMode = TMode::InBody;
 }
 
 void TTreeBuilder::ClosePElement() {
-  GenerateImpliedEndTags(L"p"sv);
-  PopUntil(L"p"sv);
+  GenerateImpliedEndTags(L"p");
+  PopUntil(L"p");
 }
 
 void TTreeBuilder::CloseCell() {
   GenerateImpliedEndTags();
-  PopUntilOneOf({L"td"sv, L"th"sv});
+  PopUntilOneOf({L"td", L"th"});
   ClearFormattingToMarker();
   FMode = TMode::InRow;
 }
@@ -513,14 +533,21 @@ void TTreeBuilder::ReconstructFormatting() {
   if (open(FFormatting.back())) return;
   size_t i = FFormatting.size() - 1;
   while (i > 0 && !open(FFormatting[i - 1])) --i;
-  // Reopen each entry from there on; at the depth cap the rest wait.
-  for (; i < FFormatting.size() && FOpen.size() < kMaxDepth; ++i) {
+  // Reopen each entry from there on. Past the depth cap, or past one element reopened for every
+  // eight characters read, the rest are dropped instead: paragraphs that each reopen every
+  // formatting element before them would otherwise build a tree far larger than the page.
+  for (; i < FFormatting.size(); ++i) {
+    if (FOpen.size() >= kMaxDepth || FReopened >= FTokenizer->Position() / 8 + 64) {
+      FFormatting.resize(i);
+      return;
+    }
     TFormatting& f = FFormatting[i];
     TPlace place = AppropriatePlace();
     TElement& element = Create(f.Name, f.Attributes, TNamespace::Html);
     InsertAt(place, element);
     Push(element);
     f.Element = &element;
+    ++FReopened;
   }
 }
 
@@ -598,7 +625,8 @@ bool TTreeBuilder::AdoptionAgency(const TToken& token) {
     TFormatting copy = FFormatting[entry];
     TElement& made = Create(copy.Name, copy.Attributes, TNamespace::Html);
     while (TNode* child = furthest->FirstChild()) made.AppendChild(*child);
-    furthest->AppendChild(made);
+    InsertAt({furthest, nullptr}, made);
+    KeepWithinDepth(*last);
     copy.Element = &made;
     FFormatting.insert(FFormatting.begin() + bookmark, std::move(copy));
     RemoveFormatting(*formatting);  // the old entry, wherever the insertion moved it
@@ -607,6 +635,35 @@ bool TTreeBuilder::AdoptionAgency(const TToken& token) {
     FOpen.insert(at + 1, &made);
   }
   return true;
+}
+
+// The adoption agency moves nodes it had already placed down by a level or so; those that end
+// up past the cap go beside their parent, as they would have been inserted there.
+void TTreeBuilder::KeepWithinDepth(TNode& moved) {
+  TNode* root = &moved;
+  while (root->Parent() && root->Depth() >= kMaxDepth) root = root->Parent();
+  size_t depth = root->Depth();
+  TNode* n = root;
+  for (;;) {
+    if (depth >= kMaxDepth && n != root) {
+      TNode* after = n->NextSibling();
+      while (TNode* child = n->LastChild()) {
+        n->Parent()->InsertBefore(*child, after);
+        after = child;
+      }
+    }
+    if (n->FirstChild()) {
+      n = n->FirstChild();
+      ++depth;
+      continue;
+    }
+    while (n != root && !n->NextSibling()) {
+      n = n->Parent();
+      --depth;
+    }
+    if (n == root) return;
+    n = n->NextSibling();
+  }
 }
 
 void TTreeBuilder::AnyOtherEndTag(const TToken& token) {
@@ -628,15 +685,15 @@ void TTreeBuilder::StopParsing() { FOpen.clear(); }
 void TTreeBuilder::SetModeFromDoctype(const TToken& token) {
   std::wstring publicId = Lowered(token.PublicId), systemId = Lowered(token.SystemId);
   auto publicStarts = [&](std::wstring_view prefix) { return StartsWith(publicId, prefix); };
-  bool frameset401 = publicStarts(L"-//w3c//dtd html 4.01 frameset//"sv) ||
-                     publicStarts(L"-//w3c//dtd html 4.01 transitional//"sv);
-  bool quirks = token.ForceQuirks || token.Name != L"html"sv || publicId == L"-//w3o//dtd w3 html strict 3.0//en//"sv ||
-                publicId == L"-/w3c/dtd html 4.0 transitional/en"sv || publicId == L"html"sv ||
-                systemId == L"http://www.ibm.com/data/dtd/v11/ibmxhtml1-transitional.dtd"sv ||
+  bool frameset401 = publicStarts(L"-//w3c//dtd html 4.01 frameset//") ||
+                     publicStarts(L"-//w3c//dtd html 4.01 transitional//");
+  bool quirks = token.ForceQuirks || token.Name != L"html" || publicId == L"-//w3o//dtd w3 html strict 3.0//en//" ||
+                publicId == L"-/w3c/dtd html 4.0 transitional/en" || publicId == L"html" ||
+                systemId == L"http://www.ibm.com/data/dtd/v11/ibmxhtml1-transitional.dtd" ||
                 std::any_of(std::begin(kQuirksPublicPrefixes), std::end(kQuirksPublicPrefixes), publicStarts) ||
                 (!token.HasSystemId && frameset401);
-  bool limited = publicStarts(L"-//w3c//dtd xhtml 1.0 frameset//"sv) ||
-                 publicStarts(L"-//w3c//dtd xhtml 1.0 transitional//"sv) || (token.HasSystemId && frameset401);
+  bool limited = publicStarts(L"-//w3c//dtd xhtml 1.0 frameset//") ||
+                 publicStarts(L"-//w3c//dtd xhtml 1.0 transitional//") || (token.HasSystemId && frameset401);
   FDocument.SetMode(quirks ? TQuirksMode::Quirks : limited ? TQuirksMode::LimitedQuirks : TQuirksMode::NoQuirks);
 }
 
@@ -661,14 +718,14 @@ void TTreeBuilder::BeforeHtml(TToken& token) {
     InsertComment(token, &FDocument);
     return;
   }
-  if (IsStart(token, L"html"sv)) {
+  if (IsStart(token, L"html")) {
     TElement& html = Create(token.Name, token.Attributes, TNamespace::Html);
     FDocument.AppendChild(html);
     Push(html);
     FMode = TMode::BeforeHead;
     return;
   }
-  if (token.Kind == TKind::EndTag && !OneOf(token.Name, {L"head"sv, L"body"sv, L"html"sv, L"br"sv})) return;
+  if (token.Kind == TKind::EndTag && !OneOf(token.Name, {L"head", L"body", L"html", L"br"})) return;
   TElement& html = FDocument.CreateElement(L"html");
   FDocument.AppendChild(html);
   Push(html);
@@ -682,19 +739,19 @@ void TTreeBuilder::BeforeHead(TToken& token) {
     InsertComment(token);
     return;
   }
-  if (IsStart(token, L"html"sv)) {
+  if (IsStart(token, L"html")) {
     InBody(token);
     return;
   }
-  if (IsStart(token, L"head"sv)) {
+  if (IsStart(token, L"head")) {
     FHeadElement = &Insert(token);
     FMode = TMode::InHead;
     return;
   }
-  if (token.Kind == TKind::EndTag && !OneOf(token.Name, {L"head"sv, L"body"sv, L"html"sv, L"br"sv})) return;
+  if (token.Kind == TKind::EndTag && !OneOf(token.Name, {L"head", L"body", L"html", L"br"})) return;
   TToken head;
   head.Kind = TKind::StartTag;
-  head.Name = L"head"sv;
+  head.Name = L"head";
   FHeadElement = &Insert(head);
   FMode = TMode::InHead;
   InHead(token);
@@ -710,54 +767,54 @@ void TTreeBuilder::InHead(TToken& token) {
     return;
   }
   if (token.Kind == TKind::Doctype) return;
-  if (IsStart(token, L"html"sv)) {
+  if (IsStart(token, L"html")) {
     InBody(token);
     return;
   }
-  if (IsStart(token, {L"base"sv, L"basefont"sv, L"bgsound"sv, L"link"sv, L"meta"sv})) {
+  if (IsStart(token, {L"base", L"basefont", L"bgsound", L"link", L"meta"})) {
     Insert(token, TNamespace::Html, false);
     return;
   }
-  if (IsStart(token, L"title"sv)) {
+  if (IsStart(token, L"title")) {
     RawText(token, TTokenizer::TState::Rcdata);
     return;
   }
-  if (IsStart(token, {L"noframes"sv, L"style"sv}) || (IsStart(token, L"noscript"sv) && FScripting)) {
+  if (IsStart(token, {L"noframes", L"style"}) || (IsStart(token, L"noscript") && FScripting)) {
     RawText(token, TTokenizer::TState::RawText);
     return;
   }
-  if (IsStart(token, L"noscript"sv)) {
+  if (IsStart(token, L"noscript")) {
     Insert(token);
     FMode = TMode::InHeadNoscript;
     return;
   }
-  if (IsStart(token, L"script"sv)) {
+  if (IsStart(token, L"script")) {
     RawText(token, TTokenizer::TState::ScriptData);
     return;
   }
-  if (IsEnd(token, L"head"sv)) {
+  if (IsEnd(token, L"head")) {
     Pop();
     FMode = TMode::AfterHead;
     return;
   }
-  if (IsStart(token, L"template"sv)) {
-    Insert(token);
+  if (IsStart(token, L"template")) {
+    if (!InsertOpen(token)) return;
     PushMarker();
     FFramesetOk = false;
     FMode = TMode::InTemplate;
     FTemplateModes.push_back(TMode::InTemplate);
     return;
   }
-  if (IsEnd(token, L"template"sv)) {
+  if (IsEnd(token, L"template")) {
     if (!TemplateOnStack()) return;
     GenerateAllImpliedEndTags();
-    PopUntil(L"template"sv);
+    PopUntil(L"template");
     ClearFormattingToMarker();
     if (!FTemplateModes.empty()) FTemplateModes.pop_back();
     ResetInsertionMode();
     return;
   }
-  if (IsStart(token, L"head"sv) || (token.Kind == TKind::EndTag && !OneOf(token.Name, {L"body"sv, L"html"sv, L"br"sv})))
+  if (IsStart(token, L"head") || (token.Kind == TKind::EndTag && !OneOf(token.Name, {L"body", L"html", L"br"})))
     return;
   Pop();
   FMode = TMode::AfterHead;
@@ -766,21 +823,21 @@ void TTreeBuilder::InHead(TToken& token) {
 
 void TTreeBuilder::InHeadNoscript(TToken& token) {
   if (token.Kind == TKind::Doctype) return;
-  if (IsStart(token, L"html"sv)) {
+  if (IsStart(token, L"html")) {
     InBody(token);
     return;
   }
-  if (IsEnd(token, L"noscript"sv)) {
+  if (IsEnd(token, L"noscript")) {
     Pop();
     FMode = TMode::InHead;
     return;
   }
   if (IsSpaceRun(token) || token.Kind == TKind::Comment ||
-      IsStart(token, {L"basefont"sv, L"bgsound"sv, L"link"sv, L"meta"sv, L"noframes"sv, L"style"sv})) {
+      IsStart(token, {L"basefont", L"bgsound", L"link", L"meta", L"noframes", L"style"})) {
     InHead(token);
     return;
   }
-  if (IsStart(token, {L"head"sv, L"noscript"sv}) || (token.Kind == TKind::EndTag && !IsEnd(token, L"br"sv))) return;
+  if (IsStart(token, {L"head", L"noscript"}) || (token.Kind == TKind::EndTag && !IsEnd(token, L"br"))) return;
   Pop();
   FMode = TMode::InHead;
   InHead(token);
@@ -796,38 +853,38 @@ void TTreeBuilder::AfterHead(TToken& token) {
     return;
   }
   if (token.Kind == TKind::Doctype) return;
-  if (IsStart(token, L"html"sv)) {
+  if (IsStart(token, L"html")) {
     InBody(token);
     return;
   }
-  if (IsStart(token, L"body"sv)) {
+  if (IsStart(token, L"body")) {
     Insert(token);
     FFramesetOk = false;
     FMode = TMode::InBody;
     return;
   }
-  if (IsStart(token, L"frameset"sv)) {
+  if (IsStart(token, L"frameset")) {
     Insert(token);
     FMode = TMode::InFrameset;
     return;
   }
-  if (IsStart(token, {L"base"sv, L"basefont"sv, L"bgsound"sv, L"link"sv, L"meta"sv, L"noframes"sv, L"script"sv, L"style"sv,
-                      L"template"sv, L"title"sv})) {
+  if (IsStart(token, {L"base", L"basefont", L"bgsound", L"link", L"meta", L"noframes", L"script", L"style",
+                      L"template", L"title"})) {
     if (!FHeadElement) return;
     FOpen.push_back(FHeadElement);
     InHead(token);
     RemoveFromStack(*FHeadElement);
     return;
   }
-  if (IsEnd(token, L"template"sv)) {
+  if (IsEnd(token, L"template")) {
     InHead(token);
     return;
   }
-  if (IsStart(token, L"head"sv) || (token.Kind == TKind::EndTag && !OneOf(token.Name, {L"body"sv, L"html"sv, L"br"sv})))
+  if (IsStart(token, L"head") || (token.Kind == TKind::EndTag && !OneOf(token.Name, {L"body", L"html", L"br"})))
     return;
   TToken body;
   body.Kind = TKind::StartTag;
-  body.Name = L"body"sv;
+  body.Name = L"body";
   Insert(body);
   FMode = TMode::InBody;
   InBody(token);
@@ -864,159 +921,156 @@ void TTreeBuilder::InBody(TToken& token) {
 void TTreeBuilder::InBodyStartTag(TToken& token) {
   const std::wstring& name = token.Name;
   auto closeP = [this] {
-    if (InScope(L"p"sv, TScope::Button)) ClosePElement();
+    if (InScope(L"p", TScope::Button)) ClosePElement();
   };
-  if (name == L"html"sv) {
+  if (name == L"html") {
     if (TemplateOnStack() || FOpen.empty()) return;
     for (const TAttribute& a : token.Attributes)
       if (!FOpen[0]->HasAttribute(a.Name)) FOpen[0]->SetAttribute(a.Name, a.Value);
-  } else if (OneOf(name, {L"base"sv, L"basefont"sv, L"bgsound"sv, L"link"sv, L"meta"sv, L"noframes"sv, L"script"sv, L"style"sv,
-                          L"template"sv, L"title"sv})) {
+  } else if (OneOf(name, {L"base", L"basefont", L"bgsound", L"link", L"meta", L"noframes", L"script", L"style",
+                          L"template", L"title"})) {
     InHead(token);
-  } else if (name == L"body"sv) {
-    if (FOpen.size() < 2 || !FOpen[1]->IsHtml(L"body"sv) || TemplateOnStack()) return;
+  } else if (name == L"body") {
+    if (FOpen.size() < 2 || !FOpen[1]->IsHtml(L"body") || TemplateOnStack()) return;
     FFramesetOk = false;
     for (const TAttribute& a : token.Attributes)
       if (!FOpen[1]->HasAttribute(a.Name)) FOpen[1]->SetAttribute(a.Name, a.Value);
-  } else if (name == L"frameset"sv) {
-    if (FOpen.size() < 2 || !FOpen[1]->IsHtml(L"body"sv) || !FFramesetOk) return;
+  } else if (name == L"frameset") {
+    if (FOpen.size() < 2 || !FOpen[1]->IsHtml(L"body") || !FFramesetOk) return;
     if (TNode* parent = FOpen[1]->Parent()) parent->RemoveChild(*FOpen[1]);
     while (FOpen.size() > 1) Pop();
     Insert(token);
     FMode = TMode::InFrameset;
-  } else if (OneOf(name, {L"address"sv, L"article"sv, L"aside"sv, L"blockquote"sv, L"center"sv, L"details"sv, L"dialog"sv, L"dir"sv,
-                          L"div"sv, L"dl"sv, L"fieldset"sv, L"figcaption"sv, L"figure"sv, L"footer"sv, L"header"sv, L"hgroup"sv,
-                          L"main"sv, L"menu"sv, L"nav"sv, L"ol"sv, L"p"sv, L"search"sv, L"section"sv, L"summary"sv, L"ul"sv})) {
+  } else if (OneOf(name, {L"address", L"article", L"aside", L"blockquote", L"center", L"details", L"dialog", L"dir",
+                          L"div", L"dl", L"fieldset", L"figcaption", L"figure", L"footer", L"header", L"hgroup",
+                          L"main", L"menu", L"nav", L"ol", L"p", L"search", L"section", L"summary", L"ul"})) {
     closeP();
     Insert(token);
-  } else if (OneOf(name, {L"h1"sv, L"h2"sv, L"h3"sv, L"h4"sv, L"h5"sv, L"h6"sv})) {
+  } else if (OneOf(name, {L"h1", L"h2", L"h3", L"h4", L"h5", L"h6"})) {
     closeP();
-    if (IsHtmlOneOf(Current(), {L"h1"sv, L"h2"sv, L"h3"sv, L"h4"sv, L"h5"sv, L"h6"sv})) Pop();
+    if (IsHtmlOneOf(Current(), {L"h1", L"h2", L"h3", L"h4", L"h5", L"h6"})) Pop();
     Insert(token);
-  } else if (name == L"pre"sv || name == L"listing"sv) {
+  } else if (name == L"pre" || name == L"listing") {
     closeP();
     Insert(token);
     FSkipLineFeed = true;
     FFramesetOk = false;
-  } else if (name == L"form"sv) {
+  } else if (name == L"form") {
     bool templ = TemplateOnStack();
     if (FFormElement && !templ) return;
     closeP();
-    TElement& form = Insert(token);
-    if (!templ) FFormElement = &form;
-  } else if (name == L"li"sv || name == L"dd"sv || name == L"dt"sv) {
+    if (InsertOpen(token) && !templ) FFormElement = Current();
+  } else if (name == L"li" || name == L"dd" || name == L"dt") {
     FFramesetOk = false;
     for (size_t i = FOpen.size(); i-- > 0;) {
       TElement* node = FOpen[i];
-      bool match = name == L"li"sv ? node->IsHtml(L"li"sv) : IsHtmlOneOf(node, {L"dd"sv, L"dt"sv});
+      bool match = name == L"li" ? node->IsHtml(L"li") : IsHtmlOneOf(node, {L"dd", L"dt"});
       if (match) {
         GenerateImpliedEndTags(node->LocalName());
         std::wstring closing = node->LocalName();
         PopUntil(closing);
         break;
       }
-      if (IsSpecial(node) && !IsHtmlOneOf(node, {L"address"sv, L"div"sv, L"p"sv})) break;
+      if (IsSpecial(node) && !IsHtmlOneOf(node, {L"address", L"div", L"p"})) break;
     }
     closeP();
     Insert(token);
-  } else if (name == L"plaintext"sv) {
+  } else if (name == L"plaintext") {
     closeP();
     Insert(token);
     FTokenizer->SetState(TTokenizer::TState::PlainText);
-  } else if (name == L"button"sv) {
-    if (InScope(L"button"sv)) {
+  } else if (name == L"button") {
+    if (InScope(L"button")) {
       GenerateImpliedEndTags();
-      PopUntil(L"button"sv);
+      PopUntil(L"button");
     }
     ReconstructFormatting();
     Insert(token);
     FFramesetOk = false;
-  } else if (name == L"a"sv) {
-    if (TElement* a = FormattingAfterMarker(L"a"sv)) {
+  } else if (name == L"a") {
+    if (TElement* a = FormattingAfterMarker(L"a")) {
       TToken end;
       end.Kind = TKind::EndTag;
-      end.Name = L"a"sv;
+      end.Name = L"a";
       if (!AdoptionAgency(end)) AnyOtherEndTag(end);
       RemoveFormatting(*a);
       RemoveFromStack(*a);
     }
     ReconstructFormatting();
     PushFormatting(Insert(token), token);
-  } else if (OneOf(name, {L"b"sv, L"big"sv, L"code"sv, L"em"sv, L"font"sv, L"i"sv, L"s"sv, L"small"sv, L"strike"sv, L"strong"sv, L"tt"sv,
-                          L"u"sv})) {
+  } else if (OneOf(name, {L"b", L"big", L"code", L"em", L"font", L"i", L"s", L"small", L"strike", L"strong", L"tt",
+                          L"u"})) {
     ReconstructFormatting();
     PushFormatting(Insert(token), token);
-  } else if (name == L"nobr"sv) {
+  } else if (name == L"nobr") {
     ReconstructFormatting();
-    if (InScope(L"nobr"sv)) {
+    if (InScope(L"nobr")) {
       if (!AdoptionAgency(token)) AnyOtherEndTag(token);
       ReconstructFormatting();
     }
     PushFormatting(Insert(token), token);
-  } else if (OneOf(name, {L"applet"sv, L"marquee"sv, L"object"sv})) {
+  } else if (OneOf(name, {L"applet", L"marquee", L"object"})) {
     ReconstructFormatting();
-    Insert(token);
-    PushMarker();
+    if (InsertOpen(token)) PushMarker();
     FFramesetOk = false;
-  } else if (name == L"table"sv) {
+  } else if (name == L"table") {
     if (FDocument.Mode() != TQuirksMode::Quirks) closeP();
-    Insert(token);
     FFramesetOk = false;
-    FMode = TMode::InTable;
-  } else if (OneOf(name, {L"area"sv, L"br"sv, L"embed"sv, L"img"sv, L"keygen"sv, L"wbr"sv})) {
+    if (InsertOpen(token)) FMode = TMode::InTable;
+  } else if (OneOf(name, {L"area", L"br", L"embed", L"img", L"keygen", L"wbr"})) {
     ReconstructFormatting();
     Insert(token, TNamespace::Html, false);
     FFramesetOk = false;
-  } else if (name == L"input"sv) {
+  } else if (name == L"input") {
     ReconstructFormatting();
     Insert(token, TNamespace::Html, false);
-    const std::wstring* type = token.Attribute(L"type"sv);
-    if (!type || Lowered(*type) != L"hidden"sv) FFramesetOk = false;
-  } else if (OneOf(name, {L"param"sv, L"source"sv, L"track"sv})) {
+    const std::wstring* type = token.Attribute(L"type");
+    if (!type || Lowered(*type) != L"hidden") FFramesetOk = false;
+  } else if (OneOf(name, {L"param", L"source", L"track"})) {
     Insert(token, TNamespace::Html, false);
-  } else if (name == L"hr"sv) {
+  } else if (name == L"hr") {
     closeP();
     Insert(token, TNamespace::Html, false);
     FFramesetOk = false;
-  } else if (name == L"image"sv) {
-    token.Name = L"img"sv;
+  } else if (name == L"image") {
+    token.Name = L"img";
     InBodyStartTag(token);
-  } else if (name == L"textarea"sv) {
+  } else if (name == L"textarea") {
     FOpen.push_back(&Insert(token, TNamespace::Html, false));
     FSkipLineFeed = true;
     FTokenizer->SetState(TTokenizer::TState::Rcdata);
     FOriginalMode = FMode;
     FFramesetOk = false;
     FMode = TMode::Text;
-  } else if (name == L"xmp"sv) {
+  } else if (name == L"xmp") {
     closeP();
     ReconstructFormatting();
     FFramesetOk = false;
     RawText(token, TTokenizer::TState::RawText);
-  } else if (name == L"iframe"sv) {
+  } else if (name == L"iframe") {
     FFramesetOk = false;
     RawText(token, TTokenizer::TState::RawText);
-  } else if (name == L"noembed"sv || (name == L"noscript"sv && FScripting)) {
+  } else if (name == L"noembed" || (name == L"noscript" && FScripting)) {
     RawText(token, TTokenizer::TState::RawText);
-  } else if (name == L"select"sv) {
+  } else if (name == L"select") {
     ReconstructFormatting();
-    Insert(token);
     FFramesetOk = false;
+    if (!InsertOpen(token)) return;
     bool table = FMode == TMode::InTable || FMode == TMode::InCaption || FMode == TMode::InTableBody ||
                  FMode == TMode::InRow || FMode == TMode::InCell;
     FMode = table ? TMode::InSelectInTable : TMode::InSelect;
-  } else if (name == L"optgroup"sv || name == L"option"sv) {
-    if (IsCurrent(L"option"sv)) Pop();
+  } else if (name == L"optgroup" || name == L"option") {
+    if (IsCurrent(L"option")) Pop();
     ReconstructFormatting();
     Insert(token);
-  } else if (OneOf(name, {L"rb"sv, L"rtc"sv, L"rp"sv, L"rt"sv})) {
-    if (InScope(L"ruby"sv)) GenerateImpliedEndTags(name == L"rp"sv || name == L"rt"sv ? L"rtc"sv : L""sv);
+  } else if (OneOf(name, {L"rb", L"rtc", L"rp", L"rt"})) {
+    if (InScope(L"ruby")) GenerateImpliedEndTags(name == L"rp" || name == L"rt" ? L"rtc" : L"");
     Insert(token);
-  } else if (name == L"math"sv || name == L"svg"sv) {
+  } else if (name == L"math" || name == L"svg") {
     ReconstructFormatting();
-    InsertForeign(token, name == L"math"sv ? TNamespace::MathMl : TNamespace::Svg);
-  } else if (OneOf(name, {L"caption"sv, L"col"sv, L"colgroup"sv, L"frame"sv, L"head"sv, L"tbody"sv, L"td"sv, L"tfoot"sv, L"th"sv,
-                          L"thead"sv, L"tr"sv})) {
+    InsertForeign(token, name == L"math" ? TNamespace::MathMl : TNamespace::Svg);
+  } else if (OneOf(name, {L"caption", L"col", L"colgroup", L"frame", L"head", L"tbody", L"td", L"tfoot", L"th",
+                          L"thead", L"tr"})) {
     return;
   } else {
     ReconstructFormatting();
@@ -1026,20 +1080,20 @@ void TTreeBuilder::InBodyStartTag(TToken& token) {
 
 void TTreeBuilder::InBodyEndTag(TToken& token) {
   const std::wstring& name = token.Name;
-  if (name == L"template"sv) {
+  if (name == L"template") {
     InHead(token);
-  } else if (name == L"body"sv || name == L"html"sv) {
-    if (!InScope(L"body"sv)) return;
+  } else if (name == L"body" || name == L"html") {
+    if (!InScope(L"body")) return;
     FMode = TMode::AfterBody;
-    if (name == L"html"sv) AfterBody(token);
-  } else if (OneOf(name, {L"address"sv, L"article"sv, L"aside"sv, L"blockquote"sv, L"button"sv, L"center"sv, L"details"sv,
-                          L"dialog"sv, L"dir"sv, L"div"sv, L"dl"sv, L"fieldset"sv, L"figcaption"sv, L"figure"sv, L"footer"sv,
-                          L"header"sv, L"hgroup"sv, L"listing"sv, L"main"sv, L"menu"sv, L"nav"sv, L"ol"sv, L"pre"sv, L"search"sv,
-                          L"section"sv, L"summary"sv, L"ul"sv})) {
+    if (name == L"html") AfterBody(token);
+  } else if (OneOf(name, {L"address", L"article", L"aside", L"blockquote", L"button", L"center", L"details",
+                          L"dialog", L"dir", L"div", L"dl", L"fieldset", L"figcaption", L"figure", L"footer",
+                          L"header", L"hgroup", L"listing", L"main", L"menu", L"nav", L"ol", L"pre", L"search",
+                          L"section", L"summary", L"ul"})) {
     if (!InScope(name)) return;
     GenerateImpliedEndTags();
     PopUntil(name);
-  } else if (name == L"form"sv) {
+  } else if (name == L"form") {
     if (!TemplateOnStack()) {
       TElement* node = FFormElement;
       FFormElement = nullptr;
@@ -1047,39 +1101,39 @@ void TTreeBuilder::InBodyEndTag(TToken& token) {
       GenerateImpliedEndTags();
       RemoveFromStack(*node);
     } else {
-      if (!InScope(L"form"sv)) return;
+      if (!InScope(L"form")) return;
       GenerateImpliedEndTags();
-      PopUntil(L"form"sv);
+      PopUntil(L"form");
     }
-  } else if (name == L"p"sv) {
-    if (!InScope(L"p"sv, TScope::Button)) {
+  } else if (name == L"p") {
+    if (!InScope(L"p", TScope::Button)) {
       TToken p;
       p.Kind = TKind::StartTag;
-      p.Name = L"p"sv;
+      p.Name = L"p";
       Insert(p);
     }
     ClosePElement();
-  } else if (name == L"li"sv) {
-    if (!InScope(L"li"sv, TScope::ListItem)) return;
-    GenerateImpliedEndTags(L"li"sv);
-    PopUntil(L"li"sv);
-  } else if (name == L"dd"sv || name == L"dt"sv) {
+  } else if (name == L"li") {
+    if (!InScope(L"li", TScope::ListItem)) return;
+    GenerateImpliedEndTags(L"li");
+    PopUntil(L"li");
+  } else if (name == L"dd" || name == L"dt") {
     if (!InScope(name)) return;
     GenerateImpliedEndTags(name);
     PopUntil(name);
-  } else if (OneOf(name, {L"h1"sv, L"h2"sv, L"h3"sv, L"h4"sv, L"h5"sv, L"h6"sv})) {
+  } else if (OneOf(name, {L"h1", L"h2", L"h3", L"h4", L"h5", L"h6"})) {
     if (!HeadingInScope()) return;
     GenerateImpliedEndTags();
-    PopUntilOneOf({L"h1"sv, L"h2"sv, L"h3"sv, L"h4"sv, L"h5"sv, L"h6"sv});
-  } else if (OneOf(name, {L"a"sv, L"b"sv, L"big"sv, L"code"sv, L"em"sv, L"font"sv, L"i"sv, L"nobr"sv, L"s"sv, L"small"sv, L"strike"sv,
-                          L"strong"sv, L"tt"sv, L"u"sv})) {
+    PopUntilOneOf({L"h1", L"h2", L"h3", L"h4", L"h5", L"h6"});
+  } else if (OneOf(name, {L"a", L"b", L"big", L"code", L"em", L"font", L"i", L"nobr", L"s", L"small", L"strike",
+                          L"strong", L"tt", L"u"})) {
     if (!AdoptionAgency(token)) AnyOtherEndTag(token);
-  } else if (OneOf(name, {L"applet"sv, L"marquee"sv, L"object"sv})) {
+  } else if (OneOf(name, {L"applet", L"marquee", L"object"})) {
     if (!InScope(name)) return;
     GenerateImpliedEndTags();
     PopUntil(name);
     ClearFormattingToMarker();
-  } else if (name == L"br"sv) {
+  } else if (name == L"br") {
     token.Kind = TKind::StartTag;
     token.Attributes.clear();
     InBodyStartTag(token);
@@ -1095,12 +1149,12 @@ void TTreeBuilder::Text(TToken& token) {
     Pop();
     FMode = FOriginalMode;
     Process(FMode, token);
-  } else if (IsEnd(token, L"script"sv)) {
+  } else if (IsEnd(token, L"script")) {
     TElement* script = Current();
     Pop();
     FMode = FOriginalMode;
     // Last: the host may run the script, which may write text that is parsed right away.
-    if (FHost && script && script->IsHtml(L"script"sv) && FHost->ScriptEnded(*script)) FBlocked = true;
+    if (FHost && script && script->IsHtml(L"script") && FHost->ScriptEnded(*script)) FBlocked = true;
   } else if (token.Kind == TKind::EndTag) {
     Pop();
     FMode = FOriginalMode;
@@ -1113,11 +1167,11 @@ void TTreeBuilder::InTable(TToken& token) {
     InBody(token);
     FFosterParenting = false;
   };
-  auto clearToTable = [this] { ClearStackBackTo({L"table"sv, L"template"sv, L"html"sv}); };
+  auto clearToTable = [this] { ClearStackBackTo({L"table", L"template", L"html"}); };
   const std::wstring& name = token.Name;
   switch (token.Kind) {
     case TKind::Characters:
-      if (IsHtmlOneOf(Current(), {L"table"sv, L"tbody"sv, L"template"sv, L"tfoot"sv, L"thead"sv, L"tr"sv})) {
+      if (IsHtmlOneOf(Current(), {L"table", L"tbody", L"template", L"tfoot", L"thead", L"tr"})) {
         FTableText.clear();
         FTableTextHasNonSpace = false;
         FOriginalMode = FMode;
@@ -1136,43 +1190,43 @@ void TTreeBuilder::InTable(TToken& token) {
       InBody(token);
       return;
     case TKind::StartTag:
-      if (name == L"caption"sv) {
+      if (name == L"caption") {
         clearToTable();
+        if (!InsertOpen(token)) return;
         PushMarker();
-        Insert(token);
         FMode = TMode::InCaption;
-      } else if (name == L"colgroup"sv || name == L"col"sv) {
+      } else if (name == L"colgroup" || name == L"col") {
         clearToTable();
         TToken group;
         group.Kind = TKind::StartTag;
-        group.Name = L"colgroup"sv;
-        Insert(name == L"col"sv ? group : token);
+        group.Name = L"colgroup";
+        if (!InsertOpen(name == L"col" ? group : token)) return;
         FMode = TMode::InColumnGroup;
-        if (name == L"col"sv) InColumnGroup(token);
-      } else if (OneOf(name, {L"tbody"sv, L"tfoot"sv, L"thead"sv, L"td"sv, L"th"sv, L"tr"sv})) {
+        if (name == L"col") InColumnGroup(token);
+      } else if (OneOf(name, {L"tbody", L"tfoot", L"thead", L"td", L"th", L"tr"})) {
         clearToTable();
-        bool implied = OneOf(name, {L"td"sv, L"th"sv, L"tr"sv});
+        bool implied = OneOf(name, {L"td", L"th", L"tr"});
         TToken body;
         body.Kind = TKind::StartTag;
-        body.Name = L"tbody"sv;
-        Insert(implied ? body : token);
+        body.Name = L"tbody";
+        if (!InsertOpen(implied ? body : token)) return;
         FMode = TMode::InTableBody;
         if (implied) InTableBody(token);
-      } else if (name == L"table"sv) {
-        if (!InScope(L"table"sv, TScope::Table)) return;
-        PopUntil(L"table"sv);
+      } else if (name == L"table") {
+        if (!InScope(L"table", TScope::Table)) return;
+        PopUntil(L"table");
         ResetInsertionMode();
         Process(FMode, token);
-      } else if (OneOf(name, {L"style"sv, L"script"sv, L"template"sv})) {
+      } else if (OneOf(name, {L"style", L"script", L"template"})) {
         InHead(token);
-      } else if (name == L"input"sv) {
-        const std::wstring* type = token.Attribute(L"type"sv);
-        if (!type || Lowered(*type) != L"hidden"sv) {
+      } else if (name == L"input") {
+        const std::wstring* type = token.Attribute(L"type");
+        if (!type || Lowered(*type) != L"hidden") {
           anythingElse();
           return;
         }
         Insert(token, TNamespace::Html, false);
-      } else if (name == L"form"sv) {
+      } else if (name == L"form") {
         if (TemplateOnStack() || FFormElement) return;
         FFormElement = &Insert(token, TNamespace::Html, false);
       } else {
@@ -1180,14 +1234,14 @@ void TTreeBuilder::InTable(TToken& token) {
       }
       return;
     case TKind::EndTag:
-      if (name == L"table"sv) {
-        if (!InScope(L"table"sv, TScope::Table)) return;
-        PopUntil(L"table"sv);
+      if (name == L"table") {
+        if (!InScope(L"table", TScope::Table)) return;
+        PopUntil(L"table");
         ResetInsertionMode();
-      } else if (OneOf(name, {L"body"sv, L"caption"sv, L"col"sv, L"colgroup"sv, L"html"sv, L"tbody"sv, L"td"sv, L"tfoot"sv, L"th"sv,
-                              L"thead"sv, L"tr"sv})) {
+      } else if (OneOf(name, {L"body", L"caption", L"col", L"colgroup", L"html", L"tbody", L"td", L"tfoot", L"th",
+                              L"thead", L"tr"})) {
         return;
-      } else if (name == L"template"sv) {
+      } else if (name == L"template") {
         InHead(token);
       } else {
         anythingElse();
@@ -1220,20 +1274,20 @@ void TTreeBuilder::InTableText(TToken& token) {
 
 void TTreeBuilder::InCaption(TToken& token) {
   auto closeCaption = [this] {
-    if (!InScope(L"caption"sv, TScope::Table)) return false;
+    if (!InScope(L"caption", TScope::Table)) return false;
     GenerateImpliedEndTags();
-    PopUntil(L"caption"sv);
+    PopUntil(L"caption");
     ClearFormattingToMarker();
     FMode = TMode::InTable;
     return true;
   };
-  if (IsEnd(token, L"caption"sv)) {
+  if (IsEnd(token, L"caption")) {
     closeCaption();
-  } else if (IsStart(token, {L"caption"sv, L"col"sv, L"colgroup"sv, L"tbody"sv, L"td"sv, L"tfoot"sv, L"th"sv, L"thead"sv, L"tr"sv}) ||
-             IsEnd(token, L"table"sv)) {
+  } else if (IsStart(token, {L"caption", L"col", L"colgroup", L"tbody", L"td", L"tfoot", L"th", L"thead", L"tr"}) ||
+             IsEnd(token, L"table")) {
     if (closeCaption()) InTable(token);
-  } else if (IsEnd(token, {L"body"sv, L"col"sv, L"colgroup"sv, L"html"sv, L"tbody"sv, L"td"sv, L"tfoot"sv, L"th"sv, L"thead"sv,
-                           L"tr"sv})) {
+  } else if (IsEnd(token, {L"body", L"col", L"colgroup", L"html", L"tbody", L"td", L"tfoot", L"th", L"thead",
+                           L"tr"})) {
     return;
   } else {
     InBody(token);
@@ -1246,19 +1300,19 @@ void TTreeBuilder::InColumnGroup(TToken& token) {
   } else if (token.Kind == TKind::Comment) {
     InsertComment(token);
   } else if (token.Kind == TKind::Doctype) {
-  } else if (IsStart(token, L"html"sv) || token.Kind == TKind::EndOfFile) {
+  } else if (IsStart(token, L"html") || token.Kind == TKind::EndOfFile) {
     InBody(token);
-  } else if (IsStart(token, L"col"sv)) {
+  } else if (IsStart(token, L"col")) {
     Insert(token, TNamespace::Html, false);
-  } else if (IsEnd(token, L"colgroup"sv)) {
-    if (!IsCurrent(L"colgroup"sv)) return;
+  } else if (IsEnd(token, L"colgroup")) {
+    if (!IsCurrent(L"colgroup")) return;
     Pop();
     FMode = TMode::InTable;
-  } else if (IsEnd(token, L"col"sv)) {
-  } else if (IsStart(token, L"template"sv) || IsEnd(token, L"template"sv)) {
+  } else if (IsEnd(token, L"col")) {
+  } else if (IsStart(token, L"template") || IsEnd(token, L"template")) {
     InHead(token);
   } else {
-    if (!IsCurrent(L"colgroup"sv)) return;
+    if (!IsCurrent(L"colgroup")) return;
     Pop();
     FMode = TMode::InTable;
     InTable(token);
@@ -1266,33 +1320,32 @@ void TTreeBuilder::InColumnGroup(TToken& token) {
 }
 
 void TTreeBuilder::InTableBody(TToken& token) {
-  auto clearToBody = [this] { ClearStackBackTo({L"tbody"sv, L"tfoot"sv, L"thead"sv, L"template"sv, L"html"sv}); };
-  if (IsStart(token, L"tr"sv)) {
+  auto clearToBody = [this] { ClearStackBackTo({L"tbody", L"tfoot", L"thead", L"template", L"html"}); };
+  if (IsStart(token, L"tr")) {
     clearToBody();
-    Insert(token);
-    FMode = TMode::InRow;
-  } else if (IsStart(token, {L"th"sv, L"td"sv})) {
+    if (InsertOpen(token)) FMode = TMode::InRow;
+  } else if (IsStart(token, {L"th", L"td"})) {
     clearToBody();
     TToken row;
     row.Kind = TKind::StartTag;
-    row.Name = L"tr"sv;
-    Insert(row);
+    row.Name = L"tr";
+    if (!InsertOpen(row)) return;
     FMode = TMode::InRow;
     InRow(token);
-  } else if (IsEnd(token, {L"tbody"sv, L"tfoot"sv, L"thead"sv})) {
+  } else if (IsEnd(token, {L"tbody", L"tfoot", L"thead"})) {
     if (!InScope(token.Name, TScope::Table)) return;
     clearToBody();
     Pop();
     FMode = TMode::InTable;
-  } else if (IsStart(token, {L"caption"sv, L"col"sv, L"colgroup"sv, L"tbody"sv, L"tfoot"sv, L"thead"sv}) ||
-             IsEnd(token, L"table"sv)) {
-    if (!InScope(L"tbody"sv, TScope::Table) && !InScope(L"thead"sv, TScope::Table) && !InScope(L"tfoot"sv, TScope::Table))
+  } else if (IsStart(token, {L"caption", L"col", L"colgroup", L"tbody", L"tfoot", L"thead"}) ||
+             IsEnd(token, L"table")) {
+    if (!InScope(L"tbody", TScope::Table) && !InScope(L"thead", TScope::Table) && !InScope(L"tfoot", TScope::Table))
       return;
     clearToBody();
     Pop();
     FMode = TMode::InTable;
     InTable(token);
-  } else if (IsEnd(token, {L"body"sv, L"caption"sv, L"col"sv, L"colgroup"sv, L"html"sv, L"td"sv, L"th"sv, L"tr"sv})) {
+  } else if (IsEnd(token, {L"body", L"caption", L"col", L"colgroup", L"html", L"td", L"th", L"tr"})) {
     return;
   } else {
     InTable(token);
@@ -1301,26 +1354,26 @@ void TTreeBuilder::InTableBody(TToken& token) {
 
 void TTreeBuilder::InRow(TToken& token) {
   auto closeRow = [this] {
-    if (!InScope(L"tr"sv, TScope::Table)) return false;
-    ClearStackBackTo({L"tr"sv, L"template"sv, L"html"sv});
+    if (!InScope(L"tr", TScope::Table)) return false;
+    ClearStackBackTo({L"tr", L"template", L"html"});
     Pop();
     FMode = TMode::InTableBody;
     return true;
   };
-  if (IsStart(token, {L"th"sv, L"td"sv})) {
-    ClearStackBackTo({L"tr"sv, L"template"sv, L"html"sv});
-    Insert(token);
+  if (IsStart(token, {L"th", L"td"})) {
+    ClearStackBackTo({L"tr", L"template", L"html"});
+    if (!InsertOpen(token)) return;
     FMode = TMode::InCell;
     PushMarker();
-  } else if (IsEnd(token, L"tr"sv)) {
+  } else if (IsEnd(token, L"tr")) {
     closeRow();
-  } else if (IsStart(token, {L"caption"sv, L"col"sv, L"colgroup"sv, L"tbody"sv, L"tfoot"sv, L"thead"sv, L"tr"sv}) ||
-             IsEnd(token, L"table"sv)) {
+  } else if (IsStart(token, {L"caption", L"col", L"colgroup", L"tbody", L"tfoot", L"thead", L"tr"}) ||
+             IsEnd(token, L"table")) {
     if (closeRow()) InTableBody(token);
-  } else if (IsEnd(token, {L"tbody"sv, L"tfoot"sv, L"thead"sv})) {
+  } else if (IsEnd(token, {L"tbody", L"tfoot", L"thead"})) {
     if (!InScope(token.Name, TScope::Table)) return;
     if (closeRow()) InTableBody(token);
-  } else if (IsEnd(token, {L"body"sv, L"caption"sv, L"col"sv, L"colgroup"sv, L"html"sv, L"td"sv, L"th"sv})) {
+  } else if (IsEnd(token, {L"body", L"caption", L"col", L"colgroup", L"html", L"td", L"th"})) {
     return;
   } else {
     InTable(token);
@@ -1328,19 +1381,19 @@ void TTreeBuilder::InRow(TToken& token) {
 }
 
 void TTreeBuilder::InCell(TToken& token) {
-  if (IsEnd(token, {L"td"sv, L"th"sv})) {
+  if (IsEnd(token, {L"td", L"th"})) {
     if (!InScope(token.Name, TScope::Table)) return;
     GenerateImpliedEndTags();
     PopUntil(token.Name);
     ClearFormattingToMarker();
     FMode = TMode::InRow;
-  } else if (IsStart(token, {L"caption"sv, L"col"sv, L"colgroup"sv, L"tbody"sv, L"td"sv, L"tfoot"sv, L"th"sv, L"thead"sv, L"tr"sv})) {
-    if (!InScope(L"td"sv, TScope::Table) && !InScope(L"th"sv, TScope::Table)) return;
+  } else if (IsStart(token, {L"caption", L"col", L"colgroup", L"tbody", L"td", L"tfoot", L"th", L"thead", L"tr"})) {
+    if (!InScope(L"td", TScope::Table) && !InScope(L"th", TScope::Table)) return;
     CloseCell();
     InRow(token);
-  } else if (IsEnd(token, {L"body"sv, L"caption"sv, L"col"sv, L"colgroup"sv, L"html"sv})) {
+  } else if (IsEnd(token, {L"body", L"caption", L"col", L"colgroup", L"html"})) {
     return;
-  } else if (IsEnd(token, {L"table"sv, L"tbody"sv, L"tfoot"sv, L"thead"sv, L"tr"sv})) {
+  } else if (IsEnd(token, {L"table", L"tbody", L"tfoot", L"thead", L"tr"})) {
     if (!InScope(token.Name, TScope::Table)) return;
     CloseCell();
     InRow(token);
@@ -1351,8 +1404,8 @@ void TTreeBuilder::InCell(TToken& token) {
 
 void TTreeBuilder::InSelect(TToken& token) {
   auto closeSelect = [this] {
-    if (!InScope(L"select"sv, TScope::Select)) return false;
-    PopUntil(L"select"sv);
+    if (!InScope(L"select", TScope::Select)) return false;
+    PopUntil(L"select");
     ResetInsertionMode();
     return true;
   };
@@ -1369,32 +1422,32 @@ void TTreeBuilder::InSelect(TToken& token) {
       InBody(token);
       return;
     case TKind::StartTag:
-      if (token.Name == L"html"sv) {
+      if (token.Name == L"html") {
         InBody(token);
-      } else if (token.Name == L"option"sv) {
-        if (IsCurrent(L"option"sv)) Pop();
+      } else if (token.Name == L"option") {
+        if (IsCurrent(L"option")) Pop();
         Insert(token);
-      } else if (token.Name == L"optgroup"sv || token.Name == L"hr"sv) {
-        if (IsCurrent(L"option"sv)) Pop();
-        if (IsCurrent(L"optgroup"sv)) Pop();
-        Insert(token, TNamespace::Html, token.Name != L"hr"sv);
-      } else if (token.Name == L"select"sv) {
+      } else if (token.Name == L"optgroup" || token.Name == L"hr") {
+        if (IsCurrent(L"option")) Pop();
+        if (IsCurrent(L"optgroup")) Pop();
+        Insert(token, TNamespace::Html, token.Name != L"hr");
+      } else if (token.Name == L"select") {
         closeSelect();
-      } else if (OneOf(token.Name, {L"input"sv, L"keygen"sv, L"textarea"sv})) {
+      } else if (OneOf(token.Name, {L"input", L"keygen", L"textarea"})) {
         if (closeSelect()) Process(FMode, token);
-      } else if (token.Name == L"script"sv || token.Name == L"template"sv) {
+      } else if (token.Name == L"script" || token.Name == L"template") {
         InHead(token);
       }
       return;
     case TKind::EndTag:
-      if (token.Name == L"optgroup"sv) {
-        if (IsCurrent(L"option"sv) && FOpen.size() >= 2 && FOpen[FOpen.size() - 2]->IsHtml(L"optgroup"sv)) Pop();
-        if (IsCurrent(L"optgroup"sv)) Pop();
-      } else if (token.Name == L"option"sv) {
-        if (IsCurrent(L"option"sv)) Pop();
-      } else if (token.Name == L"select"sv) {
+      if (token.Name == L"optgroup") {
+        if (IsCurrent(L"option") && FOpen.size() >= 2 && FOpen[FOpen.size() - 2]->IsHtml(L"optgroup")) Pop();
+        if (IsCurrent(L"optgroup")) Pop();
+      } else if (token.Name == L"option") {
+        if (IsCurrent(L"option")) Pop();
+      } else if (token.Name == L"select") {
         closeSelect();
-      } else if (token.Name == L"template"sv) {
+      } else if (token.Name == L"template") {
         InHead(token);
       }
       return;
@@ -1402,9 +1455,9 @@ void TTreeBuilder::InSelect(TToken& token) {
 }
 
 void TTreeBuilder::InSelectInTable(TToken& token) {
-  TNames table = {L"caption"sv, L"table"sv, L"tbody"sv, L"tfoot"sv, L"thead"sv, L"tr"sv, L"td"sv, L"th"sv};
+  TNames table = {L"caption", L"table", L"tbody", L"tfoot", L"thead", L"tr", L"td", L"th"};
   if (IsStart(token, table) || (IsEnd(token, table) && InScope(token.Name, TScope::Table))) {
-    PopUntil(L"select"sv);
+    PopUntil(L"select");
     ResetInsertionMode();
     Process(FMode, token);
   } else if (IsEnd(token, table)) {
@@ -1428,29 +1481,29 @@ void TTreeBuilder::InTemplate(TToken& token) {
       InBody(token);
       return;
     case TKind::StartTag:
-      if (OneOf(token.Name, {L"base"sv, L"basefont"sv, L"bgsound"sv, L"link"sv, L"meta"sv, L"noframes"sv, L"script"sv, L"style"sv,
-                             L"template"sv, L"title"sv}))
+      if (OneOf(token.Name, {L"base", L"basefont", L"bgsound", L"link", L"meta", L"noframes", L"script", L"style",
+                             L"template", L"title"}))
         InHead(token);
-      else if (OneOf(token.Name, {L"caption"sv, L"colgroup"sv, L"tbody"sv, L"tfoot"sv, L"thead"sv}))
+      else if (OneOf(token.Name, {L"caption", L"colgroup", L"tbody", L"tfoot", L"thead"}))
         switchTo(TMode::InTable);
-      else if (token.Name == L"col"sv)
+      else if (token.Name == L"col")
         switchTo(TMode::InColumnGroup);
-      else if (token.Name == L"tr"sv)
+      else if (token.Name == L"tr")
         switchTo(TMode::InTableBody);
-      else if (token.Name == L"td"sv || token.Name == L"th"sv)
+      else if (token.Name == L"td" || token.Name == L"th")
         switchTo(TMode::InRow);
       else
         switchTo(TMode::InBody);
       return;
     case TKind::EndTag:
-      if (token.Name == L"template"sv) InHead(token);
+      if (token.Name == L"template") InHead(token);
       return;
     case TKind::EndOfFile:
       if (!TemplateOnStack()) {
         StopParsing();
         return;
       }
-      PopUntil(L"template"sv);
+      PopUntil(L"template");
       ClearFormattingToMarker();
       if (!FTemplateModes.empty()) FTemplateModes.pop_back();
       ResetInsertionMode();
@@ -1460,12 +1513,12 @@ void TTreeBuilder::InTemplate(TToken& token) {
 }
 
 void TTreeBuilder::AfterBody(TToken& token) {
-  if (IsSpaceRun(token) || IsStart(token, L"html"sv)) {
+  if (IsSpaceRun(token) || IsStart(token, L"html")) {
     InBody(token);
   } else if (token.Kind == TKind::Comment) {
     if (!FOpen.empty()) InsertComment(token, FOpen[0]);
   } else if (token.Kind == TKind::Doctype) {
-  } else if (IsEnd(token, L"html"sv)) {
+  } else if (IsEnd(token, L"html")) {
     if (!FContext) FMode = TMode::AfterAfterBody;
   } else if (token.Kind == TKind::EndOfFile) {
     StopParsing();
@@ -1480,17 +1533,17 @@ void TTreeBuilder::InFrameset(TToken& token) {
     InsertCharacters(token.Data);
   } else if (token.Kind == TKind::Comment) {
     InsertComment(token);
-  } else if (IsStart(token, L"html"sv)) {
+  } else if (IsStart(token, L"html")) {
     InBody(token);
-  } else if (IsStart(token, L"frameset"sv)) {
+  } else if (IsStart(token, L"frameset")) {
     Insert(token);
-  } else if (IsEnd(token, L"frameset"sv)) {
+  } else if (IsEnd(token, L"frameset")) {
     if (FOpen.size() <= 1) return;
     Pop();
-    if (!FContext && !IsCurrent(L"frameset"sv)) FMode = TMode::AfterFrameset;
-  } else if (IsStart(token, L"frame"sv)) {
+    if (!FContext && !IsCurrent(L"frameset")) FMode = TMode::AfterFrameset;
+  } else if (IsStart(token, L"frame")) {
     Insert(token, TNamespace::Html, false);
-  } else if (IsStart(token, L"noframes"sv)) {
+  } else if (IsStart(token, L"noframes")) {
     InHead(token);
   } else if (token.Kind == TKind::EndOfFile) {
     StopParsing();
@@ -1502,11 +1555,11 @@ void TTreeBuilder::AfterFrameset(TToken& token) {
     InsertCharacters(token.Data);
   } else if (token.Kind == TKind::Comment) {
     InsertComment(token);
-  } else if (IsStart(token, L"html"sv)) {
+  } else if (IsStart(token, L"html")) {
     InBody(token);
-  } else if (IsEnd(token, L"html"sv)) {
+  } else if (IsEnd(token, L"html")) {
     FMode = TMode::AfterAfterFrameset;
-  } else if (IsStart(token, L"noframes"sv)) {
+  } else if (IsStart(token, L"noframes")) {
     InHead(token);
   } else if (token.Kind == TKind::EndOfFile) {
     StopParsing();
@@ -1516,7 +1569,7 @@ void TTreeBuilder::AfterFrameset(TToken& token) {
 void TTreeBuilder::AfterAfterBody(TToken& token) {
   if (token.Kind == TKind::Comment) {
     InsertComment(token, &FDocument);
-  } else if (token.Kind == TKind::Doctype || IsSpaceRun(token) || IsStart(token, L"html"sv)) {
+  } else if (token.Kind == TKind::Doctype || IsSpaceRun(token) || IsStart(token, L"html")) {
     InBody(token);
   } else if (token.Kind == TKind::EndOfFile) {
     StopParsing();
@@ -1529,11 +1582,11 @@ void TTreeBuilder::AfterAfterBody(TToken& token) {
 void TTreeBuilder::AfterAfterFrameset(TToken& token) {
   if (token.Kind == TKind::Comment) {
     InsertComment(token, &FDocument);
-  } else if (token.Kind == TKind::Doctype || IsSpaceRun(token) || IsStart(token, L"html"sv)) {
+  } else if (token.Kind == TKind::Doctype || IsSpaceRun(token) || IsStart(token, L"html")) {
     InBody(token);
   } else if (token.Kind == TKind::EndOfFile) {
     StopParsing();
-  } else if (IsStart(token, L"noframes"sv)) {
+  } else if (IsStart(token, L"noframes")) {
     InHead(token);
   }
 }
@@ -1542,7 +1595,7 @@ void TTreeBuilder::AfterAfterFrameset(TToken& token) {
 
 void TTreeBuilder::InsertForeign(TToken& token, TNamespace ns) {
   for (TAttribute& a : token.Attributes) {
-    if (ns == TNamespace::MathMl && a.Name == L"definitionurl"sv) a.Name = L"definitionURL"sv;
+    if (ns == TNamespace::MathMl && a.Name == L"definitionurl") a.Name = L"definitionURL";
     if (ns == TNamespace::Svg) Rename(a.Name, std::begin(kSvgAttributes), std::end(kSvgAttributes));
   }
   Insert(token, ns, !token.SelfClosing);
@@ -1552,7 +1605,7 @@ void TTreeBuilder::ForeignContent(TToken& token) {
   switch (token.Kind) {
     case TKind::Characters:
       if (IsNul(token)) {
-        InsertCharacters(L"\uFFFD"sv);
+        InsertCharacters(L"\uFFFD");
       } else {
         InsertCharacters(token.Data);
         if (!IsSpaceRun(token)) FFramesetOk = false;
@@ -1566,13 +1619,13 @@ void TTreeBuilder::ForeignContent(TToken& token) {
       return;
     case TKind::StartTag: {
       bool breakout =
-          OneOf(token.Name, {L"b"sv, L"big"sv, L"blockquote"sv, L"body"sv, L"br"sv, L"center"sv, L"code"sv, L"dd"sv, L"div"sv, L"dl"sv,
-                             L"dt"sv, L"em"sv, L"embed"sv, L"h1"sv, L"h2"sv, L"h3"sv, L"h4"sv, L"h5"sv, L"h6"sv, L"head"sv, L"hr"sv, L"i"sv,
-                             L"img"sv, L"li"sv, L"listing"sv, L"menu"sv, L"meta"sv, L"nobr"sv, L"ol"sv, L"p"sv, L"pre"sv, L"ruby"sv, L"s"sv,
-                             L"small"sv, L"span"sv, L"strong"sv, L"strike"sv, L"sub"sv, L"sup"sv, L"table"sv, L"tt"sv, L"u"sv, L"ul"sv,
-                             L"var"sv}) ||
-          (token.Name == L"font"sv &&
-           (token.Attribute(L"color"sv) || token.Attribute(L"face"sv) || token.Attribute(L"size"sv)));
+          OneOf(token.Name, {L"b", L"big", L"blockquote", L"body", L"br", L"center", L"code", L"dd", L"div", L"dl",
+                             L"dt", L"em", L"embed", L"h1", L"h2", L"h3", L"h4", L"h5", L"h6", L"head", L"hr", L"i",
+                             L"img", L"li", L"listing", L"menu", L"meta", L"nobr", L"ol", L"p", L"pre", L"ruby", L"s",
+                             L"small", L"span", L"strong", L"strike", L"sub", L"sup", L"table", L"tt", L"u", L"ul",
+                             L"var"}) ||
+          (token.Name == L"font" &&
+           (token.Attribute(L"color") || token.Attribute(L"face") || token.Attribute(L"size")));
       if (!breakout) {
         TNamespace ns = AdjustedCurrent()->Namespace();
         if (ns == TNamespace::Svg) Rename(token.Name, std::begin(kSvgTags), std::end(kSvgTags));
@@ -1582,7 +1635,7 @@ void TTreeBuilder::ForeignContent(TToken& token) {
       break;
     }
     case TKind::EndTag:
-      if (token.Name != L"br"sv && token.Name != L"p"sv) {
+      if (token.Name != L"br" && token.Name != L"p") {
         for (size_t i = FOpen.size(); i-- > 0;) {
           TElement* node = FOpen[i];
           if (i == 0) return;

@@ -2,13 +2,23 @@
 // the list of active formatting elements turn the tokenizer's tokens into a document tree the
 // way browsers build it. Used by the parser (Parser.h), which feeds it and runs its scripts.
 #pragma once
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/dom/Node.h"
 #include "runtime/dom/Tokenizer.h"
 
 namespace dom {
+
+// A name in a list of names: its length is counted when the program is compiled, not on
+// every look-up.
+struct TName {
+  std::wstring_view Text;
+  consteval TName(const wchar_t* text) : Text(text) {}
+};
+using TNames = std::initializer_list<TName>;
 
 // Told when a script element has been inserted and its end tag seen.
 class TScriptHost {
@@ -84,12 +94,15 @@ private:
   TElement& Create(const std::wstring& name, const std::vector<TAttribute>& attributes, TNamespace ns);
   // open: pushed on the stack of open elements (not for void elements).
   TElement& Insert(const TToken& token, TNamespace ns = TNamespace::Html, bool open = true);
+  bool InsertOpen(const TToken& token);
   void InsertCharacters(std::wstring_view text);
   void InsertComment(const TToken& token, TNode* parent = nullptr);
   void Push(TElement& element);
   void Pop();
   void PopUntil(std::wstring_view name);
-  void PopUntilOneOf(std::initializer_list<std::wstring_view> names);
+  template <typename TMatch>
+  void PopUntilMatch(TMatch match);
+  void PopUntilOneOf(TNames names);
   void RemoveFromStack(TElement& element);
   void RawText(const TToken& token, TTokenizer::TState state);
   void InsertForeign(TToken& token, TNamespace ns);
@@ -105,7 +118,7 @@ private:
   bool TemplateOnStack() const;
   void GenerateImpliedEndTags(std::wstring_view except = {});
   void GenerateAllImpliedEndTags();
-  void ClearStackBackTo(std::initializer_list<std::wstring_view> names);
+  void ClearStackBackTo(TNames names);
   void ResetInsertionMode();
   void ClosePElement();
   void CloseCell();
@@ -119,6 +132,7 @@ private:
   TElement* FormattingAfterMarker(std::wstring_view name) const;
   void RemoveFormatting(const TElement& element);
   bool AdoptionAgency(const TToken& token);
+  void KeepWithinDepth(TNode& moved);
   void AnyOtherEndTag(const TToken& token);
 
   void SetModeFromDoctype(const TToken& token);
@@ -135,6 +149,7 @@ private:
   TElement* FHeadElement = nullptr;
   TElement* FFormElement = nullptr;
   TElement* FContext = nullptr;  // the fragment case
+  size_t FReopened = 0;          // elements made by reopening formatting elements
   bool FFramesetOk = true;
   bool FFosterParenting = false;
   bool FSkipLineFeed = false;  // after <pre>, <listing> and <textarea>

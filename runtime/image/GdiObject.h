@@ -1,23 +1,14 @@
-// Owners for the GDI objects images and painting make: each frees what it holds when it goes
-// out of scope (DeleteObject for bitmaps, brushes, regions; DeleteDC for memory DCs).
+// The GDI owners images and painting use (DeleteObject for bitmaps, brushes and regions,
+// DeleteDC for memory DCs), and a selection of an object into a DC for one scope.
 #pragma once
 #include <windows.h>
 
-#include <memory>
-#include <type_traits>
+#include "base/Handle.h"
 
 namespace image {
 
-struct TDeleteObject {
-  void operator()(void* object) const { DeleteObject(static_cast<HGDIOBJ>(object)); }
-};
-struct TDeleteDC {
-  void operator()(HDC dc) const { DeleteDC(dc); }
-};
-
-template <class T>
-using TGdiObject = std::unique_ptr<std::remove_pointer_t<T>, TDeleteObject>;
-using TMemoryDC = std::unique_ptr<std::remove_pointer_t<HDC>, TDeleteDC>;
+using ::TGdiObject;
+using TMemoryDC = TOwner<HDC, DeleteDC>;
 
 // Selects an object into a DC for one scope and puts the previous one back.
 class TSelection {

@@ -15,9 +15,11 @@ namespace layout {
 namespace {
 
 constexpr float kLargest = 33554428;  // what browsers' fixed-point lengths can hold
+constexpr float kEpsilon = 1.f / 64;
 
+// Lengths as browsers hold them: in 1/64 px, the fraction cut off.
 float Px(const style::TLength& length, float reference) {
-  return length.IsFixed() ? Clamp(length.Resolve(reference)) : 0;
+  return length.IsFixed() ? std::trunc(Clamp(length.Resolve(reference)) * 64) / 64 : 0;
 }
 
 bool HasMinContentKeyword(const style::TLength& l) {
@@ -30,7 +32,9 @@ float NumberAttribute(const dom::TElement& element, const wchar_t* name, float f
   if (!value) return fallback;
   wchar_t* end = nullptr;
   double number = std::wcstod(value->c_str(), &end);
-  return end != value->c_str() && number >= 0 ? Clamp(static_cast<float>(number)) : fallback;
+  // A percentage is a length for style to resolve, not a natural size.
+  bool pixels = end != value->c_str() && number >= 0 && *end != L'%';
+  return pixels ? Clamp(static_cast<float>(number)) : fallback;
 }
 
 }  // namespace
@@ -53,7 +57,20 @@ float TFlowCursor::Resolve() {
   Pending = {};
   for (TBox* box : Waiting) box->Frame.Y = y;
   Waiting.clear();
+  PlaceFloats(y);
   return y;
+}
+
+void TFlowCursor::AddFloat(TBox& box, const TContaining& containing, TFloats& floats) {
+  if (Waiting.empty() && Floats.empty())
+    PlaceFloat(box, containing, floats, Peek());
+  else
+    Floats.push_back({&box, containing, &floats});
+}
+
+void TFlowCursor::PlaceFloats(float y) {
+  for (const TDeferredFloat& f : Floats) PlaceFloat(*f.Box, f.Containing, *f.Floats, y);
+  Floats.clear();
 }
 
 void MoveBox(TBox& box, float dx, float dy, bool skipFixed) {
@@ -94,8 +111,14 @@ std::optional<float> LastBaseline(const TBox& box) {
   return {};
 }
 
+TFontId TFormatter::FontFor(const style::TComputedStyle& style) {
+  auto found = FFonts.find(&style);
+  if (found != FFonts.end()) return found->second;
+  return FFonts[&style] = FMeasure.Font(FontOf(style));
+}
+
 TFontMetrics TFormatter::MetricsOf(const style::TComputedStyle& style, TFontId* font) {
-  TFontId id = FMeasure.Font(FontOf(style));
+  TFontId id = FontFor(style);
   if (font) *font = id;
   return FMeasure.Metrics(id);
 }
@@ -116,6 +139,8 @@ void TFormatter::ResolveEdges(TBox& box, float containingWidth) {
   box.Padding = {padding(s.PaddingTop), padding(s.PaddingRight), padding(s.PaddingBottom), padding(s.PaddingLeft)};
   auto border = [](const style::TBorderSide& side) { return std::clamp(side.Width, 0.f, kLargest); };
   box.Border = {border(s.BorderTop), border(s.BorderRight), border(s.BorderBottom), border(s.BorderLeft)};
+  if (IsTable(box) && s.BorderCollapse) CollapseBorders(box);
+  if (auto collapsed = FCollapsed.find(&box); collapsed != FCollapsed.end()) box.Border = collapsed->second;
 }
 
 std::optional<float> TFormatter::SpecifiedHeight(const TBox& box, std::optional<float> containingHeight) const {
@@ -176,12 +201,10 @@ TIntrinsic TFormatter::Intrinsic(TBox& box) {
   if (box.Kind == TBoxKind::Replaced) {
     SizeReplaced(box, {});
     result = {box.Frame.Width, box.Frame.Width};
-  } else if (width.IsFixed() && width.Percent == 0) {
-    float w = *SpecifiedWidth(*this, box, width, 0, 0);
-    result = {w, w};
-    if (IsTable(box)) result.Min = result.Max = std::max(w, TableIntrinsic(box).Min);
   } else if (IsTable(box)) {
     result = TableIntrinsic(box);
+  } else if (IsFlexContainer(box) && !box.ChildrenInline) {
+    result = FlexIntrinsic(box);
   } else if (box.ChildrenInline) {
     result = InlineIntrinsic(box);
     result.Min += edges;
@@ -199,6 +222,11 @@ TIntrinsic TFormatter::Intrinsic(TBox& box) {
     }
     result.Min += edges;
     result.Max += edges;
+  }
+  result.ContentMin = result.Min;
+  if (box.Kind != TBoxKind::Replaced && width.IsFixed() && width.Percent == 0) {
+    float w = *SpecifiedWidth(*this, box, width, 0, 0);
+    result.Min = result.Max = IsTable(box) ? std::max(w, result.Min) : w;
   }
   if (!HasMinContentKeyword(width)) {
     result.Min = ClampWidth(*this, box, result.Min, 0, 0);
@@ -232,7 +260,7 @@ void TFormatter::SizeReplaced(TBox& box, const TContaining& containing) {
     float line = lineOf(m);
     baseline = m.Ascent + (line - m.Ascent - m.Descent) / 2;
     if (element->IsHtml(L"select")) {
-      TFontId font = FMeasure.Font(FontOf(s));
+      TFontId font = FontFor(s);
       float widest = 0;
       for (const dom::TNode* n = element->FirstChild(); n; n = n->NextInTree(element))
         if (n->IsElement() && static_cast<const dom::TElement*>(n)->IsHtml(L"option"))
@@ -283,20 +311,33 @@ void TFormatter::LayoutRootOfContext(TBox& box, float x, float y, float width, s
     return;
   }
   std::optional<float> specified = contentHeight ? contentHeight : SpecifiedHeight(box, containingHeight);
-  TContaining content{x + box.Border.Left + box.Padding.Left, std::max(0.f, width - box.Border.Horizontal() - box.Padding.Horizontal()),
-                      specified, y + box.Border.Top + box.Padding.Top};
-  TFlowCursor cursor;
-  cursor.Y = content.Y;
-  TFloats floats;
-  if (IsTable(box))
-    LayoutTableContent(box, content, cursor);
-  else if (box.ChildrenInline)
-    LayoutInlineContent(box, content, cursor, floats);
-  else
-    LayoutBlockChildren(box, content, cursor, floats);
-  float bottom = std::max(cursor.Peek(), floats.Bottom());
-  float height = specified ? *specified : std::max(0.f, bottom - content.Y);
-  if (!contentHeight) height = ClampHeight(box, height, containingHeight);
+  auto layContent = [&](float scrollbar) {
+    box.ScrollbarWidth = scrollbar;
+    TContaining content{x + box.Border.Left + box.Padding.Left,
+                        std::max(0.f, width - box.Border.Horizontal() - box.Padding.Horizontal() - scrollbar), specified,
+                        y + box.Border.Top + box.Padding.Top};
+    TFlowCursor cursor;
+    cursor.Y = content.Y;
+    TFloats floats;
+    if (IsTable(box))
+      LayoutTableContent(box, content, cursor);
+    else if (IsFlexContainer(box) && !box.ChildrenInline)
+      LayoutFlexContent(box, content, cursor);
+    else if (box.ChildrenInline)
+      LayoutInlineContent(box, content, cursor, floats);
+    else
+      LayoutBlockChildren(box, content, cursor, floats);
+    cursor.PlaceFloats(cursor.Peek());
+    float bottom = std::max(cursor.Peek(), floats.Bottom());
+    float height = specified ? *specified : std::max(0.f, bottom - content.Y);
+    if (!contentHeight) height = ClampHeight(box, height, containingHeight);
+    return std::pair{height, bottom - content.Y > height + kEpsilon};
+  };
+  // A scroll container gives its vertical scroll bar room: always for scroll, for auto only
+  // when its content turns out taller than the box.
+  style::TOverflow overflow = box.IsScrollContainer() ? box.Style->OverflowY : style::TOverflow::Visible;
+  auto [height, overflows] = layContent(overflow == style::TOverflow::Scroll ? kScrollbarWidth : 0);
+  if (overflow == style::TOverflow::Auto && overflows) height = layContent(kScrollbarWidth).first;
   box.Frame.Height = height + box.Border.Vertical() + box.Padding.Vertical();
   PlaceMarker(box);
 }
@@ -308,7 +349,7 @@ void TFormatter::LayoutBlockChildren(TBox& box, const TContaining& content, TFlo
       QueuePositioned(*child, content.X, cursor.Peek());
     } else if (child->IsFloat()) {
       SizeFloat(*child, content);
-      PlaceFloat(*child, content, floats, cursor.Peek());
+      cursor.AddFloat(*child, content, floats);
     } else {
       LayoutFlowBlock(*child, content, cursor, floats);
     }
@@ -316,11 +357,20 @@ void TFormatter::LayoutBlockChildren(TBox& box, const TContaining& content, TFlo
 }
 
 void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlowCursor& cursor, TFloats& floats) {
+  if (IsFrameset(box)) {
+    // A frameset takes the whole viewport, or the rest of it below what came before.
+    float y = cursor.Resolve();
+    LayoutFrameset(box, {containing.X, y, containing.Width, std::max(0.f, FViewportHeight - y)});
+    cursor.Y = box.Frame.Bottom();
+    return;
+  }
   ResolveEdges(box, containing.Width);
   const style::TComputedStyle& s = *box.Style;
   box.Lines.clear();
   bool formattingRoot = box.EstablishesBlockFormattingContext() || box.Kind == TBoxKind::Replaced;
 
+  // What clears floats or goes beside them needs the floats before it in their places.
+  if (formattingRoot || s.Clear != style::TClear::None) cursor.PlaceFloats(cursor.Peek());
   // Clearance puts the border edge below the floats it clears; the margins above stay above.
   cursor.Pending.Add(box.Margin.Top);
   std::optional<float> cleared;
@@ -393,6 +443,7 @@ void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlow
   else
     LayoutBlockChildren(box, content, flow, floats);
 
+  if (separatesTop) inner.PlaceFloats(inner.Peek());  // floats still waiting inside stay inside
   auto waiting = std::find(flow.Waiting.begin(), flow.Waiting.end(), &box);
   bool empty = waiting != flow.Waiting.end();
   bool separatesBottom = box.Border.Bottom > 0 || box.Padding.Bottom > 0 || specified;
@@ -432,7 +483,7 @@ void TFormatter::SizeFloat(TBox& box, const TContaining& containing) {
   LayoutRootOfContext(box, 0, 0, borderWidth, containing.Height);
 }
 
-void TFormatter::PlaceFloat(TBox& box, const TContaining& containing, TFloats& floats, float top) {
+void PlaceFloat(TBox& box, const TContaining& containing, TFloats& floats, float top) {
   if (box.Style->Clear != style::TClear::None) top = std::max(top, floats.ClearanceBelow(box.Style->Clear));
   float width = box.Frame.Width + box.Margin.Left + box.Margin.Right;
   float height = std::max(0.f, box.Frame.Height + box.Margin.Top + box.Margin.Bottom);
@@ -488,6 +539,8 @@ void TFormatter::PlaceMarker(TBox& item) {
 
 void TFormatter::LayoutRoot(TBox& root) {
   FPositioned.clear();
+  FQueued.clear();
+  FCollapsed.clear();
   FIntrinsic.clear();
   FItems.clear();
   TFlowCursor cursor;

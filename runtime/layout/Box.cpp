@@ -1,5 +1,7 @@
 #include "runtime/layout/Box.h"
 
+#include "runtime/dom/Node.h"
+
 namespace layout {
 
 bool TBox::IsFloat() const {
@@ -16,7 +18,12 @@ bool TBox::IsPositioned() const { return Style->Position != style::TPosition::St
 bool TBox::IsScrollContainer() const {
   using style::TOverflow;
   auto scrolls = [](TOverflow o) { return o == TOverflow::Auto || o == TOverflow::Scroll || o == TOverflow::Hidden; };
-  return Kind == TBoxKind::Container && (scrolls(Style->OverflowX) || scrolls(Style->OverflowY));
+  if (Kind != TBoxKind::Container || !(scrolls(Style->OverflowX) || scrolls(Style->OverflowY))) return false;
+  // The root's overflow, or body's where the root's is visible, belongs to the viewport.
+  if (!Parent) return false;
+  bool rootVisible = !Parent->Parent && Parent->Style->OverflowX == TOverflow::Visible &&
+                     Parent->Style->OverflowY == TOverflow::Visible;
+  return !(rootVisible && Element && Element->IsHtml(L"body"));
 }
 
 bool TBox::EstablishesBlockFormattingContext() const {

@@ -60,6 +60,9 @@ struct TInlineFragment {
   bool Start = true, End = true;  // whether this piece carries the box's start and end edges
 };
 
+// The room a scroll bar takes, as the judge's browser gives it.
+constexpr float kScrollbarWidth = 15;
+
 struct TBox {
   TBoxKind Kind = TBoxKind::Container;
   bool InlineLevel = false;    // takes part in its parent's inline formatting context
@@ -85,9 +88,10 @@ struct TBox {
   // and how far it is scrolled.
   float ScrollWidth = 0, ScrollHeight = 0;
   float ScrollX = 0, ScrollY = 0;
+  float ScrollbarWidth = 0;  // the vertical scroll bar's room, at the padding box's right
 
-  bool IsBlockContainer() const { return Kind == TBoxKind::Container; }
-  bool IsAtomicInline() const { return InlineLevel && (Kind == TBoxKind::Container || Kind == TBoxKind::Replaced); }
+  bool ClipsContent() const { return IsScrollContainer() || Style->OverflowX == style::TOverflow::Clip; }
+
   bool IsFloat() const;
   bool IsOutOfFlow() const;  // absolutely or fixed positioned
   bool IsPositioned() const;

@@ -5,6 +5,7 @@
 #pragma once
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "runtime/layout/Box.h"
@@ -20,25 +21,37 @@ struct TMargins {
   float Sum() const { return Positive + Negative; }
 };
 
-// Where the next in-flow block goes. Boxes whose top collapses through to their first child
-// wait here until something inside fixes where their border edge is.
-struct TFlowCursor {
-  float Y = 0;  // the bottom edge of what came before (or the content top)
-  TMargins Pending;
-  std::vector<TBox*> Waiting;
-  float Resolve();
-  float Peek() const { return Y + Pending.Sum(); }
-};
-
 struct TContaining {
   float X = 0, Width = 0;
   std::optional<float> Height;  // definite heights only: percentages of an auto height are auto
   float Y = 0;
 };
 
-// min-content and max-content widths of a box's border box.
+// Where the next in-flow block goes. Boxes whose top collapses through to their first child
+// wait here until something inside fixes where their border edge is; floats met meanwhile
+// wait with them, as browsers place them where that edge ends up.
+struct TFlowCursor {
+  struct TDeferredFloat {
+    TBox* Box;
+    TContaining Containing;
+    TFloats* Floats;
+  };
+  float Y = 0;  // the bottom edge of what came before (or the content top)
+  TMargins Pending;
+  std::vector<TBox*> Waiting;
+  std::vector<TDeferredFloat> Floats;
+  float Resolve();
+  float Peek() const { return Y + Pending.Sum(); }
+  // Places a float now, or once the waiting boxes are placed.
+  void AddFloat(TBox& box, const TContaining& containing, TFloats& floats);
+  void PlaceFloats(float y);
+};
+
+// min-content and max-content widths of a box's border box; ContentMin ignores the box's own
+// width, as a flex item's automatic minimum size does.
 struct TIntrinsic {
   float Min = 0, Max = 0;
+  float ContentMin = 0;
 };
 
 // One element of an inline formatting context's content, after white-space processing.
@@ -65,6 +78,7 @@ struct TTableGrid {
   std::vector<TTableRow> Rows;
   std::vector<TTableCell> Cells;
   std::vector<TBox*> Captions, Groups, Others;
+  std::vector<std::vector<int>> Slots;  // the cell (its index) in each row and column, -1 for none
   size_t Columns = 0;
 };
 struct TTableColumns {
@@ -72,6 +86,8 @@ struct TTableColumns {
 };
 
 bool IsTable(const TBox& box);
+bool IsFlexContainer(const TBox& box);
+bool IsFrameset(const TBox& box);
 
 class TFormatter {
 public:
@@ -97,7 +113,6 @@ public:
   float ClampHeight(const TBox& box, float height, std::optional<float> containingHeight) const;
   // A float is sized at the page origin, then placed in the flow and moved there.
   void SizeFloat(TBox& box, const TContaining& containing);
-  void PlaceFloat(TBox& box, const TContaining& containing, TFloats& floats, float top);
   // An atomic inline is laid out at the page origin before its line is known.
   void SizeAtomicInline(TBox& box, const TContaining& containing);
   void PlaceMarker(TBox& item);
@@ -110,16 +125,25 @@ public:
 
   // Tables (TableLayout.cpp)
   TTableGrid GridOf(TBox& table);
+  // border-collapse: the borders of the table and its cells, halves of the widest that meet.
+  void CollapseBorders(TBox& table);
   TTableColumns ColumnWidths(TBox& table, const TTableGrid& grid);
   TIntrinsic TableIntrinsic(TBox& table);
   void LayoutTableContent(TBox& table, const TContaining& content, TFlowCursor& cursor);
+
+  // Flex containers (FlexLayout.cpp)
+  TIntrinsic FlexIntrinsic(TBox& container);
+  void LayoutFlexContent(TBox& container, const TContaining& content, TFlowCursor& cursor);
+
+  // Framesets (FramesetLayout.cpp)
+  void LayoutFrameset(TBox& frameset, const TRect& area);
 
   // Positioning (Positioned.cpp)
   void QueuePositioned(TBox& box, float staticX, float staticY);
   void LayoutPositioned();
   void ApplyRelativeOffsets(TBox& box);
 
-  TTextMeasure& Measure() { return FMeasure; }
+  TFontId FontFor(const style::TComputedStyle& style);
   TFontMetrics MetricsOf(const style::TComputedStyle& style, TFontId* font = nullptr);
   float LineHeightOf(const style::TComputedStyle& style);
 
@@ -128,10 +152,15 @@ private:
   const TImageSizeSource& FImages;
   float FViewportWidth, FViewportHeight;
   std::vector<TBox*> FPositioned;  // in the order met; each holds its static position in its frame
+  std::unordered_set<const TBox*> FQueued;  // a box laid out again is queued once
   std::unordered_map<const TBox*, TIntrinsic> FIntrinsic;
   std::unordered_map<const TBox*, std::vector<TInlineItem>> FItems;
+  std::unordered_map<const style::TComputedStyle*, TFontId> FFonts;
+  std::unordered_map<const TBox*, TEdges> FCollapsed;  // borders of collapsing tables and their cells
 };
 
+// Puts a sized float in its place, no higher than top, and moves it there.
+void PlaceFloat(TBox& box, const TContaining& containing, TFloats& floats, float top);
 // Moves a laid-out box and everything laid out inside it.
 // Fixed-position boxes inside stay put when skipFixed (their containing block is the viewport).
 void MoveBox(TBox& box, float dx, float dy, bool skipFixed = false);

@@ -113,6 +113,13 @@ size_t TGdiTextMeasure::FaceFor(const std::wstring& name, int weight, bool itali
     face.XHeight = static_cast<float>(outline.otmsXHeight) / kDesignEm;
   else
     face.XHeight = face.Ascent / 2;
+  // Browsers kern by default; the pairs come from the face's kerning table.
+  if (DWORD count = GetKerningPairsW(FDC.get(), 0, nullptr)) {
+    std::vector<KERNINGPAIR> pairs(count);
+    count = GetKerningPairsW(FDC.get(), count, pairs.data());
+    for (DWORD i = 0; i < count; ++i)
+      face.Kerning[(static_cast<uint32_t>(pairs[i].wFirst) << 16) | pairs[i].wSecond] = pairs[i].iKernAmount;
+  }
   FFaces.push_back(std::move(face));
   return FFaces.size() - 1;
 }
@@ -150,7 +157,15 @@ float TGdiTextMeasure::Advance(TFontId font, std::wstring_view text) {
   TFont& f = FFonts[font];
   TFace& face = FFaces[f.Face];
   double units = 0;
-  for (wchar_t c : text) units += DesignWidth(face, c);
+  wchar_t previous = 0;
+  for (wchar_t c : text) {
+    units += DesignWidth(face, c);
+    if (previous && !face.Kerning.empty()) {
+      auto pair = face.Kerning.find((static_cast<uint32_t>(previous) << 16) | c);
+      if (pair != face.Kerning.end()) units += pair->second;
+    }
+    previous = c;
+  }
   return static_cast<float>(units * f.Request.Size / kDesignEm);
 }
 

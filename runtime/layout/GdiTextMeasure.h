@@ -1,6 +1,7 @@
 // The text measure of the system: GDI fonts matched against the installed families, with the
 // generic families mapped to the system's faces. Widths are the fonts' design advances scaled
-// to the size, as browsers lay text out at fractional positions. Paint draws with Handle().
+// to the size, with the faces' kerning pairs applied, as browsers lay text out at fractional
+// positions. Paint draws with Handle().
 // One thread at a time.
 #pragma once
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,7 @@ private:
     TFontHandle Design;  // em of kDesignEm pixels: advances read from it are design units
     float Ascent = 0, Descent = 0, LineGap = 0, XHeight = 0, Average = 0, Widest = 0;  // per pixel of em size
     std::vector<std::vector<int>> Widths;  // 256 blocks of 256 characters, read when first needed
+    std::unordered_map<uint32_t, int> Kerning;  // design units, by the pair's two characters
   };
   struct TFont {
     TFontRequest Request;

@@ -38,7 +38,7 @@ void ProcessText(TFormatter& formatter, TBox& box, std::vector<TInlineItem>& ite
   bool collapse = ws == TWhiteSpace::Normal || ws == TWhiteSpace::Nowrap || ws == TWhiteSpace::PreLine;
   bool keepLines = ws != TWhiteSpace::Normal && ws != TWhiteSpace::Nowrap;
   bool wraps = ws != TWhiteSpace::Nowrap && ws != TWhiteSpace::Pre;
-  TFontId font = formatter.Measure().Font(FontOf(*box.Style));
+  TFontId font = formatter.FontFor(*box.Style);
   std::wstring out;
   auto flush = [&] {
     if (!out.empty()) items.push_back({TKind::Text, &box, std::move(out), font, wraps, collapse});
@@ -182,6 +182,12 @@ struct TEntry {
   size_t Fragment = 0;
 };
 
+struct TPlacedAtomic {
+  TBox* Box;
+  int Entry;
+  float X;
+};
+
 }  // namespace
 
 float TFormatter::TextWidth(const TInlineItem& item, size_t start, size_t end) {
@@ -282,6 +288,11 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
   std::vector<TBox*> open;  // inline boxes open at the start of the line being filled
   std::vector<TBox*> deferredFloats;
 
+  // What placing a line needs, kept from line to line.
+  std::vector<TEntry> entries;
+  std::vector<int> stack;
+  std::vector<TPlacedAtomic> atomics;
+  std::vector<std::pair<size_t, int>> texts;  // fragment, entry of the box it sits in
   auto placeLine = [&](bool lastOfParagraph) {
     // Spaces that collapse go at both ends of the line; those that hang keep their place.
     for (auto p = line.rbegin(); p != line.rend(); ++p) {
@@ -335,7 +346,7 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
     float x = band.Left + (firstLine ? indent : 0) + offset;
 
     // Inline boxes on the line with their baselines relative to the root's.
-    std::vector<TEntry> entries;
+    entries.clear();
     auto metricsEntry = [&](TBox* box, const style::TComputedStyle& s, int parent) {
       TEntry e;
       e.Box = box;
@@ -364,7 +375,7 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
       }
     };
     entries.push_back(metricsEntry(nullptr, cs, -1));
-    std::vector<int> stack{0};
+    stack.assign(1, 0);
     auto openEntry = [&](TBox* box, bool start) {
       TEntry e = metricsEntry(box, *box->Style, stack.back());
       align(e, box->Style->VerticalAlign, LineHeightOf(*box->Style));
@@ -383,13 +394,8 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
     for (TBox* box : open) openEntry(box, false);
 
     TLineBox result;
-    struct TPlacedAtomic {
-      TBox* Box;
-      int Entry;
-      float X;
-    };
-    std::vector<TPlacedAtomic> atomics;
-    std::vector<std::pair<size_t, int>> texts;  // fragment, entry of the box it sits in
+    atomics.clear();
+    texts.clear();
     for (const TPiece& p : line) {
       const TInlineItem& item = items[p.Item];
       switch (item.Kind) {
@@ -538,6 +544,10 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
     const TInlineItem& item = items[piece.Item];
     if (item.Kind == TKind::Float) {
       TBox& f = *item.Box;
+      if (!hasContent) {
+        cursor.AddFloat(f, content, floats);
+        continue;
+      }
       float need = f.Frame.Width + f.Margin.Left + f.Margin.Right;
       if ((line.empty() && word.empty()) || lineWidth + wordWidth + need <= available + kEpsilon) {
         PlaceFloat(f, content, floats, y);

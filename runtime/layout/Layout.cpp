@@ -67,6 +67,32 @@ void MoveContent(TBox& box, float dx, float dy) {
     if (child->Kind != TBoxKind::Marker) MoveBox(*child, dx, dy, true);
 }
 
+// The child of the block container that holds an inline box (through its anonymous block).
+const TBox* InContainer(const TBox& box) {
+  const TBox* b = &box;
+  while (b->Parent && !(b->Parent->Element && b->Parent->Kind == TBoxKind::Container)) b = b->Parent;
+  return b;
+}
+
+// The blocks an inline box was split around, as wide as their container, as browsers count
+// them in the inline's rectangles.
+TRect HoistedArea(const TBox& first, const TBox& last) {
+  const TBox* from = InContainer(first);
+  const TBox* to = InContainer(last);
+  const TBox* container = from->Parent;
+  TRect area = first.Fragments.empty() ? first.Frame : first.Fragments.front().BorderBox;
+  if (!container || to->Parent != container) return area;
+  TRect content = container->ContentBox();
+  bool inside = false;
+  for (const auto& child : container->Children) {
+    if (child.get() == to) break;
+    if (inside && !child->IsOutOfFlow() && !child->IsFloat())
+      area = Union(area, {content.X, child->Frame.Y, content.Width, child->Frame.Height});
+    inside = inside || child.get() == from;
+  }
+  return area;
+}
+
 }  // namespace
 
 TLayoutTree::TLayoutTree(const dom::TDocument& document, const style::TStyleSource& styles, TTextMeasure& measure,
@@ -85,10 +111,27 @@ void TLayoutTree::Rebuild() {
 void TLayoutTree::Layout(float viewportWidth, float viewportHeight) {
   if (!FRoot) Rebuild();
   FDocumentWidth = viewportWidth, FDocumentHeight = viewportHeight;
+  FScrollbar = false;
   if (!FRoot) return;
-  TFormatter formatter(FMeasure, FImages, std::max(0.f, viewportWidth), std::max(0.f, viewportHeight));
-  formatter.LayoutRoot(*FRoot);
-  MeasureOverflow(*FRoot);
+  // The viewport shows a vertical scroll bar when the page is taller than it (or always, for
+  // overflow scroll); the page is then laid out in the narrower width.
+  style::TOverflow overflow = FRoot->Style->OverflowY;
+  if (overflow == style::TOverflow::Visible)
+    for (auto& child : FRoot->Children)
+      if (child->Element && child->Element->IsHtml(L"body")) overflow = child->Style->OverflowY;
+  bool clipped = overflow == style::TOverflow::Hidden || overflow == style::TOverflow::Clip;
+  float width = std::max(0.f, viewportWidth), height = std::max(0.f, viewportHeight);
+  // Most pages are taller than the window: they are laid out once, beside the scroll bar; a
+  // page that turns out to fit is laid out again in the whole width, which is cheap for it.
+  FScrollbar = !clipped;
+  for (int pass = 0; pass < 2; ++pass) {
+    FDocumentWidth = width, FDocumentHeight = height;
+    TFormatter formatter(FMeasure, FImages, FScrollbar ? std::max(0.f, width - kScrollbarWidth) : width, height);
+    formatter.LayoutRoot(*FRoot);
+    MeasureOverflow(*FRoot);
+    if (!FScrollbar || overflow == style::TOverflow::Scroll || FDocumentHeight > height + 0.5f) break;
+    FScrollbar = false;
+  }
   FStacking = std::make_unique<TStackingContext>();
   FStacking->Root = FRoot.get();
   CollectStacking(*FRoot, *FStacking);
@@ -105,10 +148,13 @@ void TLayoutTree::MeasureOverflow(TBox& box) {
       for (const TLineBox& line : b.Lines)
         for (const TTextFragment& text : line.Texts)
           inner = Union(inner, {text.X, text.Baseline - text.Ascent, text.Width, text.Ascent + text.Descent});
+      // Fixed boxes stay with the viewport: they make nothing scroll.
       for (auto& child : b.Children)
-        if (child->Kind != TBoxKind::Text) inner = Union(inner, Extent(*child));
+        if (child->Kind != TBoxKind::Text && !(child->IsOutOfFlow() && child->Style->Position == style::TPosition::Fixed))
+          inner = Union(inner, Extent(*child));
       if (!b.IsScrollContainer()) return Union(area, inner);
       TRect padding = b.PaddingBox();
+      padding.Width = std::max(0.f, padding.Width - b.ScrollbarWidth);
       b.ScrollWidth = std::max(padding.Width, inner.Right() - padding.X + b.Padding.Right);
       b.ScrollHeight = std::max(padding.Height, inner.Bottom() - padding.Y + b.Padding.Bottom);
       float x = std::clamp(b.ScrollX, 0.f, b.ScrollWidth - padding.Width);
@@ -126,6 +172,7 @@ void TLayoutTree::MeasureOverflow(TBox& box) {
 void TLayoutTree::ScrollTo(TBox& box, float x, float y) {
   if (!box.IsScrollContainer()) return;
   TRect padding = box.PaddingBox();
+  padding.Width = std::max(0.f, padding.Width - box.ScrollbarWidth);
   x = std::clamp(x, 0.f, std::max(0.f, box.ScrollWidth - padding.Width));
   y = std::clamp(y, 0.f, std::max(0.f, box.ScrollHeight - padding.Height));
   MoveContent(box, box.ScrollX - x, box.ScrollY - y);
@@ -144,7 +191,8 @@ std::vector<TElementBox> TLayoutTree::BorderBoxes() const {
     if (!node->IsElement()) continue;
     TElementBox entry;
     entry.Element = static_cast<const dom::TElement*>(node);
-    for (const TBox* box : BoxesOf(*entry.Element)) {
+    const std::vector<TBox*>& boxes = BoxesOf(*entry.Element);
+    for (const TBox* box : boxes) {
       std::vector<TRect> rects;
       if (box->Kind == TBoxKind::Inline)
         for (const TInlineFragment& f : box->Fragments) rects.push_back(f.BorderBox);
@@ -155,6 +203,8 @@ std::vector<TElementBox> TLayoutTree::BorderBoxes() const {
         entry.HasBox = true;
       }
     }
+    if (boxes.size() > 1 && boxes.front()->Kind == TBoxKind::Inline)
+      entry.BorderBox = Union(entry.BorderBox, HoistedArea(*boxes.front(), *boxes.back()));
     result.push_back(entry);
   }
   return result;

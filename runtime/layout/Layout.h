@@ -58,6 +58,8 @@ public:
   // The size of what the page holds, for the viewport's scroll range.
   float DocumentWidth() const { return FDocumentWidth; }
   float DocumentHeight() const { return FDocumentHeight; }
+  // Whether the viewport shows its vertical scroll bar (kScrollbarWidth at its right edge).
+  bool ViewportScrollbar() const { return FScrollbar; }
   // Scrolls a scroll container's content to (x, y), held to its scroll range.
   void ScrollTo(TBox& box, float x, float y);
 
@@ -72,6 +74,7 @@ private:
   std::unordered_map<const dom::TElement*, std::vector<TBox*>> FBoxes;
   std::unique_ptr<TStackingContext> FStacking;
   float FDocumentWidth = 0, FDocumentHeight = 0;
+  bool FScrollbar = false;
 };
 
 }  // namespace layout

@@ -33,7 +33,7 @@ std::optional<float> Offset(const style::TLength& length, float reference) {
 void TFormatter::QueuePositioned(TBox& box, float staticX, float staticY) {
   // The static position waits in the frame, so that it moves with whatever holds the box.
   box.Frame = {staticX, staticY, 0, 0};
-  FPositioned.push_back(&box);
+  if (FQueued.insert(&box).second) FPositioned.push_back(&box);
 }
 
 void TFormatter::LayoutPositioned() {

@@ -85,6 +85,9 @@ TTableGrid TFormatter::GridOf(TBox& table) {
         if (taken.size() <= rr) taken.resize(rr + 1);
         if (taken[rr].size() < column + colspan) taken[rr].resize(column + colspan, false);
         for (size_t cc = column; cc < column + colspan; ++cc) taken[rr][cc] = true;
+        if (grid.Slots.size() <= rr) grid.Slots.resize(rr + 1);
+        if (grid.Slots[rr].size() < column + colspan) grid.Slots[rr].resize(column + colspan, -1);
+        for (size_t cc = column; cc < column + colspan; ++cc) grid.Slots[rr][cc] = static_cast<int>(grid.Cells.size());
       }
       grid.Cells.push_back({cell, r, column, static_cast<size_t>(colspan), static_cast<size_t>(rowspan)});
       column += colspan;
@@ -92,6 +95,43 @@ TTableGrid TFormatter::GridOf(TBox& table) {
     }
   }
   return grid;
+}
+
+void TFormatter::CollapseBorders(TBox& table) {
+  if (FCollapsed.count(&table)) return;
+  FCollapsed[&table] = {};
+  TTableGrid grid = GridOf(table);
+  auto width = [](const style::TBorderSide& side) {
+    return side.Style == style::TBorderStyle::Hidden ? -1.f : std::clamp(side.Width, 0.f, 33554428.f);
+  };
+  // Where borders meet, the wider one is drawn, half on each side of the grid line; hidden wins.
+  auto meet = [](float a, float b) { return a < 0 || b < 0 ? 0.f : std::max(a, b); };
+  const style::TComputedStyle& ts = *table.Style;
+  auto at = [&](size_t row, size_t column) -> const style::TComputedStyle* {
+    if (row >= grid.Slots.size() || column >= grid.Slots[row].size() || grid.Slots[row][column] < 0) return nullptr;
+    return grid.Cells[grid.Slots[row][column]].Box->Style;
+  };
+  TEdges outer{width(ts.BorderTop), width(ts.BorderRight), width(ts.BorderBottom), width(ts.BorderLeft)};
+  TEdges tableEdges = {std::max(0.f, outer.Top), std::max(0.f, outer.Right), std::max(0.f, outer.Bottom), std::max(0.f, outer.Left)};
+  for (const TTableCell& cell : grid.Cells) {
+    const style::TComputedStyle& cs = *cell.Box->Style;
+    size_t lastRow = cell.Row + cell.RowSpan, lastColumn = cell.Column + cell.ColumnSpan;
+    const style::TComputedStyle* left = cell.Column > 0 ? at(cell.Row, cell.Column - 1) : nullptr;
+    const style::TComputedStyle* right = at(cell.Row, lastColumn);
+    const style::TComputedStyle* above = cell.Row > 0 ? at(cell.Row - 1, cell.Column) : nullptr;
+    const style::TComputedStyle* below = at(lastRow, cell.Column);
+    TEdges e;
+    e.Left = meet(width(cs.BorderLeft), left ? width(left->BorderRight) : cell.Column == 0 ? outer.Left : 0);
+    e.Right = meet(width(cs.BorderRight), right ? width(right->BorderLeft) : lastColumn >= grid.Columns ? outer.Right : 0);
+    e.Top = meet(width(cs.BorderTop), above ? width(above->BorderBottom) : cell.Row == 0 ? outer.Top : 0);
+    e.Bottom = meet(width(cs.BorderBottom), below ? width(below->BorderTop) : lastRow >= grid.Rows.size() ? outer.Bottom : 0);
+    if (cell.Column == 0) tableEdges.Left = std::max(tableEdges.Left, e.Left);
+    if (lastColumn >= grid.Columns) tableEdges.Right = std::max(tableEdges.Right, e.Right);
+    if (cell.Row == 0) tableEdges.Top = std::max(tableEdges.Top, e.Top);
+    if (lastRow >= grid.Rows.size()) tableEdges.Bottom = std::max(tableEdges.Bottom, e.Bottom);
+    FCollapsed[cell.Box] = {e.Top / 2, e.Right / 2, e.Bottom / 2, e.Left / 2};
+  }
+  FCollapsed[&table] = {tableEdges.Top / 2, tableEdges.Right / 2, tableEdges.Bottom / 2, tableEdges.Left / 2};
 }
 
 TTableColumns TFormatter::ColumnWidths(TBox& table, const TTableGrid& grid) {
@@ -179,6 +219,7 @@ void TFormatter::LayoutTableContent(TBox& table, const TContaining& content, TFl
     flow.Y = y;
     TFloats floats;
     LayoutFlowBlock(caption, {content.X, content.Width, {}, y}, flow, floats);
+    flow.PlaceFloats(flow.Peek());
     y = flow.Peek();
   };
   for (TBox* caption : grid.Captions)

@@ -69,7 +69,7 @@ TTiling Tiling(const TBackgroundImageItem& item, float imageWidth, float imageHe
   const bool fixed = layer.Attachment == style::TBackgroundAttachment::Fixed;
   const TRect positioning = fixed ? viewport : BoxOf(item, layer.Origin);
   TTiling tiling;
-  tiling.Area = BoxOf(item, layer.Clip);
+  tiling.Area = item.Area ? *item.Area : BoxOf(item, layer.Clip);
   if (imageWidth <= 0 || imageHeight <= 0) return tiling;
   SizeTile(layer.Size, positioning, imageWidth, imageHeight, tiling.Tile);
   const bool repeatX = layer.Repeat != TBackgroundRepeat::RepeatY && layer.Repeat != TBackgroundRepeat::NoRepeat;

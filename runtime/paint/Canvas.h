@@ -23,6 +23,8 @@ public:
   ~TCanvas();  // blends groups still open and puts dc's clip back
 
   HDC DC() const { return FLayers.back().DC; }
+  // Page point (x, y) is at (x, y) - scroll from here on; what was painted and clipped stays.
+  void SetScroll(POINT scroll) { FScroll = scroll; }
   // A page rectangle in the current layer's pixels, its edges rounded to whole pixels.
   TRect ToDevice(const TRect& page) const;
   float DeviceX(float pageX) const { return pageX - static_cast<float>(FScroll.x + FLayers.back().Origin.x); }

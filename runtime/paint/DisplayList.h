@@ -3,6 +3,7 @@
 // Appendix E; the painter draws it into a device context.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -48,6 +49,7 @@ struct TBackgroundImageItem {
   TRadii Radii;
   style::TBackgroundLayer Layer;
   std::shared_ptr<const image::TImage> Image;
+  std::optional<TRect> Area;  // the painting area when not the layer's clip box (the canvas)
 };
 
 // The four sides of a border box; side colours meet at mitred corners. An outline is a border
@@ -58,6 +60,12 @@ struct TBorderItem {
   style::TBorderSide Top, Right, Bottom, Left;
 };
 
+// Lines of one decorating box over the text it decorates, in that box's colour.
+struct TTextDecoration {
+  unsigned char Lines = style::DecorationNone;  // TTextDecorationLine bits
+  style::TColor Color;
+};
+
 // A run of text on one line, in one font, from its left end at its baseline.
 struct TTextItem {
   float X = 0, Baseline = 0;
@@ -65,8 +73,7 @@ struct TTextItem {
   std::wstring Text;           // transformed (text-transform) as laid out
   std::vector<int> Advances;   // per character, with letter- and word-spacing; empty: the font's own
   style::TColor Color;
-  unsigned char Decoration = style::DecorationNone;  // TTextDecorationLine bits
-  style::TColor DecorationColor;
+  std::vector<TTextDecoration> Decorations;  // the outermost decorating box's first
 };
 
 // A replaced image drawn into a box, scaled to it.
@@ -90,8 +97,13 @@ struct TPushOpacityItem {
 };
 struct TPopOpacityItem {};
 
+// What follows up to the matching pop is fixed to the viewport (position: fixed): drawn where it
+// is with the page not scrolled, whatever the scroll position.
+struct TPushFixedItem {};
+struct TPopFixedItem {};
+
 using TDisplayItem = std::variant<TFillItem, TBackgroundImageItem, TBorderItem, TTextItem, TImageItem, TPushClipItem,
-                                  TPopClipItem, TPushOpacityItem, TPopOpacityItem>;
+                                  TPopClipItem, TPushOpacityItem, TPopOpacityItem, TPushFixedItem, TPopFixedItem>;
 
 struct TDisplayList {
   std::vector<TDisplayItem> Items;

@@ -62,20 +62,23 @@ int EdgeToEdgeCopies(float length, float step) {
 class TPainter {
 public:
   TPainter(const TFontHandles& fonts, const TPaintTarget& target)
-      : FFonts(fonts), FCanvas(target.DC, target.Clip, target.Scroll),
+      : FFonts(fonts), FCanvas(target.DC, target.Clip, target.Scroll), FScroll(target.Scroll),
         FViewport{static_cast<float>(target.Scroll.x), static_cast<float>(target.Scroll.y),
                   static_cast<float>(target.Viewport.cx), static_cast<float>(target.Viewport.cy)} {}
 
   void operator()(const TFillItem& item) {
+    if (Outside(item.Rect)) return;
     TRect box = FCanvas.ToDevice(item.Rect);
     TRegion shape = RoundedRegion(box, item.Radii, FCanvas.VisibleBox());
     FCanvas.Fill(shape.get(), item.Color);
   }
 
-  void operator()(const TBorderItem& item) { PaintBorder(FCanvas, item); }
+  void operator()(const TBorderItem& item) {
+    if (!Outside(item.Box)) PaintBorder(FCanvas, item);
+  }
 
   void operator()(const TImageItem& item) {
-    if (!item.Image) return;
+    if (!item.Image || Outside(item.Box)) return;
     TRect box = FCanvas.ToDevice(item.Box);
     FCanvas.DrawImage(*item.Image, Rect(box));
   }
@@ -90,8 +93,29 @@ public:
   void operator()(const TPopClipItem&) { FCanvas.PopClip(); }
   void operator()(const TPushOpacityItem& item) { FCanvas.PushGroup(FCanvas.ToDevice(item.Bounds), item.Opacity); }
   void operator()(const TPopOpacityItem&) { FCanvas.PopGroup(); }
+  // Nested fixed parts are fixed once: the outermost sets the page unscrolled.
+  void operator()(const TPushFixedItem&) {
+    if (FFixed++ == 0) Scroll({0, 0});
+  }
+  void operator()(const TPopFixedItem&) {
+    if (FFixed > 0 && --FFixed == 0) Scroll(FScroll);
+  }
 
 private:
+  // A long page's list is walked whole on every paint: what lies wholly outside the part
+  // being painted is passed over before anything is made for it.
+  bool Outside(const TRect& page) const {
+    const TRect box = FCanvas.ToDevice(page);
+    const RECT visible = FCanvas.VisibleBox();
+    return box.Right() < visible.left || box.X > visible.right || box.Bottom() < visible.top || box.Y > visible.bottom;
+  }
+
+  void Scroll(POINT scroll) {
+    FCanvas.SetScroll(scroll);
+    FViewport.X = static_cast<float>(scroll.x);
+    FViewport.Y = static_cast<float>(scroll.y);
+  }
+
   static RECT Rect(const TRect& device) {
     return {std::lround(Clamped(device.X)), std::lround(Clamped(device.Y)), std::lround(Clamped(device.Right())),
             std::lround(Clamped(device.Bottom()))};
@@ -99,20 +123,25 @@ private:
 
   const TDecorationMetrics& Decorations(HFONT font) {
     auto found = FMetrics.find(font);
-    if (found == FMetrics.end()) found = FMetrics.emplace(font, MeasureDecorations(FCanvas.DC())).first;
+    if (found == FMetrics.end()) {
+      image::TSelection selected(FCanvas.DC(), font);
+      found = FMetrics.emplace(font, MeasureDecorations(FCanvas.DC())).first;
+    }
     return found->second;
   }
 
   const TFontHandles& FFonts;
   TCanvas FCanvas;
+  const POINT FScroll;
   TRect FViewport;  // in page coordinates
+  int FFixed = 0;   // how many fixed parts are open
   std::map<HFONT, TDecorationMetrics> FMetrics;
 };
 
 // The tiles that meet the visible part of the painting area, each drawn whole and clipped to
 // the area (rounded with the box where the layer is clipped to it).
 void TPainter::operator()(const TBackgroundImageItem& item) {
-  if (!item.Image) return;
+  if (!item.Image || Outside(item.Area ? *item.Area : item.BorderBox)) return;
   const TTiling tiling = Tiling(item, static_cast<float>(item.Image->Width()),
                                 static_cast<float>(item.Image->Height()), FViewport);
   if (!(tiling.Tile.Width >= 1 && tiling.Tile.Height >= 1)) return;  // tiles under a pixel: nothing to see
@@ -163,8 +192,15 @@ void TPainter::operator()(const TBackgroundImageItem& item) {
 void TPainter::operator()(const TTextItem& item) {
   if (item.Text.empty() || item.Color.A == 0) return;
   HFONT font = FFonts.Handle(item.Font);
+  {
+    // Rows twice the ascent above and below the baseline hold any glyph and decoration.
+    const float reach = 2.0f * static_cast<float>(Decorations(font).Ascent);
+    const float row = FCanvas.DeviceY(item.Baseline);
+    const RECT visible = FCanvas.VisibleBox();
+    if (row + reach < static_cast<float>(visible.top) || row - reach > static_cast<float>(visible.bottom)) return;
+  }
   const bool spaced = item.Advances.size() == item.Text.size();
-  const size_t decorated = item.Decoration == style::DecorationNone ? 0 : DecoratedLength(item.Text);
+  const size_t decorated = item.Decorations.empty() ? 0 : DecoratedLength(item.Text);
   TDecorationMetrics metrics;
   int width = 0, decoratedWidth = 0;
   {
@@ -187,8 +223,10 @@ void TPainter::operator()(const TTextItem& item) {
   const float x = std::round(Clamped(FCanvas.DeviceX(item.X)));
   const float baseline = std::round(Clamped(FCanvas.DeviceY(item.Baseline)));
   auto line = [&](unsigned char kind, float top, int thickness) {
-    if ((item.Decoration & kind) == 0 || decoratedWidth <= 0) return;
-    FCanvas.Fill(TRect{x, top, static_cast<float>(decoratedWidth), static_cast<float>(thickness)}, item.DecorationColor);
+    if (decoratedWidth <= 0) return;
+    for (const TTextDecoration& decoration : item.Decorations)
+      if ((decoration.Lines & kind) != 0)
+        FCanvas.Fill(TRect{x, top, static_cast<float>(decoratedWidth), static_cast<float>(thickness)}, decoration.Color);
   };
   line(style::Underline, baseline + metrics.UnderlineOffset, metrics.UnderlineSize);
   line(style::Overline, baseline - metrics.Ascent, metrics.UnderlineSize);

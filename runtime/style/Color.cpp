@@ -189,15 +189,8 @@ TColor FromRgb(uint32_t rgb) {
   return {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb), 255};
 }
 
-std::wstring Lower(std::wstring_view text) {
-  std::wstring lower(text);
-  for (wchar_t& c : lower)
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + 32);
-  return lower;
-}
-
 std::optional<TColor> Find(std::span<const TNamed> table, std::wstring_view name) {
-  std::wstring lower = Lower(name);
+  std::wstring lower = css::LowerAscii(name);
   auto found = std::lower_bound(table.begin(), table.end(), lower,
                                 [](const TNamed& entry, const std::wstring& key) { return entry.Name < key; });
   if (found == table.end() || found->Name != lower) return std::nullopt;

@@ -44,6 +44,7 @@ TComputed ComputeStyle(const TComputeContext& context, std::span<const TCascaded
   const TCustomProperties& custom = result.Custom ? *result.Custom : kNone;
 
   TStyleBuilder builder{result.Style, context.Parent, context.Units, context.Units, {}, {}};
+  builder.Quirks = context.Quirks;
   builder.FontUnits.FontSize = context.Parent.FontSize;
   if (context.IsRoot) builder.FontUnits.RootFontSize = TComputedStyle{}.FontSize;
   // Font size and colour first, so that em and currentColor are known whatever the order;

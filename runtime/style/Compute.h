@@ -26,6 +26,7 @@ struct TComputeContext {
   const TCustomPropertiesPtr& ParentCustom;
   TUnits Units;  // RootFontSize and the viewport; FontSize is set here
   bool IsRoot = false;
+  bool Quirks = false;  // the document is in quirks mode
 };
 
 struct TComputed {

@@ -1,9 +1,10 @@
 #include "runtime/style/PresentationalHints.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cwchar>
 #include <optional>
 
+#include "runtime/css/Tokenizer.h"
 #include "runtime/style/Color.h"
 
 namespace style {
@@ -20,14 +21,8 @@ std::wstring_view Trim(std::wstring_view text) {
   return text;
 }
 
-bool Is(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    wchar_t x = a[i] >= L'A' && a[i] <= L'Z' ? a[i] + 32 : a[i];
-    if (x != b[i]) return false;
-  }
-  return true;
-}
+// An attribute value against a lower-case keyword, ASCII case-insensitively.
+bool Is(std::wstring_view value, std::wstring_view keyword) { return css::EqualsIgnoringCase(value, keyword); }
 
 // HTML's rules for parsing integers (leading white space, a sign, digits), capped.
 std::optional<long> ParseInteger(std::wstring_view text) {
@@ -265,13 +260,15 @@ void CellHints(const TElement& cell, THints& hints) {
     if (std::optional<long> px = ParseNonNegative(*padding)) hints.Pixels(L"padding", static_cast<double>(*px));
   if (const std::wstring* rules = table->Attribute(L"rules")) {
     std::wstring_view r = Trim(*rules);
-    if (Is(r, L"all")) hints.Add(L"border", L"1px solid");
-    else if (Is(r, L"rows")) hints.Add(L"border-top", L"1px solid"), hints.Add(L"border-bottom", L"1px solid");
-    else if (Is(r, L"cols")) hints.Add(L"border-left", L"1px solid"), hints.Add(L"border-right", L"1px solid");
+    // Widths and styles only: the colour stays the user agent's grey.
+    hints.Add(L"border-width", L"1px");
+    if (Is(r, L"all")) hints.Add(L"border-style", L"solid");
+    else if (Is(r, L"rows")) hints.Add(L"border-top-style", L"solid"), hints.Add(L"border-bottom-style", L"solid");
+    else if (Is(r, L"cols")) hints.Add(L"border-left-style", L"solid"), hints.Add(L"border-right-style", L"solid");
     return;
   }
   std::optional<long> border = TableBorder(*table);
-  if (border && *border > 0) hints.Add(L"border", L"1px inset");
+  if (border && *border > 0) hints.Add(L"border-width", L"1px"), hints.Add(L"border-style", L"inset");
 }
 
 void FontHints(const TElement& font, THints& hints) {

@@ -56,7 +56,7 @@ std::optional<float> ReadBorderWidth(TValueReader& r, const TUnits& units) {
   return ReadPixels(r, units, false);
 }
 
-std::optional<std::wstring> ReadUrl(TValueReader& r, const std::wstring& base) {
+std::optional<std::wstring> ReadUrl(TValueReader& r, std::wstring_view base) {
   const TComponentValue* value = r.Peek();
   if (!value) return std::nullopt;
   std::wstring address;
@@ -118,12 +118,11 @@ std::optional<TBorderParts> ReadBorderParts(TValueReader& r, const TUnits& units
   TBorderParts parts;
   bool width = false, style = false, color = false;
   while (!r.AtEnd()) {
-    if (!width && (width = true, true)) {
+    if (!width) {
       if (auto value = ReadBorderWidth(r, units)) {
-        parts.Width = *value;
+        parts.Width = *value, width = true;
         continue;
       }
-      width = false;
     }
     if (!style) {
       if (auto value = ReadKeyword(r, kBorderStyles)) {
@@ -166,14 +165,7 @@ std::optional<TListStyleType> ReadListStyleType(TValueReader& r) {
   if (auto type = ReadKeyword(r, keywords)) return type;
   // Other counter styles (armenian, cjk-decimal, ...) fall back to decimal, as an undefined
   // counter style does.
-  const TComponentValue* value = r.Peek();
-  static const TKeywords<bool> notStyles = {{L"inside", true}, {L"outside", true}};
-  if (value && value->Token.Kind == TTokenKind::Ident && value->Kind == TComponentValue::TKind::Token) {
-    TValueReader probe = r;
-    if (ReadKeyword(probe, notStyles)) return std::nullopt;
-    r.Take();
-    return TListStyleType::Decimal;
-  }
+  if (ReadIdent(r)) return TListStyleType::Decimal;
   return std::nullopt;
 }
 
@@ -198,11 +190,11 @@ std::optional<std::vector<std::wstring>> ReadFontFamily(TValueReader& r) {
 }
 
 std::optional<float> ReadFontSize(TValueReader& r, const TUnits& units) {
-  // CSS Fonts' scaling factors of the absolute sizes, on a medium of 16px.
+  // The absolute sizes in the whole pixels browsers use on a medium of 16px (CSS Fonts'
+  // scaling factors would give 14.2px for small where every browser draws 13px).
   static const TKeywords<float> keywords = {
-      {L"xx-small", 16.f * 3 / 5}, {L"x-small", 16.f * 3 / 4}, {L"small", 16.f * 8 / 9},
-      {L"medium", 16.f},           {L"large", 16.f * 6 / 5},   {L"x-large", 16.f * 3 / 2},
-      {L"xx-large", 32.f},         {L"xxx-large", 48.f},
+      {L"xx-small", 9.f}, {L"x-small", 10.f}, {L"small", 13.f},    {L"medium", 16.f},
+      {L"large", 18.f},   {L"x-large", 24.f}, {L"xx-large", 32.f}, {L"xxx-large", 48.f},
   };
   if (auto size = ReadKeyword(r, keywords)) return size;
   if (r.TakeIdent(L"larger")) return std::min(units.FontSize * 1.2f, kMaxPixels);
@@ -290,25 +282,32 @@ std::optional<std::vector<TCounterChange>> ReadCounters(TValueReader& r, int imp
   return changes;
 }
 
-std::optional<std::vector<TContentItem>> ReadContent(TValueReader& r, const std::wstring& base) {
+TContentItem Item(TContentItem::TKind kind, std::wstring text = {}) {
+  TContentItem item;
+  item.Kind = kind;
+  item.Text = std::move(text);
+  return item;
+}
+
+std::optional<std::vector<TContentItem>> ReadContent(TValueReader& r, std::wstring_view base) {
   std::vector<TContentItem> items;
   if (r.TakeIdent(L"normal") || r.TakeIdent(L"none")) return r.AtEnd() ? std::optional(items) : std::nullopt;
   using K = TContentItem::TKind;
   while (!r.AtEnd()) {
     if (auto text = ReadString(r)) {
-      items.push_back({K::String, *text});
+      items.push_back(Item(K::String, *text));
       continue;
     }
     if (auto url = ReadUrl(r, base)) {
-      items.push_back({K::Image, *url});
+      items.push_back(Item(K::Image, *url));
       continue;
     }
     if (r.TakeIdent(L"open-quote")) {
-      items.push_back({K::OpenQuote});
+      items.push_back(Item(K::OpenQuote));
       continue;
     }
     if (r.TakeIdent(L"close-quote")) {
-      items.push_back({K::CloseQuote});
+      items.push_back(Item(K::CloseQuote));
       continue;
     }
     if (r.TakeIdent(L"no-open-quote") || r.TakeIdent(L"no-close-quote")) continue;
@@ -319,12 +318,12 @@ std::optional<std::vector<TContentItem>> ReadContent(TValueReader& r, const std:
     if (IsFunction(*value, L"attr")) {
       std::optional<std::wstring> name = ReadIdent(inner);
       if (!name) return std::nullopt;
-      item = {K::Attr, *name};
+      item = Item(K::Attr, *name);
     } else if (IsFunction(*value, L"counter") || IsFunction(*value, L"counters")) {
       bool several = IsFunction(*value, L"counters");
       std::optional<std::wstring> name = ReadIdent(inner);
       if (!name) return std::nullopt;
-      item = {several ? K::Counters : K::Counter, *name};
+      item = Item(several ? K::Counters : K::Counter, *name);
       if (several) {
         std::optional<std::wstring> separator = inner.TakeDelim(L',') ? ReadString(inner) : std::nullopt;
         if (!separator) return std::nullopt;
@@ -346,7 +345,7 @@ std::optional<std::vector<TContentItem>> ReadContent(TValueReader& r, const std:
 
 // --- backgrounds ---------------------------------------------------------------------------
 
-std::optional<std::wstring> ReadImage(TValueReader& r, const std::wstring& base) {
+std::optional<std::wstring> ReadImage(TValueReader& r, std::wstring_view base) {
   if (r.TakeIdent(L"none")) return std::wstring();
   if (auto url = ReadUrl(r, base)) return url;
   // Gradients are not painted; they take their layer so that the others line up.
@@ -466,7 +465,7 @@ TParse BackgroundList(std::vector<T> TBackgroundLists::*list, Read read) {
 }
 
 bool ParseBackground(TValueReader& r, TStyleBuilder& b) {
-  TBackgroundLists lists{{}, {}, {}, {}, {}, {}, {}, {}};
+  TBackgroundLists lists;
   std::optional<TColorValue> color;
   bool more;
   do {
@@ -579,6 +578,8 @@ const TKeywords<TDisplay> kDisplays = {
     {L"table-caption", TDisplay::TableCaption},
     {L"flex", TDisplay::Flex},
     {L"inline-flex", TDisplay::InlineFlex},
+    {L"-webkit-flex", TDisplay::Flex},
+    {L"-webkit-inline-flex", TDisplay::InlineFlex},
     // Grid is not laid out; its boxes are blocks, which keeps their content in order.
     {L"grid", TDisplay::Block},
     {L"inline-grid", TDisplay::InlineBlock},
@@ -745,7 +746,6 @@ bool ParseTextDecoration(TValueReader& r, TStyleBuilder& b) {
 
 bool ParseBorderRadius(TValueReader& r, TStyleBuilder& b) {
   // One radius a corner: the horizontal ones; elliptical corners ("/ vertical") are drawn round.
-  size_t start = r.Position();
   std::vector<TLength> values;
   while (auto value = ReadLength(r, b.Units, AllowPercent)) values.push_back(*value);
   if (values.empty() || values.size() > 4) return false;
@@ -755,7 +755,6 @@ bool ParseBorderRadius(TValueReader& r, TStyleBuilder& b) {
     if (vertical == 0 || vertical > 4) return false;
   }
   if (!r.AtEnd()) return false;
-  (void)start;
   TLength topLeft = values[0], topRight = values.size() > 1 ? values[1] : topLeft;
   TLength bottomRight = values.size() > 2 ? values[2] : topLeft;
   TLength bottomLeft = values.size() > 3 ? values[3] : topRight;
@@ -1180,7 +1179,8 @@ std::vector<TProperty> MakeProperties() {
            Value<TFontStyle>(
                [](TValueReader& r, TStyleBuilder&) {
                  std::optional<TFontStyle> style = ReadKeyword(r, kFontStyles);
-                 if (style == TFontStyle::Oblique) ReadNumber(r, true), r.Take();  // the angle
+                 const css::TComponentValue* angle = r.Peek();  // oblique's angle: drawn as italic's
+                 if (style == TFontStyle::Oblique && angle && angle->Token.Kind == TTokenKind::Dimension) r.Take();
                  return style;
                },
                [](TStyleBuilder& b, TFontStyle v) { b.Style.FontStyle = v; }),
@@ -1287,7 +1287,7 @@ std::vector<TProperty> MakeProperties() {
                      {L"baseline", K::Baseline}, {L"sub", K::Sub},       {L"super", K::Super},
                      {L"text-top", K::TextTop},  {L"text-bottom", K::TextBottom}, {L"middle", K::Middle},
                      {L"top", K::Top},           {L"bottom", K::Bottom}};
-                 if (auto kind = ReadKeyword(r, keywords)) return TVerticalAlign{*kind};
+                 if (auto kind = ReadKeyword(r, keywords)) return TVerticalAlign{*kind, {}};
                  std::optional<TLength> length = ReadLength(r, b.Units, AllowPercent | AllowNegative);
                  if (!length) return std::nullopt;
                  return TVerticalAlign{K::Length, *length};
@@ -1420,13 +1420,15 @@ std::vector<TProperty> MakeProperties() {
            Value<TLength>([](TValueReader& r, TStyleBuilder& b) { return ReadGap(r, b.Units); },
                           [](TStyleBuilder& b, TLength v) { b.Style.ColumnGap = v; }),
            Copy<TLength, &S::ColumnGap>());
-  shorthand(L"grid-row-gap", Pair<TLength>([](TValueReader& r, TStyleBuilder& b) { return ReadGap(r, b.Units); },
-                                           [](TStyleBuilder& b, TLength v, TLength) { b.Style.RowGap = v; }),
-            {L"row-gap"});
   shorthand(L"gap",
             Pair<TLength>([](TValueReader& r, TStyleBuilder& b) { return ReadGap(r, b.Units); },
                           [](TStyleBuilder& b, TLength row, TLength column) { b.Style.RowGap = row, b.Style.ColumnGap = column; }),
             {L"row-gap", L"column-gap"});
+  // all: every property but direction, and only the CSS-wide keywords.
+  std::vector<std::wstring_view> everything;
+  for (const TProperty& property : p)
+    if (property.Copy && property.Name != L"direction") everything.push_back(property.Name);
+  shorthand(L"all", [](TValueReader&, TStyleBuilder&) { return false; }, everything);
   return p;
 }
 
@@ -1434,9 +1436,19 @@ struct TTable {
   std::vector<TProperty> Properties = MakeProperties();
   std::unordered_map<std::wstring_view, TPropertyId> Ids;
   std::vector<std::vector<TPropertyId>> Longhands;  // per property: itself, or a shorthand's longhands
+  std::vector<bool> Quirky;  // takes bare numbers as pixels in quirks mode (the unitless length quirk)
 
   TTable() {
     for (size_t i = 0; i < Properties.size(); ++i) Ids.emplace(Properties[i].Name, static_cast<TPropertyId>(i));
+    static const std::wstring_view quirky[] = {
+        L"background-position", L"border-spacing", L"border-top-width", L"border-right-width",
+        L"border-bottom-width", L"border-left-width", L"border-width", L"bottom", L"font-size", L"height",
+        L"left", L"letter-spacing", L"margin", L"margin-top", L"margin-right", L"margin-bottom", L"margin-left",
+        L"max-height", L"max-width", L"min-height", L"min-width", L"padding", L"padding-top", L"padding-right",
+        L"padding-bottom", L"padding-left", L"right", L"text-indent", L"top", L"vertical-align", L"width",
+        L"word-spacing"};
+    Quirky.resize(Properties.size());
+    for (std::wstring_view name : quirky) Quirky[Ids.at(name)] = true;
     for (const TProperty& property : Properties) {
       std::vector<TPropertyId> ids;
       if (property.Copy) ids.push_back(Ids.at(property.Name));
@@ -1474,8 +1486,6 @@ void ApplyKeyword(TPropertyId id, TWideKeyword keyword, TStyleBuilder& b) {
 
 TBackgroundLists TBackgroundLists::Of(const std::vector<TBackgroundLayer>& layers) {
   TBackgroundLists lists;
-  if (layers.empty()) return lists;
-  lists = TBackgroundLists{{}, {}, {}, {}, {}, {}, {}, {}};
   for (const TBackgroundLayer& layer : layers) {
     lists.Images.push_back(layer.Image);
     lists.X.push_back(layer.X), lists.Y.push_back(layer.Y);
@@ -1489,16 +1499,50 @@ TBackgroundLists TBackgroundLists::Of(const std::vector<TBackgroundLayer>& layer
 
 std::vector<TBackgroundLayer> TBackgroundLists::Layers() const {
   std::vector<TBackgroundLayer> layers;
-  auto at = [](const auto& list, size_t i) { return list[i % list.size()]; };
+  const TBackgroundLayer initial;
+  auto at = [](const auto& list, size_t i, auto fallback) { return list.empty() ? fallback : list[i % list.size()]; };
   for (size_t i = 0; i < Images.size(); ++i) {
     if (Images[i].empty()) continue;  // none paints nothing
-    layers.push_back({Images[i], at(X, i), at(Y, i), at(Sizes, i), at(Repeats, i), at(Attachments, i), at(Origins, i),
-                      at(Clips, i)});
+    layers.push_back({Images[i], at(X, i, initial.X), at(Y, i, initial.Y), at(Sizes, i, initial.Size),
+                      at(Repeats, i, initial.Repeat), at(Attachments, i, initial.Attachment),
+                      at(Origins, i, initial.Origin), at(Clips, i, initial.Clip)});
   }
   return layers;
 }
 
 TPropertyId PropertyId(std::wstring_view name) {
+  // The prefixed names older themes still write, for the properties they became, and
+  // flow-relative names for their physical sides.
+  static const std::pair<std::wstring_view, std::wstring_view> aliases[] = {
+      {L"-webkit-box-sizing", L"box-sizing"},       {L"-moz-box-sizing", L"box-sizing"},
+      {L"-webkit-border-radius", L"border-radius"}, {L"-moz-border-radius", L"border-radius"},
+      {L"-webkit-flex", L"flex"},                   {L"-ms-flex", L"flex"},
+      {L"-webkit-flex-direction", L"flex-direction"}, {L"-webkit-flex-wrap", L"flex-wrap"},
+      {L"-webkit-flex-flow", L"flex-flow"},         {L"-webkit-flex-grow", L"flex-grow"},
+      {L"-webkit-flex-shrink", L"flex-shrink"},     {L"-webkit-flex-basis", L"flex-basis"},
+      {L"-webkit-justify-content", L"justify-content"}, {L"-webkit-align-items", L"align-items"},
+      {L"-webkit-align-self", L"align-self"},       {L"-webkit-align-content", L"align-content"},
+      {L"-webkit-order", L"order"},
+      // Flow-relative borders and offsets, for horizontal left-to-right text.
+      {L"border-block-start", L"border-top"},       {L"border-block-end", L"border-bottom"},
+      {L"border-inline-start", L"border-left"},     {L"border-inline-end", L"border-right"},
+      {L"border-block-start-width", L"border-top-width"}, {L"border-block-end-width", L"border-bottom-width"},
+      {L"border-inline-start-width", L"border-left-width"}, {L"border-inline-end-width", L"border-right-width"},
+      {L"border-block-start-style", L"border-top-style"}, {L"border-block-end-style", L"border-bottom-style"},
+      {L"border-inline-start-style", L"border-left-style"}, {L"border-inline-end-style", L"border-right-style"},
+      {L"border-block-start-color", L"border-top-color"}, {L"border-block-end-color", L"border-bottom-color"},
+      {L"border-inline-start-color", L"border-left-color"}, {L"border-inline-end-color", L"border-right-color"},
+      {L"inset-block-start", L"top"},               {L"inset-block-end", L"bottom"},
+      {L"inset-inline-start", L"left"},             {L"inset-inline-end", L"right"},
+      {L"border-start-start-radius", L"border-top-left-radius"},
+      {L"border-start-end-radius", L"border-top-right-radius"},
+      {L"border-end-start-radius", L"border-bottom-left-radius"},
+      {L"border-end-end-radius", L"border-bottom-right-radius"},
+      {L"grid-row-gap", L"row-gap"},                {L"grid-column-gap", L"column-gap"},
+      {L"grid-gap", L"gap"},
+  };
+  for (const auto& [alias, property] : aliases)
+    if (name == alias) name = property;
   const TTable& table = Table();
   auto found = table.Ids.find(name);
   return found == table.Ids.end() ? kUnknownProperty : found->second;
@@ -1524,7 +1568,11 @@ bool ApplyProperty(TPropertyId id, std::span<const css::TComponentValue> value, 
         return UnsetProperty(id, builder), true;
     }
   }
-  return Table().Properties[id].Parse(reader, builder);
+  bool quirky = builder.Quirks && Table().Quirky[id];
+  builder.Units.UnitlessPixels = builder.FontUnits.UnitlessPixels = quirky;
+  bool valid = Table().Properties[id].Parse(reader, builder);
+  builder.Units.UnitlessPixels = builder.FontUnits.UnitlessPixels = false;
+  return valid;
 }
 
 void UnsetProperty(TPropertyId id, TStyleBuilder& builder) { ApplyKeyword(id, TWideKeyword::Unset, builder); }
@@ -1550,6 +1598,9 @@ void FinishStyle(TStyleBuilder& b) {
   if (s.Outline.Style == TBorderStyle::None) s.Outline.Width = 0;
   if (b.CurrentColor & ColorTextDecoration) s.TextDecorationColor = s.Color;
   if (b.CurrentColor & ColorBackground) s.BackgroundColor = s.Color;
+  // A line height given as a factor stays within range once multiplied by the font size.
+  if (s.LineHeight.Kind == TLineHeight::TKind::Number && s.LineHeight.Value * s.FontSize > kMaxPixels)
+    s.LineHeight.Value = kMaxPixels / s.FontSize;
   s.Background = b.Backgrounds.Layers();
 }
 

@@ -18,14 +18,15 @@ using TPropertyId = int;
 constexpr TPropertyId kUnknownProperty = -1;
 
 // Background longhands are lists that only line up into layers once the cascade is done
-// (the number of images decides the number of layers).
+// (the number of images decides the number of layers). An empty list stands for the initial
+// value, so that an element without a background costs nothing here.
 struct TBackgroundLists {
-  std::vector<std::wstring> Images{L""};
-  std::vector<TLength> X{TLength::Percentage(0)}, Y{TLength::Percentage(0)};
-  std::vector<TBackgroundSize> Sizes{TBackgroundSize{}};
-  std::vector<TBackgroundRepeat> Repeats{TBackgroundRepeat::Repeat};
-  std::vector<TBackgroundAttachment> Attachments{TBackgroundAttachment::Scroll};
-  std::vector<TBackgroundBox> Origins{TBackgroundBox::PaddingBox}, Clips{TBackgroundBox::BorderBox};
+  std::vector<std::wstring> Images;
+  std::vector<TLength> X, Y;
+  std::vector<TBackgroundSize> Sizes;
+  std::vector<TBackgroundRepeat> Repeats;
+  std::vector<TBackgroundAttachment> Attachments;
+  std::vector<TBackgroundBox> Origins, Clips;
 
   static TBackgroundLists Of(const std::vector<TBackgroundLayer>& layers);
   std::vector<TBackgroundLayer> Layers() const;
@@ -44,9 +45,10 @@ struct TStyleBuilder {
   const TComputedStyle& Parent;
   TUnits Units;      // em: the element's own font size
   TUnits FontUnits;  // what font-size computes against: em is the parent's font size
-  std::wstring BaseUrl;  // of the sheet the declaration came from, for url()
+  std::wstring_view BaseUrl;  // of the sheet the declaration came from, for url()
   TBackgroundLists Backgrounds;
   unsigned CurrentColor = kCurrentColorInitially;  // TColorField bits of the colours that are currentColor
+  bool Quirks = false;  // the document is in quirks mode
 };
 
 TPropertyId PropertyId(std::wstring_view name);

@@ -9,27 +9,47 @@ namespace {
 
 using css::TSimpleSelector;
 
-bool LooksAtSiblings(const css::TSelector& selector) {
+bool IsPositional(css::TPseudoClass pseudo) {
+  switch (pseudo) {
+    case css::TPseudoClass::FirstChild: case css::TPseudoClass::LastChild: case css::TPseudoClass::OnlyChild:
+    case css::TPseudoClass::FirstOfType: case css::TPseudoClass::LastOfType: case css::TPseudoClass::OnlyOfType:
+    case css::TPseudoClass::NthChild: case css::TPseudoClass::NthLastChild: case css::TPseudoClass::NthOfType:
+    case css::TPseudoClass::NthLastOfType:
+      return true;
+    default: return false;
+  }
+}
+
+bool HasSiblingCombinator(const css::TSelector& selector) {
   for (const css::TCompoundSelector& compound : selector.Compounds) {
     if (compound.Combinator == css::TCombinator::NextSibling ||
         compound.Combinator == css::TCombinator::SubsequentSibling)
       return true;
-    for (const TSimpleSelector& simple : compound.Simple) {
-      if (simple.Kind != TSimpleSelector::TKind::PseudoClass) continue;
-      switch (simple.Pseudo) {
-        case css::TPseudoClass::Not: case css::TPseudoClass::Is: case css::TPseudoClass::Where:
-          for (const css::TSelector& argument : simple.Arguments)
-            if (LooksAtSiblings(argument)) return true;
-          break;
-        case css::TPseudoClass::FirstChild: case css::TPseudoClass::LastChild: case css::TPseudoClass::OnlyChild:
-        case css::TPseudoClass::FirstOfType: case css::TPseudoClass::LastOfType: case css::TPseudoClass::OnlyOfType:
-        case css::TPseudoClass::NthChild: case css::TPseudoClass::NthLastChild: case css::TPseudoClass::NthOfType:
-        case css::TPseudoClass::NthLastOfType:
-          return true;
-        default: break;
-      }
-    }
+    for (const TSimpleSelector& simple : compound.Simple)
+      for (const css::TSelector& argument : simple.Arguments)
+        if (HasSiblingCombinator(argument)) return true;
   }
+  return false;
+}
+
+bool HasRelational(const css::TSelector& selector) {
+  for (const css::TCompoundSelector& compound : selector.Compounds)
+    for (const TSimpleSelector& simple : compound.Simple) {
+      if (simple.Kind == TSimpleSelector::TKind::PseudoClass && simple.Pseudo == css::TPseudoClass::Has) return true;
+      for (const css::TSelector& argument : simple.Arguments)
+        if (HasRelational(argument)) return true;
+    }
+  return false;
+}
+
+// Whether a selector list argument (of :not(), :is(), ...) looks at positions anywhere.
+bool HasPositional(const std::vector<css::TSelector>& selectors) {
+  for (const css::TSelector& selector : selectors)
+    for (const css::TCompoundSelector& compound : selector.Compounds)
+      for (const TSimpleSelector& simple : compound.Simple)
+        if ((simple.Kind == TSimpleSelector::TKind::PseudoClass && IsPositional(simple.Pseudo)) ||
+            HasPositional(simple.Arguments))
+          return true;
   return false;
 }
 
@@ -37,57 +57,101 @@ bool LooksAtSiblings(const css::TSelector& selector) {
 // match itself decides.
 std::wstring Key(std::wstring_view text) { return css::LowerAscii(text); }
 
+// The most selective simple selector of a compound to index it by: an id, else a class,
+// else a type; null for none of them.
+const TSimpleSelector* KeyOf(const css::TCompoundSelector& compound) {
+  for (auto kind : {TSimpleSelector::TKind::Id, TSimpleSelector::TKind::Class, TSimpleSelector::TKind::Type})
+    for (const TSimpleSelector& simple : compound.Simple)
+      if (simple.Kind == kind && (kind != TSimpleSelector::TKind::Type || !simple.LowerName.empty())) return &simple;
+  return nullptr;
+}
+
 }  // namespace
 
 void TRuleIndex::Build(const std::vector<const TStyleSheets*>& sheets, const TViewport& viewport) {
   FIds.clear(), FClasses.clear(), FTypes.clear(), FUniversal.clear();
-  FUsesSiblings = false;
+  FPositionalIds.clear(), FPositionalClasses.clear(), FPositionalTypes.clear();
+  FUsesSiblingCombinators = FAnyPositional = FUsesHas = false;
   unsigned order = 0;
   for (const TStyleSheets* sheet : sheets)
     for (const TSheetRule& rule : sheet->Rules()) {
       if (!MediaHolds(rule, viewport)) continue;
       for (const css::TSelector& selector : rule.Selectors) {
         TIndexedRule indexed{&selector, rule.Block.get(), sheet->Origin(), ++order};
-        FUsesSiblings = FUsesSiblings || LooksAtSiblings(selector);
-        const TSimpleSelector* id = nullptr;
-        const TSimpleSelector* klass = nullptr;
-        const TSimpleSelector* type = nullptr;
-        if (!selector.Compounds.empty())
-          for (const TSimpleSelector& simple : selector.Compounds.front().Simple) {
-            if (simple.Kind == TSimpleSelector::TKind::Id && !id) id = &simple;
-            if (simple.Kind == TSimpleSelector::TKind::Class && !klass) klass = &simple;
-            if (simple.Kind == TSimpleSelector::TKind::Type && !type && !simple.LowerName.empty()) type = &simple;
-          }
-        if (id) FIds[Key(id->Value)].push_back(indexed);
-        else if (klass) FClasses[Key(klass->Value)].push_back(indexed);
-        else if (type) FTypes[type->LowerName].push_back(indexed);
-        else FUniversal.push_back(indexed);
+        // Compounds reached from the subject by a child or descendant combinator are its
+        // ancestors (after a sibling one too: a sibling's ancestors are the element's).
+        for (size_t i = 1; i < selector.Compounds.size() && indexed.AncestorCount < indexed.Ancestors.size(); ++i) {
+          css::TCombinator combinator = selector.Compounds[i - 1].Combinator;
+          if (combinator != css::TCombinator::Child && combinator != css::TCombinator::Descendant) continue;
+          if (const TSimpleSelector* key = KeyOf(selector.Compounds[i]))
+            indexed.Ancestors[indexed.AncestorCount++] = TAncestorFilter::Hash(
+                key->Kind == TSimpleSelector::TKind::Id ? L'#' : key->Kind == TSimpleSelector::TKind::Class ? L'.' : L' ',
+                key->Kind == TSimpleSelector::TKind::Type ? key->LowerName : key->Value);
+        }
+        FUsesSiblingCombinators = FUsesSiblingCombinators || HasSiblingCombinator(selector);
+        FUsesHas = FUsesHas || HasRelational(selector);
+        NotePositional(selector);
+        const TSimpleSelector* key = selector.Compounds.empty() ? nullptr : KeyOf(selector.Compounds.front());
+        if (!key) FUniversal.push_back(indexed);
+        else if (key->Kind == TSimpleSelector::TKind::Id) FIds[Key(key->Value)].push_back(indexed);
+        else if (key->Kind == TSimpleSelector::TKind::Class) FClasses[Key(key->Value)].push_back(indexed);
+        else FTypes[key->LowerName].push_back(indexed);
       }
     }
 }
 
-void TRuleIndex::Match(const std::vector<TIndexedRule>* bucket, const dom::TElement& element,
-                       std::vector<const TIndexedRule*>& out) const {
-  if (!bucket) return;
-  for (const TIndexedRule& rule : *bucket)
-    if (css::Matches(*rule.Selector, element)) out.push_back(&rule);
+void TRuleIndex::NotePositional(const css::TSelector& selector) {
+  for (const css::TCompoundSelector& compound : selector.Compounds) {
+    bool positional = false;
+    for (const TSimpleSelector& simple : compound.Simple) {
+      if (simple.Kind != TSimpleSelector::TKind::PseudoClass) continue;
+      if (IsPositional(simple.Pseudo)) positional = true;
+      // Inside an argument the element it applies to is not as easily told: any may be.
+      if (HasPositional(simple.Arguments)) FAnyPositional = true;
+    }
+    if (!positional) continue;
+    const TSimpleSelector* key = KeyOf(compound);
+    if (!key) FAnyPositional = true;
+    else if (key->Kind == TSimpleSelector::TKind::Id) FPositionalIds.insert(Key(key->Value));
+    else if (key->Kind == TSimpleSelector::TKind::Class) FPositionalClasses.insert(Key(key->Value));
+    else FPositionalTypes.insert(key->LowerName);
+  }
 }
 
-void TRuleIndex::Collect(const dom::TElement& element, std::vector<const TIndexedRule*>& out) const {
+bool TRuleIndex::MayDependOnPosition(const dom::TElement& element) const {
+  if (FAnyPositional || FUsesSiblingCombinators) return true;
+  if (!element.Id().empty() && FPositionalIds.count(Key(element.Id()))) return true;
+  for (const std::wstring& name : element.Classes())
+    if (FPositionalClasses.count(Key(name))) return true;
+  return FPositionalTypes.count(Key(element.LocalName())) > 0;
+}
+
+void TRuleIndex::Match(const std::vector<TIndexedRule>* bucket, const dom::TElement& element,
+                       const TAncestorFilter& filter, std::vector<const TIndexedRule*>& out) const {
+  if (!bucket) return;
+  for (const TIndexedRule& rule : *bucket) {
+    bool possible = true;
+    for (unsigned char i = 0; i < rule.AncestorCount && possible; ++i) possible = filter.MayContain(rule.Ancestors[i]);
+    if (possible && css::Matches(*rule.Selector, element)) out.push_back(&rule);
+  }
+}
+
+void TRuleIndex::Collect(const dom::TElement& element, const TAncestorFilter& filter,
+                         std::vector<const TIndexedRule*>& out) const {
   auto find = [](const auto& map, const std::wstring& key) -> const std::vector<TIndexedRule>* {
     auto found = map.find(key);
     return found == map.end() ? nullptr : &found->second;
   };
-  if (!element.Id().empty()) Match(find(FIds, Key(element.Id())), element, out);
+  if (!element.Id().empty()) Match(find(FIds, Key(element.Id())), element, filter, out);
   for (size_t i = 0; i < element.Classes().size(); ++i) {
     std::wstring key = Key(element.Classes()[i]);
     bool repeated = false;  // class="a a" must not match a rule twice
     for (size_t j = 0; j < i && !repeated; ++j) repeated = Key(element.Classes()[j]) == key;
-    if (!repeated) Match(find(FClasses, key), element, out);
+    if (!repeated) Match(find(FClasses, key), element, filter, out);
   }
   Match(find(FTypes, element.Namespace() == dom::TNamespace::Html ? element.LocalName() : Key(element.LocalName())),
-        element, out);
-  Match(&FUniversal, element, out);
+        element, filter, out);
+  Match(&FUniversal, element, filter, out);
 }
 
 }  // namespace style

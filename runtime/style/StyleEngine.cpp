@@ -11,13 +11,16 @@ namespace style {
 
 namespace {
 
-const TStyleSheets& UserAgentSheets() {
-  static const std::unique_ptr<TStyleSheets> sheets = [] {
+// Parsed once for every page.
+const TStyleSheets& UserAgentSheets(bool quirks) {
+  auto parse = [](std::wstring_view text) {
     auto parsed = std::make_unique<TStyleSheets>(TOrigin::UserAgent);
-    parsed->Add(UserAgentSheetText(), L"", nullptr);
+    parsed->Add(text, L"", nullptr);
     return parsed;
-  }();
-  return *sheets;
+  };
+  static const std::unique_ptr<TStyleSheets> standard = parse(UserAgentSheetText());
+  static const std::unique_ptr<TStyleSheets> quirksOnly = parse(UserAgentQuirksSheetText());
+  return quirks ? *quirksOnly : *standard;
 }
 
 css::TPseudoElement PseudoElementOf(TPseudo pseudo) {
@@ -74,8 +77,8 @@ std::vector<TCascadedDeclaration> Cascade(const std::vector<const TIndexedRule*>
 TStyleEngine::TStyleEngine(TViewport viewport, std::wstring documentUrl)
     : FViewport(viewport), FDocumentUrl(std::move(documentUrl)) {}
 
-void TStyleEngine::AddSheet(std::wstring_view text, std::wstring baseUrl) {
-  FAuthor.Add(text, std::move(baseUrl), FImportLoader);
+void TStyleEngine::AddSheet(std::wstring_view text, std::wstring baseUrl, std::wstring_view media) {
+  FAuthor.Add(text, std::move(baseUrl), FImportLoader, media);
   FIndexBuilt = false;
   MarkAllDirty();
 }
@@ -88,14 +91,13 @@ void TStyleEngine::SetViewport(TViewport viewport) {
 
 TStyleEngine::TElementStyle& TStyleEngine::Entry(const dom::TElement& element) { return FStyles[&element]; }
 
-void TStyleEngine::MarkAllDirty() {
-  for (auto& [element, entry] : FStyles) entry.Dirty = true;
-}
+void TStyleEngine::MarkAllDirty() { FRestyleAll = true; }
 
 void TStyleEngine::MarkChanged(dom::TElement& element) {
+  if (FIndexBuilt && FIndex.UsesHas()) return MarkAllDirty();
   TElementStyle& entry = Entry(element);
   entry.Dirty = entry.DirtyDescendants = true;
-  if (FIndexBuilt && !FIndex.UsesSiblings()) return;
+  if (FIndexBuilt && !FIndex.UsesSiblingCombinators()) return;
   for (dom::TElement* sibling = element.NextElementSibling(); sibling; sibling = sibling->NextElementSibling()) {
     TElementStyle& later = Entry(*sibling);
     later.Dirty = later.DirtyDescendants = true;
@@ -104,13 +106,14 @@ void TStyleEngine::MarkChanged(dom::TElement& element) {
 
 void TStyleEngine::ChildrenChanged(dom::TNode& parent) {
   auto* element = dom::As<dom::TElement>(&parent);
-  if (!element) return MarkAllDirty();
+  if (!element || (FIndexBuilt && FIndex.UsesHas())) return MarkAllDirty();
   Entry(*element).Dirty = true;  // :empty
-  if (FIndexBuilt && !FIndex.UsesSiblings()) return;  // new children are unstyled and so restyled anyway
-  for (dom::TElement* child = element->FirstElementChild(); child; child = child->NextElementSibling()) {
-    TElementStyle& entry = Entry(*child);
-    entry.Dirty = entry.DirtyDescendants = true;
-  }
+  // New children are unstyled and so styled anyway; the others when their place matters.
+  for (dom::TElement* child = element->FirstElementChild(); child; child = child->NextElementSibling())
+    if (!FIndexBuilt || FIndex.MayDependOnPosition(*child)) {
+      TElementStyle& entry = Entry(*child);
+      entry.Dirty = entry.DirtyDescendants = true;
+    }
 }
 
 void TStyleEngine::AttributeChanged(dom::TElement& element, std::wstring_view name) {
@@ -123,15 +126,19 @@ void TStyleEngine::AttributeChanged(dom::TElement& element, std::wstring_view na
 }
 
 void TStyleEngine::DataChanged(dom::TCharacterData& node) {
+  if (FIndexBuilt && FIndex.UsesHas()) return MarkAllDirty();
   if (dom::TElement* parent = node.ParentElement()) Entry(*parent).Dirty = true;  // :empty
 }
 
 void TStyleEngine::StateChanged(dom::TElement& element) { MarkChanged(element); }
 
-bool TStyleEngine::Restyle(const dom::TElement& element, TElementStyle& entry, const TComputedStyle& parent,
-                           const TCustomPropertiesPtr& parentCustom) {
+bool TStyleEngine::Restyle(const dom::TElement& element, TElementStyle& entry, const TElementStyle* parentEntry) {
+  static const TComputedStyle kInitial;
+  static const TCustomPropertiesPtr kNoCustom;
+  const TComputedStyle& parent = parentEntry ? *parentEntry->Style : kInitial;
+  const TCustomPropertiesPtr& parentCustom = parentEntry ? parentEntry->Custom : kNoCustom;
   FMatched.clear();
-  FIndex.Collect(element, FMatched);
+  FIndex.Collect(element, FAncestors, FMatched);
   std::unique_ptr<TDeclarationBlock> hints;
   std::wstring hintText = PresentationalHints(element);
   if (!hintText.empty())
@@ -141,40 +148,72 @@ bool TStyleEngine::Restyle(const dom::TElement& element, TElementStyle& entry, c
     if (const std::wstring* text = element.Attribute(L"style"))
       entry.Inline = std::make_unique<TDeclarationBlock>(css::ParseDeclarationList(*text), &FDocumentUrl);
   }
+  TSharedStyle* shared = nullptr;
+  if (!hints && !entry.Inline && parentEntry) {
+    size_t hash = FMatched.size();
+    for (const TIndexedRule* rule : FMatched) hash = hash * 31 + reinterpret_cast<size_t>(rule);
+    shared = &FShared[hash];
+    const TElementStyle* other = shared->Entry;
+    if (other && shared->Matched == FMatched && parentEntry->Custom == shared->Parent->Custom &&
+        (parentEntry->Style == shared->Parent->Style || *parentEntry->Style == *shared->Parent->Style)) {
+      bool changed = !(*other->Style == *entry.Style) || other->Custom != entry.Custom;
+      entry.Style = other->Style;
+      entry.Custom = other->Custom;
+      entry.Before = other->Before, entry.After = other->After, entry.Marker = other->Marker;
+      return changed;
+    }
+  }
+
   bool isRoot = element.Parent() && element.Parent()->Type() == dom::TNodeType::Document;
   TUnits units{0, FRootFontSize, FViewport.Width, FViewport.Height};
-  TComputed computed = ComputeStyle({parent, parentCustom, units, isRoot},
+  TComputed computed = ComputeStyle({parent, parentCustom, units, isRoot, FQuirks},
                                     Cascade(FMatched, TPseudo::None, hints.get(), entry.Inline.get()));
   if (isRoot) FRootFontSize = computed.Style.FontSize;
-  bool changed = !(computed.Style == entry.Style) || computed.Custom != entry.Custom;
-  entry.Style = std::move(computed.Style);
+  bool changed = !(computed.Style == *entry.Style) || computed.Custom != entry.Custom;
+  entry.Style = std::make_shared<const TComputedStyle>(std::move(computed.Style));
+  const TComputedStyle& style = *entry.Style;
   entry.Custom = std::move(computed.Custom);
 
   // ::before and ::after exist when a rule gives them content; ::marker on list items.
-  auto pseudo = [&](TPseudo which) -> std::unique_ptr<TComputedStyle> {
+  auto pseudo = [&](TPseudo which) -> std::shared_ptr<const TComputedStyle> {
     bool marker = which == TPseudo::Marker;
-    if (entry.Style.Display == TDisplay::None || (marker && entry.Style.Display != TDisplay::ListItem)) return nullptr;
+    if (style.Display == TDisplay::None || (marker && style.Display != TDisplay::ListItem)) return nullptr;
     std::vector<TCascadedDeclaration> declarations = Cascade(FMatched, which, nullptr, nullptr);
     if (!marker && declarations.empty()) return nullptr;
-    TComputedStyle style = ComputeStyle({entry.Style, entry.Custom, units, false}, declarations).Style;
-    if (!marker && (style.Content.empty() || style.Display == TDisplay::None)) return nullptr;
-    return std::make_unique<TComputedStyle>(std::move(style));
+    TComputedStyle generated = ComputeStyle({style, entry.Custom, units, false, FQuirks}, declarations).Style;
+    if (!marker && (generated.Content.empty() || generated.Display == TDisplay::None)) return nullptr;
+    return std::make_shared<const TComputedStyle>(std::move(generated));
   };
   entry.Before = pseudo(TPseudo::Before);
   entry.After = pseudo(TPseudo::After);
   entry.Marker = pseudo(TPseudo::Marker);
+  if (shared) {
+    shared->Matched = FMatched;
+    shared->Parent = parentEntry;
+    shared->Entry = &entry;
+  }
   return changed;
 }
 
 size_t TStyleEngine::Update(const dom::TDocument& document) {
+  bool quirks = document.Mode() == dom::TQuirksMode::Quirks;
+  if (quirks != FQuirks) {
+    FQuirks = quirks;
+    FIndexBuilt = false;
+    MarkAllDirty();
+  }
   if (!FIndexBuilt) {
-    FIndex.Build({&UserAgentSheets(), &FAuthor}, FViewport);
+    std::vector<const TStyleSheets*> sheets{&UserAgentSheets(false)};
+    if (FQuirks) sheets.push_back(&UserAgentSheets(true));
+    sheets.push_back(&FAuthor);
+    FIndex.Build(sheets, FViewport);
     FIndexBuilt = true;
   }
   ++FGeneration;
   size_t restyled = 0;
-  static const TComputedStyle kInitial;
-  static const TCustomPropertiesPtr kNoCustom;
+  FShared.clear();
+  bool all = FRestyleAll;
+  FRestyleAll = false;
   // The path from the root to the element being visited, in tree order without recursion.
   struct TFrame {
     const dom::TElement* Element;
@@ -187,20 +226,24 @@ size_t TStyleEngine::Update(const dom::TDocument& document) {
   for (const dom::TNode* node = root; node; node = node->NextInTree(root)) {
     if (!node->IsElement()) continue;
     const auto& element = static_cast<const dom::TElement&>(*node);
-    while (!path.empty() && path.back().Element != element.Parent()) path.pop_back();
+    while (!path.empty() && path.back().Element != element.Parent()) {
+      FAncestors.Pop(*path.back().Element);
+      path.pop_back();
+    }
     const TFrame* parent = path.empty() ? nullptr : &path.back();
     TElementStyle& entry = Entry(element);
-    bool force = parent && parent->Force;
+    bool force = all || (parent && parent->Force);
     bool changed = false;
     if (entry.Dirty || force || (parent && parent->Changed)) {
-      changed = Restyle(element, entry, parent ? parent->Entry->Style : kInitial,
-                        parent ? parent->Entry->Custom : kNoCustom);
+      changed = Restyle(element, entry, parent ? parent->Entry : nullptr);
       ++restyled;
     }
     path.push_back({&element, &entry, changed, force || entry.DirtyDescendants});
+    FAncestors.Push(element);
     entry.Dirty = entry.DirtyDescendants = false;
     entry.Generation = FGeneration;
   }
+  for (const TFrame& frame : path) FAncestors.Pop(*frame.Element);
   // Elements no longer in the tree.
   std::erase_if(FStyles, [&](const auto& item) { return item.second.Generation != FGeneration; });
   return restyled;
@@ -214,7 +257,7 @@ const TComputedStyle* TStyleEngine::StyleOf(const dom::TElement& element, TPseud
     case TPseudo::Before: return entry.Before.get();
     case TPseudo::After: return entry.After.get();
     case TPseudo::Marker: return entry.Marker.get();
-    default: return &entry.Style;
+    default: return entry.Style.get();
   }
 }
 

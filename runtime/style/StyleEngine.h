@@ -26,8 +26,9 @@ public:
 
   // Where @import'ed sheets come from; without a loader imports are skipped.
   void SetImportLoader(TImportLoader loader) { FImportLoader = std::move(loader); }
-  // An author sheet (a <style> element's text or a linked sheet) after those added before it.
-  void AddSheet(std::wstring_view text, std::wstring baseUrl);
+  // An author sheet (a <style> element's text or a linked sheet) after those added before it;
+  // media is the element's media attribute ("" for all media).
+  void AddSheet(std::wstring_view text, std::wstring baseUrl, std::wstring_view media = {});
   // A new viewport: media queries and viewport units are evaluated again.
   void SetViewport(TViewport viewport);
 
@@ -44,9 +45,10 @@ public:
 
 private:
   struct TElementStyle {
-    TComputedStyle Style;
+    // Shared with the elements that take their style from this one.
+    std::shared_ptr<const TComputedStyle> Style = std::make_shared<const TComputedStyle>();
     TCustomPropertiesPtr Custom;
-    std::unique_ptr<TComputedStyle> Before, After, Marker;
+    std::shared_ptr<const TComputedStyle> Before, After, Marker;
     std::unique_ptr<TDeclarationBlock> Inline;  // the parsed style attribute
     bool InlineRead = false;
     bool Dirty = true;             // to be restyled
@@ -54,12 +56,20 @@ private:
     unsigned Generation = 0;        // of the last update that found it in the tree
   };
 
+  // An element restyled in this update that another one can take its style from: the same
+  // rules pick both, neither has hints or a style attribute, and their parents' styles are
+  // equal (siblings, cousins in like rows and lists). Keyed by a hash of the matched rules.
+  struct TSharedStyle {
+    std::vector<const TIndexedRule*> Matched;
+    const TElementStyle* Parent = nullptr;
+    const TElementStyle* Entry = nullptr;
+  };
+
   TElementStyle& Entry(const dom::TElement& element);
   void MarkChanged(dom::TElement& element);
   void MarkAllDirty();
   // Restyles one element; true when its style changed (so its children restyle too).
-  bool Restyle(const dom::TElement& element, TElementStyle& entry, const TComputedStyle& parent,
-               const TCustomPropertiesPtr& parentCustom);
+  bool Restyle(const dom::TElement& element, TElementStyle& entry, const TElementStyle* parent);
 
   TViewport FViewport;
   std::wstring FDocumentUrl;
@@ -68,9 +78,13 @@ private:
   TRuleIndex FIndex;
   bool FIndexBuilt = false;
   float FRootFontSize = 16;
+  bool FQuirks = false;  // of the document last updated
+  bool FRestyleAll = true;  // every element, on the next update
   std::unordered_map<const dom::TElement*, TElementStyle> FStyles;
   unsigned FGeneration = 0;
   std::vector<const TIndexedRule*> FMatched;  // kept between elements to spare allocations
+  std::unordered_map<size_t, TSharedStyle> FShared;  // cleared at each update
+  TAncestorFilter FAncestors;                 // of the element being restyled
 };
 
 }  // namespace style

@@ -13,8 +13,6 @@ using TTokenKind = css::TToken::TKind;
 
 namespace {
 
-using TMedia = std::vector<std::shared_ptr<const std::vector<TComponentValue>>>;
-
 // @supports: a declaration is supported when this engine knows the property and reads the value.
 bool DeclarationSupported(std::span<const TComponentValue> declaration) {
   TValueReader reader(declaration);
@@ -71,20 +69,6 @@ bool Supports(const std::vector<TComponentValue>& prelude) {
   return result.value_or(false) && reader.AtEnd();
 }
 
-// The media queries of an @import: what follows its address, layer() and supports().
-std::vector<TComponentValue> ImportMedia(const std::vector<TComponentValue>& prelude) {
-  TValueReader reader(prelude);
-  reader.Take();
-  while (const TComponentValue* value = reader.Peek()) {
-    if (IsIdent(*value, L"layer") || IsFunction(*value, L"layer") || IsFunction(*value, L"supports")) {
-      reader.Take();
-      continue;
-    }
-    break;
-  }
-  return {prelude.begin() + std::min(reader.Position(), prelude.size()), prelude.end()};
-}
-
 }  // namespace
 
 TDeclarationBlock::TDeclarationBlock(std::vector<css::TDeclaration> source, const std::wstring* baseUrl)
@@ -98,61 +82,87 @@ TDeclarationBlock::TDeclarationBlock(std::vector<css::TDeclaration> source, cons
   }
 }
 
-void TStyleSheets::Add(std::wstring_view text, std::wstring baseUrl, const TImportLoader& loader) {
+// Where the rules being added stand: the sheet they come from and the queries around them.
+struct TStyleSheets::TContext {
+  const std::wstring* BaseUrl;
+  std::vector<std::shared_ptr<const css::TMediaQueryList>> Media;
+  const TImportLoader& Loader;
+  std::vector<std::wstring> Importing;  // the addresses of the sheets being read, outermost first
+};
+
+void TStyleSheets::Add(std::wstring_view text, std::wstring baseUrl, const TImportLoader& loader,
+                       std::wstring_view media) {
   css::TStyleSheet sheet = css::ParseStyleSheet(text);
   FBaseUrls.push_back(std::move(baseUrl));
-  TMedia media;
-  std::vector<std::wstring> importing{FBaseUrls.back()};
-  AddRules(sheet.Rules, &FBaseUrls.back(), media, loader, importing);
+  TContext context{&FBaseUrls.back(), {}, loader, {FBaseUrls.back()}};
+  if (!media.empty())
+    context.Media.push_back(
+        std::make_shared<const css::TMediaQueryList>(css::ParseMediaQueryList(css::ParseComponentValues(media))));
+  AddRules(sheet.Rules, nullptr, context);
 }
 
-void TStyleSheets::AddRules(std::vector<TRule>& rules, const std::wstring* baseUrl, TMedia& media,
-                            const TImportLoader& loader, std::vector<std::wstring>& importing) {
+void TStyleSheets::AddStyle(const css::TSelectorList& selectors, std::vector<css::TDeclaration>& declarations,
+                            const TContext& context) {
+  auto block = std::make_unique<TDeclarationBlock>(std::move(declarations), context.BaseUrl);
+  if (!block->Declarations.empty()) FRules.push_back({selectors, std::move(block), context.Media});
+}
+
+void TStyleSheets::AddRules(std::vector<TRule>& rules, const css::TSelectorList* parent, TContext& context) {
   for (TRule& rule : rules) {
     switch (rule.Kind) {
       case TRule::TKind::Style: {
-        std::optional<css::TSelectorList> selectors = css::ParseSelectorList(rule.Prelude);
+        std::optional<css::TSelectorList> selectors = css::ParseSelectorList(rule.Prelude, parent);
         if (!selectors) break;
-        auto block = std::make_unique<TDeclarationBlock>(std::move(rule.Declarations), baseUrl);
-        if (block->Declarations.empty()) break;
-        FRules.push_back({std::move(*selectors), std::move(block), media});
+        AddStyle(*selectors, rule.Declarations, context);
+        AddRules(rule.Rules, &*selectors, context);
         break;
       }
+      case TRule::TKind::NestedDeclarations:
+        if (parent) AddStyle(*parent, rule.Declarations, context);
+        break;
       case TRule::TKind::Media:
-        media.push_back(std::make_shared<const std::vector<TComponentValue>>(std::move(rule.Prelude)));
-        AddRules(rule.Rules, baseUrl, media, loader, importing);
-        media.pop_back();
+        context.Media.push_back(std::make_shared<const css::TMediaQueryList>(css::MediaQueriesOf(rule)));
+        if (parent) AddStyle(*parent, rule.Declarations, context);
+        AddRules(rule.Rules, parent, context);
+        context.Media.pop_back();
         break;
       case TRule::TKind::Import: {
-        if (!loader || static_cast<int>(importing.size()) > kMaxImportDepth || FImports >= kMaxImports) break;
-        std::wstring address = ResolveUrl(*baseUrl, rule.Address);
+        if (!context.Loader || static_cast<int>(context.Importing.size()) > kMaxImportDepth || FImports >= kMaxImports)
+          break;
+        std::wstring address = ResolveUrl(*context.BaseUrl, rule.Address);
         // A sheet that imports itself, directly or through others, is not read again.
-        if (std::find(importing.begin(), importing.end(), address) != importing.end()) break;
+        if (std::find(context.Importing.begin(), context.Importing.end(), address) != context.Importing.end()) break;
         ++FImports;
-        std::optional<std::wstring> text = loader(address);
+        std::optional<std::wstring> text = context.Loader(address);
         if (!text) break;
         css::TStyleSheet imported = css::ParseStyleSheet(*text);
         FBaseUrls.push_back(address);
-        media.push_back(std::make_shared<const std::vector<TComponentValue>>(ImportMedia(rule.Prelude)));
-        importing.push_back(address);
-        AddRules(imported.Rules, &FBaseUrls.back(), media, loader, importing);
-        importing.pop_back();
-        media.pop_back();
+        const std::wstring* importer = context.BaseUrl;
+        context.BaseUrl = &FBaseUrls.back();
+        context.Media.push_back(std::make_shared<const css::TMediaQueryList>(css::MediaQueriesOf(rule)));
+        context.Importing.push_back(address);
+        AddRules(imported.Rules, nullptr, context);
+        context.Importing.pop_back();
+        context.Media.pop_back();
+        context.BaseUrl = importer;
         break;
       }
       case TRule::TKind::Other:
         // @layer's rules count (in order, layers not ranked); @supports' when its condition
         // holds; @container's never, as no container is queried.
-        if (rule.AtName == L"layer" || (rule.AtName == L"supports" && Supports(rule.Prelude)))
-          AddRules(rule.Rules, baseUrl, media, loader, importing);
+        if (rule.AtName == L"layer" || (rule.AtName == L"supports" && Supports(rule.Prelude))) {
+          if (parent) AddStyle(*parent, rule.Declarations, context);
+          AddRules(rule.Rules, parent, context);
+        }
         break;
     }
   }
 }
 
 bool MediaHolds(const TSheetRule& rule, const TViewport& viewport) {
+  css::TMediaEnvironment environment{viewport.Width, viewport.Height, viewport.Width, viewport.Height, 1};
   for (const auto& queries : rule.Media)
-    if (!MediaMatches(*queries, viewport)) return false;
+    if (!css::Evaluate(*queries, environment)) return false;
   return true;
 }
 

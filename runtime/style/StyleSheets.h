@@ -1,6 +1,7 @@
 // Style sheets as the cascade reads them: every style rule of a sheet in order of appearance,
-// @import'ed sheets in the place of their @import, each rule with the media queries that must
-// hold for it and its declarations resolved to properties once, when the sheet is added.
+// @import'ed sheets in the place of their @import, nested rules after their parent, each rule
+// with the media queries that must hold for it and its declarations resolved to properties
+// once, when the sheet is added.
 #pragma once
 #include <deque>
 #include <functional>
@@ -10,14 +11,19 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/css/MediaQuery.h"
 #include "runtime/css/Selector.h"
 #include "runtime/css/Syntax.h"
 #include "runtime/style/Compute.h"
-#include "runtime/style/MediaQuery.h"
 
 namespace style {
 
 enum class TOrigin : unsigned char { UserAgent, Author };
+
+// The viewport in CSS pixels, for media queries and viewport units.
+struct TViewport {
+  float Width = 0, Height = 0;
+};
 
 // Declarations of one rule or style attribute, as the cascade hands them on.
 struct TDeclarationBlock {
@@ -33,8 +39,8 @@ struct TDeclarationBlock {
 struct TSheetRule {
   css::TSelectorList Selectors;
   std::unique_ptr<TDeclarationBlock> Block;
-  // The preludes of the @media (and @import) rules around it; all must hold.
-  std::vector<std::shared_ptr<const std::vector<css::TComponentValue>>> Media;
+  // The queries of the @media (and @import) rules around it; all must hold.
+  std::vector<std::shared_ptr<const css::TMediaQueryList>> Media;
 };
 
 // Most levels of @import followed, and most sheets one document may import in all.
@@ -51,13 +57,16 @@ public:
   TStyleSheets& operator=(const TStyleSheets&) = delete;
 
   TOrigin Origin() const { return FOrigin; }
-  void Add(std::wstring_view text, std::wstring baseUrl, const TImportLoader& loader);
+  // media: the media attribute of the <style> or <link> the sheet came with ("" for all).
+  void Add(std::wstring_view text, std::wstring baseUrl, const TImportLoader& loader, std::wstring_view media = {});
   const std::deque<TSheetRule>& Rules() const { return FRules; }
 
 private:
-  void AddRules(std::vector<css::TRule>& rules, const std::wstring* baseUrl,
-                std::vector<std::shared_ptr<const std::vector<css::TComponentValue>>>& media,
-                const TImportLoader& loader, std::vector<std::wstring>& importing);
+  struct TContext;
+  // parent: the selectors of the style rule the rules are nested in, or null.
+  void AddRules(std::vector<css::TRule>& rules, const css::TSelectorList* parent, TContext& context);
+  void AddStyle(const css::TSelectorList& selectors, std::vector<css::TDeclaration>& declarations,
+                const TContext& context);
 
   TOrigin FOrigin;
   std::deque<std::wstring> FBaseUrls;  // stable addresses the declarations point at

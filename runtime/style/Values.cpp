@@ -12,8 +12,6 @@ namespace {
 
 constexpr int kMaxCalcDepth = 16;
 
-wchar_t AsciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; }
-
 bool IsSpace(const TComponentValue& value) {
   return value.Kind == TComponentValue::TKind::Token && value.Token.Kind == TTokenKind::Whitespace;
 }
@@ -187,13 +185,6 @@ bool IsMathFunction(const TComponentValue& value) {
 
 }  // namespace
 
-bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return true;
-}
-
 bool IsIdent(const TComponentValue& value, std::wstring_view ident) {
   return value.Kind == TComponentValue::TKind::Token && value.Token.Kind == TTokenKind::Ident &&
          EqualsIgnoringCase(value.Token.Text, ident);
@@ -276,8 +267,8 @@ std::optional<TLength> ReadLength(TValueReader& reader, const TUnits& units, uns
   } else {
     const css::TToken& token = value->Token;
     if (value->Kind != TComponentValue::TKind::Token) return std::nullopt;
-    if (token.Kind == TTokenKind::Number && token.Number == 0) {
-      calc.Px = 0;
+    if (token.Kind == TTokenKind::Number && (token.Number == 0 || units.UnitlessPixels)) {
+      calc.Px = Finite(token.Number, kMaxPixels);
     } else if (token.Kind == TTokenKind::Percentage && (flags & AllowPercent)) {
       calc.Percent = Finite(token.Number, kMaxPercent);
     } else if (token.Kind == TTokenKind::Dimension) {
@@ -305,7 +296,7 @@ std::optional<TLength> ReadLength(TValueReader& reader, const TUnits& units, uns
 }
 
 std::optional<float> ReadPixels(TValueReader& reader, const TUnits& units, bool allowNegative) {
-  std::optional<TLength> length = ReadLength(reader, units, allowNegative ? AllowNegative : 0);
+  std::optional<TLength> length = ReadLength(reader, units, allowNegative ? unsigned{AllowNegative} : 0u);
   if (!length) return std::nullopt;
   return length->Px;
 }

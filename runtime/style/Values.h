@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/css/Syntax.h"
+#include "runtime/css/Tokenizer.h"
 #include "runtime/style/ComputedStyle.h"
 
 namespace style {
@@ -18,6 +19,7 @@ struct TUnits {
   float FontSize = 16;      // 1em (for font-size itself: the parent's)
   float RootFontSize = 16;  // 1rem
   float ViewportWidth = 0, ViewportHeight = 0;
+  bool UnitlessPixels = false;  // quirks mode: a length may be a bare number of pixels
 };
 
 constexpr float kMaxPixels = 1e7f;    // beyond any page; sums of a few still fit an int
@@ -43,7 +45,7 @@ private:
   size_t FIndex = 0;
 };
 
-bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b);
+using css::EqualsIgnoringCase;
 bool IsIdent(const css::TComponentValue& value, std::wstring_view ident);
 bool IsFunction(const css::TComponentValue& value, std::wstring_view name);
 // The comma-separated parts of a list of component values (white space kept).

@@ -37,6 +37,7 @@ struct TFigures {
   int PeakThreads = 0;
   SIZE_T PeakMemory = 0;
   DWORD SlowestCall = 0;
+  DWORD OpenOver = 0;  // OpenHelpPage over the page shown
   DWORD Close = 0;
 };
 
@@ -75,7 +76,9 @@ TFigures Show(const std::wstring& page, const std::string& requestPrefix, TestHt
   }
   figures.Requests = CountRequests(server, requestPrefix);
   // Opening a page stops the whole frame tree first; the new page then gets its connection.
-  call([&] { return CallMethod(object, OpenHelpPageId, std::wstring(L"after")).Result; });
+  figures.OpenOver = Timed([&] { return CallMethod(object, OpenHelpPageId, std::wstring(L"after")).Result; }, result);
+  EXPECT_EQ(result, S_OK);
+  figures.SlowestCall = std::max(figures.SlowestCall, figures.OpenOver);
   EXPECT_TRUE(viewer.WaitForStatus(base + L"index.html?after.htm")) << Narrow(viewer.StatusText());
   figures.PeakThreads = std::max(figures.PeakThreads, viewer.ThreadCount());
   figures.PeakMemory = viewer.PeakWorkingSet();
@@ -84,9 +87,9 @@ TFigures Show(const std::wstring& page, const std::string& requestPrefix, TestHt
   figures.Close = static_cast<DWORD>(GetTickCount64() - closing);
   EXPECT_EQ(viewer.Process().ExitCode(), 0u);
   std::printf("%s: %zu requests in 6 s, peak %d threads, peak working set %.1f MB, slowest remote call "
-              "%lu ms, CloseHelp to exit %lu ms\n",
+              "%lu ms, OpenHelpPage over it %lu ms, CloseHelp to exit %lu ms\n",
               Narrow(page).c_str(), figures.Requests, figures.PeakThreads, figures.PeakMemory / 1048576.0,
-              figures.SlowestCall, figures.Close);
+              figures.SlowestCall, figures.OpenOver, figures.Close);
   return figures;
 }
 

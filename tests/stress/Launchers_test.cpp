@@ -68,6 +68,13 @@ TEST(Launchers, TheViewerHandsSixtyFourAddressesOutAtOnceAndStillEndsWithinTwoSe
   TViewer viewer(uid, ViewerArguments(uid, base));
   ASSERT_TRUE(viewer.WaitForStatus(base));
   ASSERT_NE(viewer.Object(), nullptr);
+  // The frames come one by one after the page; each is asked about as its window appears.
+  HWND window = viewer.WaitForMainWindow();
+  ASSERT_TRUE(WaitUntil([&] {
+    size_t frames = 0;
+    for (HWND child : ChildWindows(window)) frames += ClassName(child) == L"TamsaBrowserView" ? 1 : 0;
+    return frames >= 1 + expected.size();
+  }));
 
   EXPECT_TRUE(viewer.Close(2000)) << "still running 2 s after CloseHelp";
   EXPECT_EQ(viewer.Process().ExitCode(), 0u) << std::hex << viewer.Process().ExitCode();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/HttpServer.h"
+#include "tests/support/Platform.h"
 #include "tests/support/Process.h"
 #include "tests/unit/runtime/RuntimeHarness.h"
 
@@ -59,7 +60,10 @@ TEST(RuntimeFetchPool, SixConnectionsToAHostTheOthersWaitTheirTurnInOrder) {
   // As answers come, the waiting frames get their connections.
   ASSERT_TRUE(Pump([&] {
     site.ReleaseHeld();
-    return client.Events("address").size() == 11;
+    size_t shown = 0;
+    for (const std::wstring& address : Addresses(site, "/held.html", 10))
+      shown += FramesShowing(browser.Window(), address);
+    return shown == 10;
   }));
   EXPECT_EQ(site.Requests().size(), 11u);
 }
@@ -75,7 +79,7 @@ TEST(RuntimeFetchPool, AHostAtItsLimitHoldsUpNoOtherHost) {
   TestBrowser browser(client);
 
   ASSERT_TRUE(browser.LoadAndWait(site.Url("/page.html")));
-  EXPECT_TRUE(Pump([&] { return client.Has("address", other.Url("/quick.html")); }));
+  EXPECT_TRUE(Pump([&] { return FramesShowing(browser.Window(), other.Url("/quick.html")) == 1; }));
   EXPECT_EQ(busy.Requests().size(), 6u);
   busy.ReleaseHeld();
 }
@@ -113,8 +117,8 @@ TEST(RuntimeFetchPool, SixteenConnectionsInAllAndAStopGivesThemBack) {
   PumpFor(700ms);
   EXPECT_EQ(asked(), 16u);
   ASSERT_TRUE(browser.LoadAndWait(site.Url("/after.html")));
-  EXPECT_TRUE(Pump([&] { return client.Has("address", hosts[0]->Url("/quick.html")) &&
-                                client.Has("address", hosts[3]->Url("/quick.html")); }));
+  EXPECT_TRUE(Pump([&] { return FramesShowing(browser.Window(), hosts[0]->Url("/quick.html")) == 1 &&
+                                FramesShowing(browser.Window(), hosts[3]->Url("/quick.html")) == 1; }));
   for (const auto& host : hosts) host->ReleaseHeld();
 }
 
@@ -152,7 +156,8 @@ TEST(RuntimeFetchPool, RequestsServersHoldAfterAStopBoundWhatStartsNext) {
   }
   browser.Load(site.Url("/last.html"));
   PumpFor(700ms);
-  EXPECT_FALSE(site.WasAsked("/last.html"));
+  // Windows closes a cancelled request at once, so there the next page is asked for at once.
+  EXPECT_EQ(site.WasAsked("/last.html"), !RunningUnderWine());
   for (const auto& host : holding) host->ReleaseHeld();
-  EXPECT_TRUE(Pump([&] { return client.Has("address", other.Url("/quick.html")); }));
+  EXPECT_TRUE(Pump([&] { return FramesShowing(browser.Window(), other.Url("/quick.html")) == 1; }));
 }

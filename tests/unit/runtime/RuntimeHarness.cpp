@@ -9,32 +9,11 @@
 const wchar_t TestUserAgent[] = L"TamsaRuntimeTest/1.0";
 
 namespace {
-template <typename T>
-void Bind(HMODULE library, T& function, const char* name) {
-  function = reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-  if (!function) throw std::runtime_error(std::string("libcef.dll lacks ") + name);
-}
-
 RuntimeFunctions Load() {
   HMODULE library = LoadLibraryW((BinDir() + L"\\libcef.dll").c_str());
   if (!library) throw std::runtime_error("libcef.dll cannot be loaded");
   RuntimeFunctions f{};
-  Bind(library, f.execute_process, "tbr_execute_process");
-  Bind(library, f.initialize, "tbr_initialize");
-  Bind(library, f.do_message_loop_work, "tbr_do_message_loop_work");
-  Bind(library, f.shutdown, "tbr_shutdown");
-  Bind(library, f.browser_create, "tbr_browser_create");
-  Bind(library, f.browser_get_window, "tbr_browser_get_window");
-  Bind(library, f.browser_get_main_frame, "tbr_browser_get_main_frame");
-  Bind(library, f.browser_stop_load, "tbr_browser_stop_load");
-  Bind(library, f.browser_close, "tbr_browser_close");
-  Bind(library, f.browser_release, "tbr_browser_release");
-  Bind(library, f.frame_is_main, "tbr_frame_is_main");
-  Bind(library, f.frame_get_url, "tbr_frame_get_url");
-  Bind(library, f.frame_load_url, "tbr_frame_load_url");
-  Bind(library, f.menu_model_get_count, "tbr_menu_model_get_count");
-  Bind(library, f.menu_model_clear, "tbr_menu_model_clear");
-  Bind(library, f.drag_data_get_link_url, "tbr_drag_data_get_link_url");
+  if (!BindRuntimeEntryPoints(library, f)) throw std::runtime_error("libcef.dll lacks an entry point");
   OleInitialize(nullptr);
   tbr_settings settings{};
   settings.size = sizeof(settings);
@@ -229,6 +208,12 @@ bool TestBrowser::LoadAndWait(const std::wstring& url) {
 
 int TestBrowser::PaintCount() const {
   return static_cast<int>(reinterpret_cast<INT_PTR>(GetPropW(Window(), L"TamsaPaintCount")));
+}
+
+size_t FramesShowing(HWND browserWindow, const std::wstring& url) {
+  size_t count = 0;
+  for (HWND frame : ChildWindows(browserWindow)) count += WindowText(frame) == url ? 1 : 0;
+  return count;
 }
 
 std::vector<HWND> RuntimeTopLevelWindows() {

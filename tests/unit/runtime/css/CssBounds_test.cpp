@@ -2,6 +2,7 @@
 // huge sheet parses in one pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "runtime/css/MediaQuery.h"
@@ -20,6 +21,11 @@ size_t Depth(const std::vector<css::TRule>& rules) {
   size_t deepest = 0;
   for (const css::TRule& rule : rules) deepest = std::max(deepest, rule.Rules.empty() ? 0 : 1 + Depth(rule.Rules));
   return deepest;
+}
+
+std::wstring RulesTail(const css::TStyleSheet& sheet) {
+  const css::TRule& last = sheet.Rules.back();
+  return last.Prelude.empty() ? L"" : last.Prelude[0].Token.Text;
 }
 
 std::wstring Repeat(std::wstring_view part, size_t count) {
@@ -48,6 +54,18 @@ TEST(CssBounds, DeepBlocksAreCutAtTheCapAndParsingGoesOn) {
   }
 }
 
+TEST(CssBounds, DeepNestedRulesAreCutAtTheCap) {
+  const size_t n = 100000;
+  for (const wchar_t* open : {L"a{", L"a:b{", L"a{b:{", L"@media x{a{"}) {
+    std::wstring_view pattern = open;
+    size_t opens = std::count(pattern.begin(), pattern.end(), L'{');
+    css::TStyleSheet sheet = css::ParseStyleSheet(Repeat(open, n) + L"c:d" + Repeat(L"}", opens * n) + L"x{y:z}");
+    EXPECT_LE(Depth(sheet.Rules), size_t(css::kMaxNesting)) << open;
+    ASSERT_FALSE(sheet.Rules.empty()) << open;
+    EXPECT_EQ(RulesTail(sheet), L"x") << open;
+  }
+}
+
 TEST(CssBounds, DeepAtRulesAreCutAtTheCap) {
   const size_t n = 100000;
   css::TStyleSheet sheet = css::ParseStyleSheet(Repeat(L"@media all{", n) + L"a{b:c}" + Repeat(L"}", n) + L"x{y:z}");
@@ -69,9 +87,18 @@ TEST(CssBounds, DeepMediaConditions) {
 
 TEST(CssBounds, AMillionRules) {
   const size_t n = 1000000;
-  css::TStyleSheet sheet = css::ParseStyleSheet(Repeat(L".c{color:red}", n));
+  css::TStyleSheet sheet = css::ParseStyleSheet(Repeat(L"a{b:c}", n));
   ASSERT_EQ(sheet.Rules.size(), n);
-  EXPECT_EQ(sheet.Rules.back().Declarations[0].Name, L"color");
+  EXPECT_EQ(sheet.Rules.back().Declarations[0].Name, L"b");
+}
+
+// Past the cap of component values the sheet ends: what came before is kept.
+TEST(CssBounds, AHugeSheetStopsAtTheCap) {
+  const size_t n = 2000000;
+  css::TStyleSheet sheet = css::ParseStyleSheet(Repeat(L".c{color:red}", n));
+  EXPECT_GT(sheet.Rules.size(), css::kMaxComponentValues / 4);  // three values a rule
+  EXPECT_LT(sheet.Rules.size(), css::kMaxComponentValues / 2);
+  EXPECT_EQ(css::ParseComponentValues(Repeat(L"a ", 3 * n)).size(), css::kMaxComponentValues);
 }
 
 TEST(CssBounds, LongTokens) {
@@ -145,6 +172,16 @@ TEST(CssBounds, NestedArgumentsWithCombinatorsAreNotSearchedAgain) {
   for (int level = 0; level < 5; ++level) selector = L":is(" + selector + L") div";
   EXPECT_FALSE(Matches(selector, deepest));
   EXPECT_FALSE(Matches(L":not(" + selector + L") :not(" + selector + L") p", deepest));
+}
+
+// Each '&' copies the parent's selectors: doubling them at every level of nesting stops at
+// the cap of compounds instead of growing without end.
+TEST(CssBounds, NestingSelectorsDoNotMultiplyWithoutEnd) {
+  std::optional<css::TSelectorList> list = css::ParseSelectorList(L"a, b");
+  int levels = 0;
+  for (; list && levels < 40; ++levels) list = css::ParseSelectorList(L"& &, & & &", &*list);
+  EXPECT_FALSE(list);
+  EXPECT_LT(levels, 10);
 }
 
 TEST(CssBounds, LongSelectorLists) {

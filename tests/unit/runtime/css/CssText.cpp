@@ -87,17 +87,16 @@ std::wstring RulesText(const std::vector<css::TRule>& rules) {
   std::wstring out;
   for (const css::TRule& rule : rules) {
     std::wstring prelude = ValuesText(rule.Prelude);
+    std::wstring declarations = DeclarationsText(rule.Declarations), children = RulesText(rule.Rules);
+    std::wstring block = L"{" + declarations + (declarations.empty() || children.empty() ? L"" : L" | ") + children + L"}";
     switch (rule.Kind) {
-      case css::TRule::TKind::Style: Join(out, prelude + L"{" + DeclarationsText(rule.Declarations) + L"}"); break;
+      case css::TRule::TKind::Style: Join(out, prelude + block); break;
+      case css::TRule::TKind::NestedDeclarations: Join(out, L"+" + block); break;
       case css::TRule::TKind::Import: Join(out, L"@import <" + rule.Address + L"> " + prelude); break;
       case css::TRule::TKind::Media:
-      case css::TRule::TKind::Other: {
-        std::wstring text = L"@" + rule.AtName + (prelude.empty() ? L"" : L" ") + prelude;
-        if (!rule.Rules.empty()) text += L"{" + RulesText(rule.Rules) + L"}";
-        if (!rule.Declarations.empty()) text += L"{" + DeclarationsText(rule.Declarations) + L"}";
-        Join(out, text);
+      case css::TRule::TKind::Other:
+        Join(out, L"@" + rule.AtName + (prelude.empty() ? L"" : L" ") + prelude + (block == L"{}" ? L"" : block));
         break;
-      }
     }
   }
   return out;

@@ -13,5 +13,6 @@
 std::wstring TokensText(std::wstring_view css);
 std::wstring ValuesText(const std::vector<css::TComponentValue>& values);
 std::wstring DeclarationsText(const std::vector<css::TDeclaration>& declarations);
-// Rules apart by spaces: "prelude{declarations}", "@media prelude{rules}", "@import <address> prelude".
+// Rules apart by spaces: "prelude{declarations | rules}", "@media prelude{rules}", "@import <address>
+// prelude", and "+{declarations}" for declarations after nested rules.
 std::wstring RulesText(const std::vector<css::TRule>& rules);

@@ -99,6 +99,12 @@ TEST(CssMediaQuery, QueriesOfMediaAndImportRules) {
   EXPECT_TRUE(css::MediaQueriesOf(sheet.Rules[1]).empty());
   EXPECT_FALSE(css::Evaluate(css::MediaQueriesOf(sheet.Rules[2]), kDesktop));
   EXPECT_TRUE(css::Evaluate(css::MediaQueriesOf(sheet.Rules[2]), kNarrow));
+
+  sheet = css::ParseStyleSheet(L"@import 'l.css' layer(base) supports(display: grid) (min-width: 600px); @import 'm.css' layer;");
+  ASSERT_EQ(sheet.Rules.size(), 2u);
+  EXPECT_TRUE(css::Evaluate(css::MediaQueriesOf(sheet.Rules[0]), kDesktop));
+  EXPECT_FALSE(css::Evaluate(css::MediaQueriesOf(sheet.Rules[0]), kNarrow));
+  EXPECT_TRUE(css::MediaQueriesOf(sheet.Rules[1]).empty());
 }
 
 }  // namespace

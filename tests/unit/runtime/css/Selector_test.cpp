@@ -2,7 +2,9 @@
 // of a small page each selector picks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -51,6 +53,24 @@ TEST(CssSelector, ValidSelectorsAndTheirSpecificity) {
     ASSERT_TRUE(list && !list->empty()) << c.Text;
     EXPECT_EQ(list->front().Specificity, c.Specificity) << c.Text;
   }
+}
+
+TEST(CssSelector, SpecificityOfNestedSelectors) {
+  std::optional<css::TSelectorList> parent = css::ParseSelectorList(L"#main, p");
+  struct {
+    const wchar_t* Text;
+    unsigned Specificity;
+  } cases[] = {
+      {L"& span", Specificity(1, 0, 1)}, {L"span", Specificity(1, 0, 1)}, {L"> .x", Specificity(1, 1, 0)},
+      {L":is(&)", Specificity(1, 0, 0)}, {L":where(&) b", Specificity(0, 0, 1)}, {L"& &", Specificity(2, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    std::optional<css::TSelectorList> list = css::ParseSelectorList(c.Text, &*parent);
+    ASSERT_TRUE(list) << c.Text;
+    EXPECT_EQ(list->front().Specificity, c.Specificity) << c.Text;
+  }
+  EXPECT_FALSE(css::ParseSelectorList(L"> a"));  // relative only when nested
+  EXPECT_EQ(css::ParseSelectorList(L"&")->front().Specificity, 0u);
 }
 
 TEST(CssSelector, AnInvalidSelectorInvalidatesTheList) {
@@ -133,9 +153,10 @@ protected:
     throw std::runtime_error("no such element");
   }
 
-  // The names of the elements the selector picks, in tree order.
-  std::wstring Picks(const wchar_t* selector, const dom::TNode* root = nullptr) {
-    std::optional<css::TSelectorList> list = css::ParseSelectorList(selector);
+  // The names of the elements the selector picks, in tree order; parent: the selectors of
+  // the rule the selector's rule is nested in.
+  std::wstring Picks(const wchar_t* selector, const dom::TNode* root = nullptr, const css::TSelectorList* parent = nullptr) {
+    std::optional<css::TSelectorList> list = css::ParseSelectorList(selector, parent);
     if (!list) return L"(invalid)";
     std::wstring names;
     for (dom::TElement* e : css::QuerySelectorAll(*list, root ? *root : FDocument))
@@ -162,9 +183,9 @@ TEST_F(CssSelectorMatch, TypesIdsAndClasses) {
       {L".A, .page", L""},
       {L"div.a#main.b", L"div"},
       {L"foreignObject", L"foreignObject"},
-      {L"foreignobject", L""},  // SVG names keep their case
+      {L"foreignobject, FOREIGNOBJECT", L"foreignObject"},  // as browsers match SVG names in HTML documents
       {L"svg", L"svg"},
-      {L"SVG", L""},
+      {L"SVG", L"svg"},
   });
 }
 
@@ -209,7 +230,7 @@ TEST_F(CssSelectorMatch, Attributes) {
       {L"[type=checkbox]", L"in3"},  // HTML compares type's value ignoring case
       {L"[type=checkbox s]", L""},
       {L"[disabled=\"\"]", L"fs og"},
-      {L"[viewbox]", L""},  // on SVG elements attribute names keep their case
+      {L"[viewbox], [VIEWBOX]", L"foreignObject"},
       {L"[viewBox$=\"1\"]", L"foreignObject"},
   });
 }
@@ -310,6 +331,33 @@ TEST_F(CssSelectorMatch, StatesTheReaderChanges) {
       {L"a:active", L"a1"},
       {L"select:disabled", L"sel"},
   });
+}
+
+TEST_F(CssSelectorMatch, NestedRules) {
+  struct {
+    const wchar_t* Parent;
+    const wchar_t* Nested;
+    const wchar_t* Names;
+  } cases[] = {
+      {L"div", L"p", L"p1 p2 p3 p4"},
+      {L"div", L"> span", L"span"},
+      {L"div", L"&.a", L"div"},
+      {L"div", L"& + ul > li:first-child", L"li1"},
+      {L"div", L"+ ul", L"ul"},
+      {L"li", L"ul &", L"li1 li2 li3 li4 li5 li6"},
+      {L"li, p", L"&:first-child", L"p1 li1"},
+      {L"#main, ul", L":not(&)", L"html head body p1 p2 span a1 a2 p3 p4 li1 li2 li3 li4 li5 li6 form fs lg in1 in2 in3 sel og o1 o2 svg foreignObject"},
+      {L"body", L"& > & div", L""},
+  };
+  for (const auto& c : cases) {
+    std::optional<css::TSelectorList> parent = css::ParseSelectorList(c.Parent);
+    ASSERT_TRUE(parent) << c.Parent;
+    EXPECT_EQ(Picks(c.Nested, nullptr, &*parent), c.Names) << c.Parent << L" { " << c.Nested << L" }";
+  }
+  std::optional<css::TSelectorList> div = css::ParseSelectorList(L"div");
+  std::optional<css::TSelectorList> paragraphs = css::ParseSelectorList(L"p", &*div);
+  EXPECT_EQ(Picks(L"&:first-child", nullptr, &*paragraphs), L"p1");  // two levels down
+  EXPECT_EQ(Picks(L"&"), L"html");  // at the top, '&' is :scope
 }
 
 TEST_F(CssSelectorMatch, ScopeAndPseudoElements) {

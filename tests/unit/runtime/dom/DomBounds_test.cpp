@@ -1,4 +1,5 @@
-// Hostile pages: whatever the text, the parser ends, and no node sits deeper than the cap.
+// Hostile pages: whatever the text, the parser ends, no node sits deeper than the cap, and the
+// tree has no more nodes than the page has characters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,14 +36,28 @@ std::wstring Repeat(std::wstring_view text, size_t times) {
   return out;
 }
 
-std::wstring Junk(size_t length) {
+std::wstring ParagraphsEachWithANewBold(int count) {
   std::wstring out;
-  unsigned state = 12345;
-  const wchar_t pick[] = L"<>/!-=&;#'\" abcxyz\0\r\n[]?";
-  for (size_t i = 0; i < length; ++i) {
+  for (int i = 0; i < count; ++i) out += L"<p><b id=" + std::to_wstring(i) + L">x</p>";
+  return out;
+}
+
+// Markup and noise mixed: tags of every kind, references and random code units. (What swallows
+// the rest of a page, like an unclosed comment or quote, has cases of its own.)
+std::wstring Junk(size_t length, unsigned seed) {
+  const wchar_t* pieces[] = {L"<b>", L"</b>", L"<table>", L"<tr>", L"<td>", L"</table>", L"<svg>", L"<math>",
+                             L"<p>", L"</p>", L"<a href=", L"<select>", L"<template>", L"</template>",
+                             L"-->", L"&amp", L"&#x", L"</script>", L"<frameset>", L"<div>", L"</div>", L"<i>",
+                             L"<nobr>", L"<foreignObject>", L"<caption>", L"<col>", L"=", L">"};
+  std::wstring out;
+  unsigned state = seed;
+  while (out.size() < length) {
     state = state * 1103515245 + 12345;
     unsigned r = state >> 16;
-    out += r % 4 ? pick[r % (std::size(pick) - 1)] : wchar_t(r);
+    if (r % 3)
+      out += pieces[r % std::size(pieces)];
+    else
+      out += wchar_t(r);
   }
   return out;
 }
@@ -55,6 +70,7 @@ TEST(DomBounds, HostilePagesStayWithinTheDepthCap) {
       {"a million open divs", Repeat(L"<div>", 1000000)},
       {"nested formatting", Repeat(L"<b>", 200000) + L"x"},
       {"formatting reopened after each paragraph", Repeat(L"<p><b id=1><i class=2>x</p>", 50000)},
+      {"ever more formatting reopened after each paragraph", ParagraphsEachWithANewBold(20000)},
       {"links in blocks", Repeat(L"<a><div>", 50000)},
       {"misnested blocks in formatting", Repeat(L"<b><div></b><i><p></i>", 30000)},
       {"nested tables", Repeat(L"<table><tr><td>", 50000)},
@@ -62,7 +78,10 @@ TEST(DomBounds, HostilePagesStayWithinTheDepthCap) {
       {"nested templates", Repeat(L"<template><tr>", 50000)},
       {"foreign content", Repeat(L"<svg><foreignObject><math><mi>", 50000)},
       {"selects in tables", Repeat(L"<table><tr><td><select><option>", 30000)},
-      {"binary junk", Junk(2000000)},
+      // Elements that change the insertion mode, met where the cap keeps them closed.
+      {"table parts and a select at the cap", Repeat(L"<div>", 197) + L"<table><caption><select><tr><b>x"},
+      {"tag soup and binary junk", Junk(2000000, 1)},
+      {"more tag soup", Junk(300000, 2) + Junk(300000, 3) + Junk(300000, 4) + Junk(300000, 5)},
       {"one huge attribute", L"<p title='" + std::wstring(10000000, L'x') + L"'>"},
       {"many attributes", L"<p " + Repeat(L"a=1 b ", 100000) + L">"},
       {"a long reference-like run", L"&" + std::wstring(1000000, L'a') + L";"},
@@ -79,6 +98,7 @@ TEST(DomBounds, HostilePagesStayWithinTheDepthCap) {
     std::printf("%-45s %6lld ms  %8zu nodes  depth %zu\n", c.Name, static_cast<long long>(ms), document->NodeCount(),
                 depth);
     EXPECT_LE(depth, dom::kMaxDepth) << c.Name;
+    EXPECT_LE(document->NodeCount(), c.Html.size()) << c.Name;
   }
 }
 

@@ -29,7 +29,8 @@ TEST(DomParser, TextFedInPiecesMakesTheSameTree) {
     for (size_t piece : {1, 2, 3, 7}) EXPECT_EQ(ParsedInPieces(page, piece), whole) << piece;
   }
   // A carriage return is a line break, also when its line feed comes in the next piece.
-  EXPECT_EQ(ParsedInPieces(L"<pre>a\r\nb\rc\r\n\r\nd</pre>", 1), TreeDump(*dom::ParseDocument(L"<pre>a\nb\nc\n\nd</pre>")));
+  std::string lines = TreeDump(*dom::ParseDocument(L"<pre>a\nb\nc\n\nd\n\ne</pre>"));
+  for (size_t piece : {1, 2, 5, 100}) EXPECT_EQ(ParsedInPieces(L"<pre>a\r\nb\rc\r\n\r\nd\r\re</pre>", piece), lines) << piece;
 }
 
 // Plays the part of the script engine: what each script "does" is a function of the test.
@@ -47,12 +48,14 @@ public:
 TEST(DomParser, ScriptsWriteAtTheInsertionPoint) {
   dom::TDocument document;
   TScripts scripts;
-  scripts.OnScript = [](dom::TParser& parser, dom::TElement& script) {
+  scripts.OnScript = [&document](dom::TParser& parser, dom::TElement& script) {
     std::wstring text = script.TextContent();
     if (text == L"outer") {
-      // Parsed at once, before the rest of the input; a script in it runs in turn.
-      EXPECT_TRUE(parser.Write(L"<i>one</i><script>inner</script>"));
-      EXPECT_TRUE(parser.Write(L"<u>two"));
+      // Parsed at once, before the rest of the input, all of it even past a script in it that
+      // writes in turn.
+      EXPECT_TRUE(parser.Write(L"<i>one</i><script>inner</script><b>two</b>"));
+      EXPECT_EQ(document.Body()->TextContent(), L"outeroneinnerthreetwo");
+      EXPECT_TRUE(parser.Write(L"<u>four"));
     } else if (text == L"inner") {
       EXPECT_TRUE(parser.Write(L"<s>three</s>"));
     }
@@ -71,8 +74,10 @@ TEST(DomParser, ScriptsWriteAtTheInsertionPoint) {
 |   "inner"
 | <s>
 |   "three"
+| <b>
+|   "two"
 | <u>
-|   "tworest"
+|   "fourrest"
 )");
 }
 

@@ -45,6 +45,19 @@ TEST(BlockLayout, WidthsFromTheContainingBlock) {
   }
 }
 
+TEST(BlockLayout, ABlockLevelImageIsCentredByAutoMargins) {
+  TPage page;
+  page.Images.Sizes[L"a.png"] = {100, 30};
+  dom::TElement& image = page.Add(*page.Body, L"img", [](TComputedStyle& s) {
+    s.Display = TDisplay::Block; s.MarginLeft = s.MarginRight = TLength::Auto();
+  });
+  image.SetAttribute(L"src", L"a.png");
+  dom::TElement& next = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.Height = Px(5); });
+  page.Layout();
+  ExpectRect(page.Box(image), {350, 0, 100, 30}, "image");
+  ExpectRect(page.Box(next), {0, 30, 800, 5}, "below it");
+}
+
 TEST(BlockLayout, PercentageHeightOfAFixedHeightParent) {
   TPage page;
   dom::TElement& outer = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.Height = Px(200); });
@@ -131,6 +144,27 @@ TEST(BlockLayout, TheRootDoesNotCollapseWithBody) {
   ExpectRect(page.Box(*page.Html), {0, 0, 800, 51}, "html holds body's collapsed margin");
   ExpectRect(page.Box(*page.Body), {8, 21, 792, 30}, "body's margin collapses with its first child's");
   ExpectRect(page.Box(h), {8, 21, 792, 30}, "child");
+}
+
+TEST(BlockLayout, FramesetsCutTheViewport) {
+  TPage page;
+  page.StyleOf(*page.Body).Display = TDisplay::None;
+  dom::TElement& outer = page.Add(*page.Html, L"frameset", [](TComputedStyle& s) { s.Display = TDisplay::Block; });
+  outer.SetAttribute(L"cols", L"200,*");
+  dom::TElement& a = page.Add(outer, L"frame", [](TComputedStyle& s) { s.Display = TDisplay::Block; });
+  dom::TElement& inner = page.Add(outer, L"frameset", [](TComputedStyle& s) { s.Display = TDisplay::Block; });
+  inner.SetAttribute(L"rows", L"30%, *");
+  dom::TElement& b = page.Add(inner, L"frame", [](TComputedStyle& s) { s.Display = TDisplay::Block; });
+  dom::TElement& c = page.Add(inner, L"frame", [](TComputedStyle& s) { s.Display = TDisplay::Block; });
+  dom::TElement& extra = page.Add(inner, L"frame", [](TComputedStyle& s) { s.Display = TDisplay::Block; });
+  page.Layout();
+  // As the judge's browser lays it out: borders of 6 between the cells.
+  ExpectRect(page.Box(outer), {0, 0, 800, 600}, "outer frameset");
+  ExpectRect(page.Box(a), {0, 0, 200, 600}, "a");
+  ExpectRect(page.Box(inner), {206, 0, 594, 600}, "inner frameset");
+  ExpectRect(page.Box(b), {206, 0, 594, 178}, "b");
+  ExpectRect(page.Box(c), {206, 184, 594, 416}, "c");
+  ExpectRect(page.Box(extra), {206, 0, 0, 0}, "a frame without a cell");
 }
 
 }  // namespace

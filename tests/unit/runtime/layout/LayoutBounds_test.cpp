@@ -44,7 +44,9 @@ TEST(LayoutBounds, AMillionCharacterWord) {
     page.Layout();
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     size_t lines = page.Tree->BoxesOf(div).front()->Lines.size();
-    EXPECT_EQ(lines, wrap == style::TOverflowWrap::Normal ? 1u : 10000u);
+    // Cut into lines as many characters long as fit in the width left beside the scroll bar.
+    size_t perLine = static_cast<size_t>(page.Box(div).Width / 8);
+    EXPECT_EQ(lines, wrap == style::TOverflowWrap::Normal ? 1u : (1000000 + perLine - 1) / perLine);
     std::printf("million-character word, overflow-wrap %d: %zu lines in %.3f s\n", static_cast<int>(wrap), lines, seconds);
   }
 }

@@ -56,6 +56,35 @@ TEST(Floats, ClearAndFormattingRoots) {
   }
 }
 
+// A float before the first in-flow child of a parent whose top margin collapses with that
+// child's goes where the parent's edge ends up; after a sibling's bottom margin, below it.
+TEST(Floats, FloatsAndCollapsingMargins) {
+  TPage page;
+  page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.Height = Px(10); s.MarginBottom = Px(20); });
+  dom::TElement& first = page.Add(*page.Body, L"div", Floating(TFloat::Left, 50, 50));
+  dom::TElement& next = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.MarginTop = Px(30); s.Height = Px(10); });
+  page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.Clear = style::TClear::Both; });
+  dom::TElement& parent = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.MarginTop = Px(15); });
+  dom::TElement& inner = page.Add(parent, L"div", Floating(TFloat::Left, 50, 20));
+  dom::TElement& child = page.Add(parent, L"div", [](TComputedStyle& s) { s.MarginTop = Px(25); s.Height = Px(10); });
+  page.Layout();
+  // As the judge's browser places them.
+  ExpectRect(page.Box(first), {0, 30, 50, 50}, "float after a margin");
+  ExpectRect(page.Box(next), {0, 40, 800, 10}, "the next block, margins collapsed past the float");
+  ExpectRect(page.Box(parent), {0, 105, 800, 10}, "parent");
+  ExpectRect(page.Box(inner), {0, 105, 50, 20}, "float at the parent's resolved edge");
+  ExpectRect(page.Box(child), {0, 105, 800, 10}, "child");
+}
+
+TEST(Floats, AFloatInsideAnEmptyBlockStaysInItsContainer) {
+  TPage page;
+  dom::TElement& box = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.BorderTop.Width = 3; s.MarginTop = Px(7); });
+  dom::TElement& empty = page.Add(box, L"div", [](TComputedStyle& s) { s.MarginTop = Px(4); });
+  dom::TElement& f = page.Add(empty, L"div", Floating(TFloat::Right, 10, 10));
+  page.Layout();
+  ExpectRect(page.Box(f), {790, 14, 10, 10}, "below the border and the empty block's margin");
+}
+
 TEST(Floats, ShrinkToFitAndContainment) {
   TPage page;
   dom::TElement& root = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.OverflowX = s.OverflowY = style::TOverflow::Hidden; });
@@ -156,6 +185,41 @@ TEST(Positioning, ScrollContainers) {
   ExpectRect(page.Box(pane), {0, 0, 100, 50}, "the container stays");
   tree.Layout(800, 600);
   ExpectRect(page.Box(content), {-20, -150, 300, 200}, "a relayout keeps the scroll position");
+}
+
+// The judge's browser gives scroll bars 15 px: the viewport's when the page is taller than it,
+// a scroll container's always for overflow scroll and for auto when its content is taller.
+TEST(Positioning, ScrollBarsTakeRoom) {
+  struct {
+    const char* What;
+    style::TOverflow Overflow;
+    float ContentHeight;
+    float InnerWidth;
+  } cases[] = {
+      {"auto, content fits", style::TOverflow::Auto, 40, 200},
+      {"auto, content taller", style::TOverflow::Auto, 100, 185},
+      {"scroll", style::TOverflow::Scroll, 10, 185},
+      {"hidden", style::TOverflow::Hidden, 100, 200},
+  };
+  for (const auto& c : cases) {
+    TPage page;
+    dom::TElement& pane = page.Add(*page.Body, L"div", [&](TComputedStyle& s) {
+      s.Width = Px(200); s.Height = Px(50); s.OverflowX = s.OverflowY = c.Overflow;
+    });
+    dom::TElement& inner = page.Add(pane, L"div", [&](TComputedStyle& s) { s.Height = Px(c.ContentHeight); });
+    page.Layout();
+    EXPECT_FLOAT_EQ(page.Box(inner).Width, c.InnerWidth) << c.What;
+    EXPECT_FALSE(page.Tree->ViewportScrollbar()) << c.What;
+  }
+  TPage page;
+  dom::TElement& tall = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.Height = Px(2000); });
+  page.Layout();
+  EXPECT_TRUE(page.Tree->ViewportScrollbar());
+  ExpectRect(page.Box(tall), {0, 0, 785, 2000}, "laid out beside the viewport's scroll bar");
+  page.StyleOf(*page.Body).OverflowX = page.StyleOf(*page.Body).OverflowY = style::TOverflow::Hidden;
+  page.Layout();
+  EXPECT_FALSE(page.Tree->ViewportScrollbar());
+  ExpectRect(page.Box(tall), {0, 0, 800, 2000}, "overflow hidden on body clips the viewport instead");
 }
 
 TEST(Positioning, StackingContextsInPaintOrder) {

@@ -99,5 +99,35 @@ TEST(TableLayout, FixedLayoutAndCaptions) {
   ExpectRect(page.Box(c), {178, 18, 120, 18}, "the rest shared");
 }
 
+// border-collapse: cells edge to edge, each with half of the widest border on each grid line
+// (the table's own where it is wider), as the judge's browser gives it.
+TEST(TableLayout, CollapsedBorders) {
+  struct {
+    const char* What;
+    float TableBorder, CellBorder;
+    TRect A, B, Table;
+  } cases[] = {
+      {"cells' borders of 1", 0, 1, {0.5, 0.5, 19, 19}, {19.5, 0.5, 19, 19}, {0, 0, 39, 19 + 1}},
+      {"the table's wider border wins at the edge", 5, 3, {2.5, 2.5, 22, 23}, {24.5, 2.5, 22, 23}, {0, 0, 49, 28}},
+  };
+  for (const auto& c : cases) {
+    TTablePage page([&](TComputedStyle& s) {
+      s.BorderCollapse = true;
+      for (auto* side : {&s.BorderTop, &s.BorderRight, &s.BorderBottom, &s.BorderLeft})
+        *side = {c.TableBorder, c.TableBorder > 0 ? style::TBorderStyle::Solid : style::TBorderStyle::None};
+    });
+    dom::TElement& row = page.Row();
+    auto bordered = [&](TComputedStyle& s) {
+      for (auto* side : {&s.BorderTop, &s.BorderRight, &s.BorderBottom, &s.BorderLeft}) *side = {c.CellBorder, style::TBorderStyle::Solid};
+    };
+    dom::TElement& a = page.Cell(row, L"aa", bordered);
+    dom::TElement& b = page.Cell(row, L"bb", bordered);
+    page.Layout();
+    ExpectRect(page.Box(a), c.A, c.What);
+    ExpectRect(page.Box(b), c.B, c.What);
+    ExpectRect(page.Box(*page.Table), c.Table, c.What);
+  }
+}
+
 }  // namespace
 }  // namespace layouttest

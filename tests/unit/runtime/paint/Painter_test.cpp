@@ -268,6 +268,23 @@ TEST(Painter, ScrollOffsetAndClipRectangle) {
   EXPECT_EQ(canvas.Pixel(10, 30), kWhite) << "outside the clip rectangle";
 }
 
+TEST(Painter, WhatReachesIntoThePaintedPartIsPainted) {
+  // Items wholly outside the clip are passed over; those with any part inside are not: a fill
+  // one pixel in, text whose baseline is below the clip but whose glyphs rise into it.
+  TCanvasBitmap canvas(200, 50);
+  paint::TTextItem text;
+  text.X = 10;
+  text.Baseline = 50 + 8;
+  text.Text = L"HHHH";
+  text.Color = kBlackColor;
+  canvas.Paint(TDisplayList{{paint::TFillItem{{150, -20, 10, 21}, {}, kRedColor}, text}}, {0, 0}, {0, 0, 200, 50});
+  EXPECT_EQ(canvas.Pixel(155, 0), kRed);
+  EXPECT_GT(InkInRow(canvas, 49, 10, 100), 0);
+  TCanvasBitmap scrolled(200, 50);
+  scrolled.Paint(TDisplayList{{text}}, {0, 12});
+  EXPECT_GT(InkInRow(scrolled, 40, 10, 100), 0) << "scrolled into view";
+}
+
 TEST(Painter, UnderlineStopsBeforeTrailingBlanks) {
   TCanvasBitmap canvas(200, 50);
   paint::TTextItem text;
@@ -275,8 +292,7 @@ TEST(Painter, UnderlineStopsBeforeTrailingBlanks) {
   text.Baseline = 30;
   text.Text = L"ab   ";
   text.Color = kBlackColor;
-  text.Decoration = style::Underline | style::LineThrough;
-  text.DecorationColor = kRedColor;
+  text.Decorations = {{static_cast<unsigned char>(style::Underline | style::LineThrough), kRedColor}};
   canvas.Paint(text);
   SIZE ab{};
   {
@@ -295,7 +311,7 @@ TEST(Painter, UnderlineStopsBeforeTrailingBlanks) {
   // Spaced out by layout (letter-spacing): the underline follows the given advances.
   TCanvasBitmap spaced(200, 50);
   text.Advances = {30, 30, 30, 30, 30};
-  text.Decoration = style::Underline;
+  text.Decorations = {{style::Underline, kRedColor}};
   spaced.Paint(text);
   EXPECT_EQ(spaced.Pixel(69, underlineRow), kRed);
   EXPECT_EQ(InkInRow(spaced, underlineRow, 71, 200), 0);
@@ -309,8 +325,7 @@ TEST(Painter, TranslucentTextBlends) {
   text.Baseline = 30;
   text.Text = L"HHHH";
   text.Color = {0, 0, 0, 102};
-  text.Decoration = style::Underline;  // and its glyphs are not cut off where the underline ends
-  text.DecorationColor = {255, 255, 255};
+  text.Decorations = {{style::Underline, {255, 255, 255}}};  // and its glyphs are not cut off where the underline ends
   canvas.Paint(text);
   int darkest = 255;
   for (int y = 5; y < 40; ++y)

@@ -14,6 +14,8 @@ using S = TComputedStyle;
 
 namespace {
 
+constexpr TColor kRed{255, 0, 0, 255};
+
 S ParentWithFont(float size) {
   S parent;
   parent.FontSize = size;
@@ -62,6 +64,7 @@ TEST(StyleValues, LengthsComputeToPixelsAndKeepPercentages) {
       {L"text-indent: -3em", &S::TextIndent, -30, 0},
       {L"margin-block-start: 1em; margin-inline-start: 40px", &S::MarginTop, 10, 0},
       {L"margin-inline: 1px 2px", &S::MarginRight, 2, 0},
+      {L"inset-inline-start: 3px", &S::Left, 3, 0},
   };
   for (const auto& c : cases) {
     S style = StyleFrom(c.Css, ParentWithFont(10));
@@ -206,7 +209,7 @@ TEST(StyleValues, Fonts) {
     const wchar_t* Css;
     std::function<void(const S&)> Check;
   } cases[] = {
-      {L"font-size: small", [](const S& s) { EXPECT_NEAR(s.FontSize, 16 * 8 / 9.f, 0.01); }},
+      {L"font-size: small", [](const S& s) { EXPECT_EQ(s.FontSize, 13); }},
       {L"font-size: xxx-large", [](const S& s) { EXPECT_EQ(s.FontSize, 48); }},
       {L"font-size: 150%", [](const S& s) { EXPECT_EQ(s.FontSize, 15); }},
       {L"font-size: 2em", [](const S& s) { EXPECT_EQ(s.FontSize, 20); }},
@@ -359,15 +362,16 @@ TEST(StyleValues, KeywordProperties) {
       {L"content: \"(\" attr(href) counter(item, upper-alpha) counters(part, \".\") open-quote url(i.png)",
        [](const S& s) {
          using K = TContentItem::TKind;
+         const auto decimal = TListStyleType::Decimal;
          ASSERT_EQ(s.Content.size(), 6u);
-         EXPECT_EQ(s.Content[0], (TContentItem{K::String, L"("}));
-         EXPECT_EQ(s.Content[1], (TContentItem{K::Attr, L"href"}));
+         EXPECT_EQ(s.Content[0], (TContentItem{K::String, L"(", L"", decimal}));
+         EXPECT_EQ(s.Content[1], (TContentItem{K::Attr, L"href", L"", decimal}));
          EXPECT_EQ(s.Content[2], (TContentItem{K::Counter, L"item", L"", TListStyleType::UpperAlpha}));
-         EXPECT_EQ(s.Content[3], (TContentItem{K::Counters, L"part", L"."}));
-         EXPECT_EQ(s.Content[4], (TContentItem{K::OpenQuote}));
-         EXPECT_EQ(s.Content[5], (TContentItem{K::Image, L"http://help.test/css/i.png"}));
+         EXPECT_EQ(s.Content[3], (TContentItem{K::Counters, L"part", L".", decimal}));
+         EXPECT_EQ(s.Content[4], (TContentItem{K::OpenQuote, L"", L"", decimal}));
+         EXPECT_EQ(s.Content[5], (TContentItem{K::Image, L"http://help.test/css/i.png", L"", decimal}));
        }},
-      {L"content: \"\"", [](const S& s) { EXPECT_EQ(s.Content, (std::vector<TContentItem>{{}})); }},
+      {L"content: \"\"", [](const S& s) { EXPECT_EQ(s.Content, (std::vector<TContentItem>(1))); }},
       {L"content: \"x\"; content: none", [](const S& s) { EXPECT_TRUE(s.Content.empty()); }},
       {L"counter-reset: a b 3; counter-increment: a; counter-set: c -2", [](const S& s) {
          EXPECT_EQ(s.CounterReset, (std::vector<TCounterChange>{{L"a", 0}, {L"b", 3}}));
@@ -393,7 +397,9 @@ TEST(StyleValues, CssWideKeywords) {
   parent.Width = TLength::Pixels(50);
   parent.FontSize = 20;
   parent.BorderTop = {4, TBorderStyle::Solid, {9, 9, 9, 255}};
-  parent.Background = {TBackgroundLayer{L"http://x/p.png"}};
+  TBackgroundLayer layer;
+  layer.Image = L"http://x/p.png";
+  parent.Background = {layer};
   S style = StyleFrom(L"color: red; color: inherit; width: inherit; border-top: inherit; background-image: inherit", parent);
   EXPECT_EQ(style.Color, parent.Color);
   EXPECT_EQ(style.Width, TLength::Pixels(50));
@@ -406,6 +412,12 @@ TEST(StyleValues, CssWideKeywords) {
   EXPECT_EQ(style.FontSize, 20);    // inherited property: unset inherits
   EXPECT_TRUE(style.Width.IsAuto());  // others: unset is initial
   EXPECT_EQ(style.MarginTop, TLength::Pixels(0));
+  style = StyleFrom(L"margin: 3px; color: red; direction: rtl; all: initial", parent);
+  EXPECT_EQ(style.MarginTop, TLength::Pixels(0));
+  EXPECT_EQ(style.Color, (TColor{0, 0, 0, 255}));
+  EXPECT_EQ(style.Direction, TDirection::Rtl);  // all leaves direction alone
+  EXPECT_EQ(StyleFrom(L"all: inherit", parent).Width, TLength::Pixels(50));
+  EXPECT_EQ(StyleFrom(L"color: red; all: red", parent).Color, kRed);  // nothing but keywords
   // Only alone: "inherit 3px" is no value at all.
   EXPECT_EQ(StyleFrom(L"margin: 1px; margin: inherit 3px", parent).MarginTop, TLength::Pixels(1));
 }
