@@ -1935,6 +1935,22 @@ function settle(request, status, statusText, headers, body) {
   xhrEvent(request, 'loadend');
 }
 
+// Whether the standard would first ask another origin (a preflight) before sending this: there
+// is no preflight here, so such a request is not sent, and no server gets what it never agreed to.
+var simpleHeaders = {accept: 1, 'accept-language': 1, 'content-language': 1, 'content-type': 1};
+
+function needsPreflight(request) {
+  if (!/^(GET|HEAD|POST)$/.test(request.__method)) return true;
+  for (var i = 0; i < request.__headers.length; i += 2) {
+    var name = lower(request.__headers[i]);
+    if (!simpleHeaders[name]) return true;
+    if (name === 'content-type' &&
+        !/^\s*(application\/x-www-form-urlencoded|multipart\/form-data|text\/plain)\s*(;|$)/i.test(request.__headers[i + 1]))
+      return true;
+  }
+  return false;
+}
+
 function safeJson(text) { try { return JSON.parse(text); } catch (error) { return null; } }
 
 methods(XMLHttpRequest.prototype, {
@@ -1958,6 +1974,12 @@ methods(XMLHttpRequest.prototype, {
   send: function (body) {
     if (this.readyState !== 1) fail('InvalidStateError', 'the request is not open');
     var request = this;
+    if (originOf(this.__url) !== originOf(currentUrl) && needsPreflight(this)) {
+      N.log('script: XMLHttpRequest to ' + this.__url + ' not sent: another origin would have to agree first');
+      if (!this.__async) fail('NetworkError', 'the request was not sent');
+      global.setTimeout(function () { settle(request, 0, '', [], ''); }, 0);
+      return;
+    }
     fetchFromHost(this.__method, this.__url, this.__headers, body === undefined || body === null ? null : String(body), !this.__async,
       function (status, statusText, headers, text) { settle(request, status, statusText, headers, text); });
   },

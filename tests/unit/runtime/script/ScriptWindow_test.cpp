@@ -188,10 +188,16 @@ TEST(ScriptWindow, XMLHttpRequestFollowsTheSameOriginRule) {
            L"  x.onerror = function () { log.push('error'); };"
            L"  x.send(); });"
            L"log.push('sent');");
+  // Requests another origin would first have to agree to are not sent at all.
+  page.Run(L"var put = new XMLHttpRequest(); put.open('PUT', 'http://other.test/open.txt'); put.onerror = function () { log.push('put refused'); }; put.send('x');"
+           L"var custom = new XMLHttpRequest(); custom.open('GET', 'http://other.test/open.txt', false); custom.setRequestHeader('X-Custom', '1');"
+           L"try { custom.send(); } catch (e) { log.push(e.name); }");
   for (auto& answer : page.Host.PendingFetches) answer();
+  page.Context->RunTimers();
   EXPECT_TRUE(page.Host.Said(L"refused by the same-origin rule"));
+  EXPECT_EQ(page.Host.Calls.size(), 4u);
   EXPECT_EQ(page.Eval(L"log.join('; ')"),
-            L"4 200 caf\u00e9 application/json; sent; t/open.txt 200 open; closed.txt 0 ; error; issing.txt 0 ; error");
+            L"4 200 caf\u00e9 application/json; sent; NetworkError; t/open.txt 200 open; closed.txt 0 ; error; issing.txt 0 ; error; put refused");
 }
 
 TEST(ScriptWindow, OtherFramesAreReachedThroughTheHostWithTheSameOriginRule) {
