@@ -14,8 +14,6 @@
 namespace {
 using TInternetHandle = TOwner<HINTERNET, WinHttpCloseHandle>;
 
-// Pages larger than this are shown cut off rather than exhausting the address space.
-constexpr size_t MaxBody = 64u << 20;
 constexpr DWORD ReadChunk = 256u << 10;
 std::atomic<int> LiveHttpFetches{0};
 
@@ -23,6 +21,14 @@ std::wstring ErrorText(DWORD error) {
   const bool own = error >= WINHTTP_ERROR_BASE && error <= WINHTTP_ERROR_LAST;
   const std::wstring result = SystemMessage(error, own ? GetModuleHandleW(L"winhttp.dll") : nullptr);
   return result.empty() ? L"error " + std::to_wstring(error) : result;
+}
+
+TFetchResult Failure(DWORD error) {
+  TFetchResult failed;
+  failed.Failed = true;
+  failed.Error = ErrorText(error);
+  failed.ErrorCode = error;
+  return failed;
 }
 
 class THttpFetch;
@@ -108,10 +114,10 @@ private:
   template <typename F>
   void Step(F step) {
     std::lock_guard<std::recursive_mutex> lock(FLock);
-    if (FRequest && !step(FRequest.get())) Fail(ErrorText(GetLastError()));
+    if (FRequest && !step(FRequest.get())) Fail(GetLastError());
   }
   void Finish();
-  void Fail(const std::wstring& error);
+  void Fail(DWORD error);
   void CloseRequest() {
     std::lock_guard<std::recursive_mutex> lock(FLock);
     FRequest.reset();
@@ -151,7 +157,7 @@ bool THttpFetch::Prepare(const std::wstring& url) {
   parts.dwUrlPathLength = static_cast<DWORD>(-1);
   parts.dwExtraInfoLength = static_cast<DWORD>(-1);
   if (!WinHttpCrackUrl(sent.c_str(), static_cast<DWORD>(sent.size()), 0, &parts)) {
-    Fail(ErrorText(GetLastError()));
+    Fail(GetLastError());
     return false;
   }
   FHostName.assign(parts.lpszHostName, parts.dwHostNameLength);
@@ -173,7 +179,7 @@ void THttpFetch::Start(HINTERNET session) {
                                       WINHTTP_DEFAULT_ACCEPT_TYPES, FSecure ? WINHTTP_FLAG_SECURE : 0));
   if (!FRequest) {
     // No request handle: WinHTTP will not say when it is done, so the connection goes back now.
-    Fail(ErrorText(GetLastError()));
+    Fail(GetLastError());
     return EndRequest();
   }
   DWORD feature = WINHTTP_DISABLE_REDIRECTS;
@@ -200,7 +206,7 @@ void CALLBACK THttpFetch::Callback(HINTERNET, DWORD_PTR context, DWORD status, L
   try {
     fetch->OnStatus(status, info, length);
   } catch (...) {
-    fetch->Fail(L"out of memory");
+    fetch->Fail(ERROR_NOT_ENOUGH_MEMORY);
   }
 }
 
@@ -224,12 +230,12 @@ void THttpFetch::OnStatus(DWORD status, LPVOID info, DWORD length) {
     case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
       if (length == 0) return Finish();
       FResult.Body.append(FBuffer.data(), length);
-      if (FResult.Body.size() >= MaxBody) return Finish();
+      if (FResult.Body.size() > TFetcher::MaxBody) return Fail(ERROR_FILE_TOO_LARGE);
       Step([](HINTERNET request) { return WinHttpQueryDataAvailable(request, nullptr); });
       break;
     case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
       // Certificate errors end here too: they are never ignored.
-      Fail(ErrorText(static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError));
+      Fail(static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError);
       break;
     default:
       break;
@@ -265,11 +271,8 @@ void THttpFetch::Finish() {
   CloseRequest();
 }
 
-void THttpFetch::Fail(const std::wstring& error) {
-  TFetchResult failed;
-  failed.Failed = true;
-  failed.Error = error;
-  Report(std::move(failed));
+void THttpFetch::Fail(DWORD error) {
+  Report(Failure(error));
   CloseRequest();
 }
 
@@ -288,23 +291,16 @@ void TLocalFetch::Start(const std::wstring& url, bool blank) {
   }
   wchar_t path[MAX_PATH * 4] = L"";
   DWORD length = MAX_PATH * 4;
-  if (FAILED(PathCreateFromUrlW(url.c_str(), path, &length, 0))) {
-    result.Failed = true;
-    result.Error = ErrorText(ERROR_BAD_PATHNAME);
-    return Report(std::move(result));
-  }
+  if (FAILED(PathCreateFromUrlW(url.c_str(), path, &length, 0))) return Report(Failure(ERROR_BAD_PATHNAME));
   TFileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, 0, nullptr));
-  if (!file) {
-    result.Failed = true;
-    result.Error = ErrorText(GetLastError());
-    return Report(std::move(result));
-  }
+  if (!file) return Report(Failure(GetLastError()));
   char buffer[64 * 1024];
   DWORD read = 0;
-  while (result.Body.size() < MaxBody && ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) &&
+  while (result.Body.size() <= TFetcher::MaxBody && ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) &&
          read > 0)
     result.Body.append(buffer, read);
+  if (result.Body.size() > TFetcher::MaxBody) return Report(Failure(ERROR_FILE_TOO_LARGE));
   // The system's type for the file name; unknown names are sniffed as HTML.
   TTaskMemory mime;
   if (SUCCEEDED(FindMimeFromData(nullptr, path, nullptr, 0, nullptr, FMFD_URLASFILENAME, mime.put(), 0)) &&

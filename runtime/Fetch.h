@@ -17,6 +17,7 @@
 struct TFetchResult {
   bool Failed = false;
   std::wstring Error;        // why it failed
+  DWORD ErrorCode = 0;       // the system's code for it: WinHTTP's, or Win32's for local files
   DWORD Status = 0;          // HTTP status; 200 for local addresses
   std::wstring ContentType;  // "" : the document is sniffed as HTML
   std::wstring Location;     // of a 3xx answer
@@ -59,6 +60,8 @@ class TConnectionPool;
 // no other host. UI thread only.
 class TFetcher {
 public:
+  // A larger answer fails (ERROR_FILE_TOO_LARGE) rather than exhaust the address space.
+  static constexpr size_t MaxBody = 64u << 20;
   static constexpr int MaxPerHost = 6;
   static constexpr int MaxInAll = 16;
   // A cancelled fetch gives its connection back at once, though WinHTTP may keep the request
