@@ -2,6 +2,8 @@
 
 #include <winhttp.h>
 
+#include <iterator>
+
 #include "base/Text.h"
 #include "runtime/Url.h"
 
@@ -102,11 +104,16 @@ std::wstring SystemLine(DWORD code) {
   return L"Error " + std::to_wstring(code) + (text.empty() ? L"" : L": " + text) + L".";
 }
 
+const TWording& WordingOf(TLoadFailure failure) {
+  for (const TWording& wording : Wordings)
+    if (wording.Failure == failure) return wording;
+  return Wordings[std::size(Wordings) - 1];  // the one for any other failure
+}
+
 std::string Page(const std::wstring& url, TLoadFailure failure, const std::wstring& detail, DWORD code) {
-  const TWording* wording = &Wordings[0];
-  for (const TWording& candidate : Wordings)
-    if (candidate.Failure == failure) wording = &candidate;
-  const std::wstring host = UrlHost(url).empty() ? L"this address" : UrlHost(url);
+  const TWording* wording = &WordingOf(failure);
+  std::wstring host = UrlHost(url);
+  if (host.empty()) host = L"this address";
   const std::wstring explanation = Filled(Filled(wording->Explanation, L"{host}", host), L"{detail}", detail);
   std::wstring page = L"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + Escaped(wording->Heading) +
                       L"</title><style>body{font-family:sans-serif;margin:2em 3em}"
