@@ -29,6 +29,14 @@ std::wstring ErrorText(DWORD error) {
   return result.empty() ? L"error " + std::to_wstring(error) : result;
 }
 
+TFetchResult Failure(DWORD error) {
+  TFetchResult failed;
+  failed.Failed = true;
+  failed.Error = ErrorText(error);
+  failed.ErrorCode = error;
+  return failed;
+}
+
 class THttpFetch;
 }  // namespace
 
@@ -291,7 +299,13 @@ void THttpFetch::OnStatus(DWORD status, LPVOID info, DWORD length) {
       break;
     }
     case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
-      if (length == 0 || !FDecoder->Add(FBuffer.data(), length, FResult.Body)) return Finish();
+      if (length == 0) return Finish();
+      if (!FDecoder->Add(FBuffer.data(), length, FResult.Body)) {
+        // An answer over the cap is refused, but a compressed one that grows past it (a
+        // decompression bomb) shows what arrived.
+        if (FDecoder->Capped() && !FDecoder->Decodes()) return Fail(ERROR_FILE_TOO_LARGE);
+        return Finish();
+      }
       Step([](HINTERNET request) { return WinHttpQueryDataAvailable(request, nullptr); });
       break;
     case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
@@ -369,11 +383,7 @@ void THttpFetch::Finish() {
 }
 
 void THttpFetch::Fail(DWORD error) {
-  TFetchResult failed;
-  failed.Failed = true;
-  failed.Error = ErrorText(error);
-  failed.ErrorCode = error;
-  Report(std::move(failed));
+  Report(Failure(error));
   CloseRequest();
 }
 
@@ -399,25 +409,16 @@ void TLocalFetch::Start(const std::wstring& url, bool blank) {
   }
   wchar_t path[MAX_PATH * 4] = L"";
   DWORD length = MAX_PATH * 4;
-  if (FAILED(PathCreateFromUrlW(url.c_str(), path, &length, 0))) {
-    result.Failed = true;
-    result.ErrorCode = ERROR_BAD_PATHNAME;
-    result.Error = ErrorText(result.ErrorCode);
-    return Report(std::move(result));
-  }
+  if (FAILED(PathCreateFromUrlW(url.c_str(), path, &length, 0))) return Report(Failure(ERROR_BAD_PATHNAME));
   TFileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, 0, nullptr));
-  if (!file) {
-    result.Failed = true;
-    result.ErrorCode = GetLastError();
-    result.Error = ErrorText(result.ErrorCode);
-    return Report(std::move(result));
-  }
+  if (!file) return Report(Failure(GetLastError()));
   char buffer[64 * 1024];
   DWORD read = 0;
-  while (result.Body.size() < MaxBody && ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) &&
+  while (result.Body.size() <= TFetcher::MaxBody && ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) &&
          read > 0)
     result.Body.append(buffer, read);
+  if (result.Body.size() > TFetcher::MaxBody) return Report(Failure(ERROR_FILE_TOO_LARGE));
   // The system's type for the file name; unknown names are sniffed as HTML.
   TTaskMemory mime;
   if (SUCCEEDED(FindMimeFromData(nullptr, path, nullptr, 0, nullptr, FMFD_URLASFILENAME, mime.put(), 0)) &&

@@ -19,7 +19,7 @@
 struct TFetchResult {
   bool Failed = false;
   std::wstring Error;        // why it failed
-  DWORD ErrorCode = 0;       // the system's error number for it (ERROR_WINHTTP_*), 0 when it has none
+  DWORD ErrorCode = 0;       // the system's code for it: WinHTTP's, or Win32's for local files
   DWORD Status = 0;          // HTTP status; 200 for local addresses
   std::wstring ContentType;  // "" : the document is sniffed as HTML
   std::wstring Location;     // of a 3xx answer
@@ -76,13 +76,14 @@ class TProxyRoutes;
 // no other host. UI thread only.
 class TFetcher {
 public:
+  // A larger answer fails (ERROR_FILE_TOO_LARGE) rather than exhaust the address space; a
+  // compressed one is cut off there once decoded.
+  static constexpr size_t MaxBody = 64u << 20;
   static constexpr int MaxPerHost = 6;
   static constexpr int MaxInAll = 16;
   // A cancelled fetch gives its connection back at once, though WinHTTP may keep the request
   // (and a thread) while a server holds it open; with this many such, nothing new starts.
   static constexpr int MaxClosing = 16;
-  // Bodies larger than this (once decoded) are cut off there rather than exhaust the address space.
-  static constexpr size_t MaxBody = 64u << 20;
 
   TFetcher(THttpSession& session, TTaskQueue& queue);
   ~TFetcher();  // starts nothing more; what WinHTTP holds ends on its own

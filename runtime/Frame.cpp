@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/Text.h"
+#include "runtime/ErrorPage.h"
 #include "runtime/Handles.h"
 #include "runtime/Url.h"
 
@@ -17,28 +18,6 @@ constexpr int MaxFrameDepth = 16;      // inner frames nested below the main fra
 constexpr UINT_PTR RefreshTimer = 1;
 constexpr int LineStep = 40;
 const wchar_t* const PaintCountProperty = L"TamsaPaintCount";
-
-// The media type without parameters, lower-cased.
-std::wstring MediaType(const std::wstring& contentType) {
-  std::wstring type = LowerCase(contentType.substr(0, contentType.find(L';')));
-  const size_t first = type.find_first_not_of(L" \t");
-  if (first == std::wstring::npos) return {};
-  return type.substr(first, type.find_last_not_of(L" \t") - first + 1);
-}
-
-std::string Escaped(const std::wstring& text) {
-  std::string result;
-  for (char c : WideToUtf8(text)) {
-    switch (c) {
-      case '<': result += "&lt;"; break;
-      case '>': result += "&gt;"; break;
-      case '&': result += "&amp;"; break;
-      case '"': result += "&quot;"; break;
-      default: result += c;
-    }
-  }
-  return result;
-}
 
 // Changes the vertical scroll bar only where it differs from what is wanted: each change
 // redraws it, which costs much under many sibling frames.
@@ -54,15 +33,6 @@ void UpdateScrollBar(HWND window, const SCROLLINFO& wanted) {
 }
 
 std::wstring WithoutFragment(const std::wstring& url) { return url.substr(0, url.find(L'#')); }
-
-// A short page of the runtime's own for what it cannot show.
-std::unique_ptr<page::TPage> RuntimePage(const std::wstring& heading, const std::wstring& url,
-                                         const std::wstring& detail) {
-  const std::string page = "<html><head><title>" + Escaped(heading) + "</title></head><body><h1>" +
-                           Escaped(heading) + "</h1><p>" + Escaped(url) + "</p><p>" + Escaped(detail) +
-                           "</p></body></html>";
-  return page::TPage::Parse(page, L"text/html; charset=utf-8", L"about:blank");
-}
 
 // A sub-resource fetch of a page: dropping it cancels the fetch.
 class TSubresourceRequest : public page::TRequest {
@@ -158,6 +128,7 @@ void TWebFrame::Navigate(const std::wstring& url, TNavigationKind kind, int hist
   }
   FPending.Id = ++FNextId;
   FPending.Url = canonical;
+  FPending.Asked = canonical;
   FPending.Kind = kind;
   FPending.HistoryIndex = historyIndex;
   Fetch();
@@ -203,7 +174,9 @@ void TWebFrame::OnResponse(unsigned id, TFetchResult& result) {
   if (++FPending.Hops > MaxRedirects || !ResolveUrl(FPending.Url, result.Location, next)) {
     TFetchResult failed;
     failed.Failed = true;
-    failed.Error = FPending.Hops > MaxRedirects ? L"The address redirects too often." : L"The redirect leads nowhere.";
+    failed.ErrorCode = ERROR_WINHTTP_REDIRECT_FAILED;
+    // The page of this failure stands at the address asked for, not at some hop of the chain.
+    FPending.Url = FPending.Asked;
     return Commit(failed);
   }
   if (!FBrowser.AskBeforeBrowse(*this, next, true)) {
@@ -217,11 +190,9 @@ void TWebFrame::OnResponse(unsigned id, TFetchResult& result) {
 }
 
 std::unique_ptr<page::TPage> TWebFrame::MakeDocument(TFetchResult& result) const {
-  if (result.Failed) return RuntimePage(L"This page cannot be shown", FPending.Url, result.Error);
-  const std::wstring type = MediaType(result.ContentType);
-  if (type.empty() || type == L"text/html" || type == L"application/xhtml+xml" || type == L"text/plain")
-    return page::TPage::Parse(result.Body, result.ContentType, FPending.Url);
-  return RuntimePage(L"This page is not shown here", FPending.Url, L"Its type is " + type + L".");
+  std::string page;
+  if (ErrorPage(FPending.Url, result, page)) return page::TPage::Parse(page, L"text/html; charset=utf-8", FPending.Url);
+  return page::TPage::Parse(result.Body, result.ContentType, FPending.Url);
 }
 
 void TWebFrame::Commit(TFetchResult& result) {

@@ -49,6 +49,7 @@ private:
   struct TPending {
     unsigned Id = 0;
     std::wstring Url;
+    std::wstring Asked;  // before redirects
     int Hops = 0;
     TNavigationKind Kind = TNavigationKind::Normal;
     int HistoryIndex = -1;

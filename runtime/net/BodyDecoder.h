@@ -24,6 +24,8 @@ public:
   bool Add(const char* data, size_t size, std::string& body);
   // The body was cut off at the cap.
   bool Capped() const { return FCapped; }
+  // The bytes are compressed: what they decode to is the body.
+  bool Decodes() const { return FKind != TKind::Plain; }
 
 private:
   bool Start(const char* data);

@@ -41,12 +41,16 @@ std::map<std::string, TBox> Elements(const std::string& json) {
 
 TEST(BoxDump, ReportsThePageAndItsInnerFrameInPageCoordinatesWithAPicture) {
   TestHttpServer server;
-  server.Serve("/", {200, "text/html", "<h1>Dump</h1><iframe src='inner.htm' width=300 height=100></iframe>"
-                                       "<iframe src='http://www.example.org/' width=200 height=50></iframe>"});
-  server.Serve("/inner.htm", {200, "text/html", "<p>inside</p>"});
+  // The viewer's own link policy judges the frames: a base address without its closing slash
+  // covers its own path segment, not every address that begins with the same letters.
+  server.Serve("/help/", {200, "text/html", "<h1>Dump</h1><iframe src='inner.htm' width=300 height=100></iframe>"
+                                            "<iframe src='http://www.example.org/' width=200 height=50></iframe>"
+                                            "<iframe src='/helpdesk.htm' width=200 height=50></iframe>"});
+  server.Serve("/help/inner.htm", {200, "text/html", "<p>inside</p>"});
+  server.Serve("/helpdesk.htm", {200, "text/html", "<p>elsewhere</p>"});
   TempDir folder;
-  TestProcess dump(BinDir() + L"\\box_dump.exe", server.Url("/") + L" 640 480 " + server.Url("/") + L" \"" +
-                                                     folder.File(L"boxes.json") + L"\" \"" +
+  TestProcess dump(BinDir() + L"\\box_dump.exe", server.Url("/help/") + L" 640 480 " + server.Url("/help") +
+                                                     L" \"" + folder.File(L"boxes.json") + L"\" \"" +
                                                      folder.File(L"page.bmp") + L"\"");
   ASSERT_TRUE(dump.WaitForExit(60000));
   ASSERT_EQ(dump.ExitCode(), 0u);
@@ -65,8 +69,11 @@ TEST(BoxDump, ReportsThePageAndItsInnerFrameInPageCoordinatesWithAPicture) {
   EXPECT_EQ(inner.X, frame.X + 2 + 8);
   EXPECT_EQ(inner.Y, frame.Y + 2 + 16);
   EXPECT_EQ(elements.count("html/body/iframe[2]"), 1u);
-  for (const auto& [path, box] : elements)
+  for (const auto& [path, box] : elements) {
     EXPECT_EQ(path.rfind("html/body/iframe[2]/", 0), std::string::npos) << "a refused frame has no document: " << path;
+    EXPECT_EQ(path.rfind("html/body/iframe[3]/", 0), std::string::npos) << "a refused frame has no document: " << path;
+  }
+  EXPECT_FALSE(server.WasAsked("/helpdesk.htm"));
 
   // A 24-bit bottom-up BMP of the viewport with the heading drawn in it.
   const std::string bmp = ReadFile(folder.File(L"page.bmp"));
@@ -86,24 +93,6 @@ TEST(BoxDump, ReportsThePageAndItsInnerFrameInPageCoordinatesWithAPicture) {
       if (static_cast<uint8_t>(row[3 * x]) < 128) ++ink;
   }
   EXPECT_GT(ink, 50) << "the heading's text is in the picture";
-}
-
-// The viewer's own link policy: a base address without its closing slash covers its own path
-// segment, not every address that happens to begin with the same letters.
-TEST(BoxDump, LoadsOnlyWhatTheViewersLinkPolicyOpensInPlace) {
-  TestHttpServer server;
-  server.Serve("/help/page.htm", {200, "text/html", "<iframe src='inner.htm'></iframe>"
-                                                    "<iframe src='/helpdesk.htm'></iframe>"});
-  server.Serve("/help/inner.htm", {200, "text/html", "<p>inside</p>"});
-  server.Serve("/helpdesk.htm", {200, "text/html", "<p>elsewhere</p>"});
-  TempDir folder;
-  TestProcess dump(BinDir() + L"\\box_dump.exe", server.Url("/help/page.htm") + L" 640 480 " +
-                                                     server.Url("/help") + L" \"" + folder.File(L"boxes.json") +
-                                                     L"\" \"" + folder.File(L"page.bmp") + L"\"");
-  ASSERT_TRUE(dump.WaitForExit(60000));
-  ASSERT_EQ(dump.ExitCode(), 0u);
-  EXPECT_TRUE(server.WasAsked("/help/inner.htm"));
-  EXPECT_FALSE(server.WasAsked("/helpdesk.htm"));
 }
 
 }  // namespace
