@@ -1,0 +1,208 @@
+#include "runtime/selection/Selection.h"
+
+#include <algorithm>
+#include <cwctype>
+
+#include "runtime/selection/Clipboard.h"
+#include "runtime/selection/Markup.h"
+
+namespace selection {
+
+namespace {
+
+enum class TClass : unsigned char { Word, Space, Other };
+
+TClass ClassOf(wchar_t c) {
+  if (std::iswalnum(c) || c == L'_') return TClass::Word;
+  if (c == L' ' || c == L'\t' || c == L'\u00A0') return TClass::Space;
+  return TClass::Other;
+}
+
+size_t Length(const std::vector<TRun>& runs, size_t run) { return runs[run].Fragment->Text.size(); }
+wchar_t CharAt(const std::vector<TRun>& runs, TPlace p) { return runs[p.Run].Fragment->Text[p.Char]; }
+
+// Moves a character place to the character before it, into the run before when the two join
+// with nothing between them; false where the text breaks.
+bool StepBack(const std::vector<TRun>& runs, TPlace& p) {
+  if (p.Char > 0) {
+    --p.Char;
+    return true;
+  }
+  if (p.Run == 0 || !runs[p.Run].Before.empty()) return false;
+  --p.Run;
+  p.Char = Length(runs, p.Run) - 1;
+  return true;
+}
+
+bool StepForward(const std::vector<TRun>& runs, TPlace& p) {
+  if (p.Char + 1 < Length(runs, p.Run)) {
+    ++p.Char;
+    return true;
+  }
+  if (p.Run + 1 >= runs.size() || !runs[p.Run + 1].Before.empty()) return false;
+  p = {p.Run + 1, 0};
+  return true;
+}
+
+bool BreaksParagraph(const TRun& run) { return run.Before.find_first_of(L"\n\t") != std::wstring::npos; }
+
+}  // namespace
+
+TSelection::TSelection(const layout::TLayoutTree& tree, layout::TTextMeasure& measure) : FTree(tree), FMeasure(measure) {
+  LaidOut();
+}
+
+TSelection::~TSelection() = default;
+
+void TSelection::LaidOut() {
+  FIndex = std::make_unique<TTextIndex>(FTree, FMeasure);
+  if (!FAnchor.Node) return;
+  if (!FIndex->PlaceOf(FAnchor) || !FIndex->PlaceOf(FFocus) || !FIndex->PlaceOf(FSpanStart) || !FIndex->PlaceOf(FSpanEnd))
+    Clear();
+}
+
+std::pair<TPlace, TPlace> TSelection::Span(TPlace place, TUnit unit) const {
+  switch (unit) {
+    case TUnit::Word: return WordAt(place);
+    case TUnit::Paragraph: return ParagraphAt(place);
+    default: return {place, place};
+  }
+}
+
+// A run of letters and digits with the white space after it (as Windows selects words), a run
+// of white space, or one other character.
+std::pair<TPlace, TPlace> TSelection::WordAt(TPlace place) const {
+  const std::vector<TRun>& runs = FIndex->Runs();
+  TPlace at = place;
+  at.Char = std::min(at.Char, Length(runs, at.Run) - 1);
+  const TClass kind = ClassOf(CharAt(runs, at));
+  TPlace first = at, last = at;
+  if (kind != TClass::Other) {
+    for (TPlace p = at; StepBack(runs, p) && ClassOf(CharAt(runs, p)) == kind;) first = p;
+    for (TPlace p = at; StepForward(runs, p) && ClassOf(CharAt(runs, p)) == kind;) last = p;
+  }
+  if (kind == TClass::Word)
+    for (TPlace p = last; StepForward(runs, p) && ClassOf(CharAt(runs, p)) == TClass::Space;) last = p;
+  return {first, {last.Run, last.Char + 1}};
+}
+
+// The runs between two line breaks (blocks, <br>, preserved newlines) or table cells.
+std::pair<TPlace, TPlace> TSelection::ParagraphAt(TPlace place) const {
+  const std::vector<TRun>& runs = FIndex->Runs();
+  size_t first = place.Run, last = place.Run;
+  while (first > 0 && !BreaksParagraph(runs[first])) --first;
+  while (last + 1 < runs.size() && !BreaksParagraph(runs[last + 1])) ++last;
+  return {{first, 0}, {last, Length(runs, last)}};
+}
+
+void TSelection::MouseDown(const TPoint& point, int clicks, bool shift) {
+  if (shift && FAnchor.Node) {
+    FUnit = TUnit::Character;
+    FSpanStart = FSpanEnd = FAnchor;
+    FDragging = true;
+    MouseMove(point);
+    return;
+  }
+  FUnit = clicks >= 3 ? TUnit::Paragraph : clicks == 2 ? TUnit::Word : TUnit::Character;
+  const std::optional<TPlace> place = FIndex->PlaceAt(point, FUnit != TUnit::Character);
+  if (!place) {
+    Clear();
+    return;
+  }
+  auto [start, end] = Span(*place, FUnit);
+  FSpanStart = FAnchor = FIndex->PositionOf(start);
+  FSpanEnd = FFocus = FIndex->PositionOf(end);
+  FDragging = true;
+}
+
+void TSelection::MouseMove(const TPoint& point) {
+  if (!FDragging) return;
+  const std::optional<TPlace> place = FIndex->PlaceAt(point, FUnit != TUnit::Character);
+  const std::optional<TPlace> spanStart = FIndex->PlaceOf(FSpanStart), spanEnd = FIndex->PlaceOf(FSpanEnd);
+  if (!place || !spanStart || !spanEnd) return;
+  auto [start, end] = Span(*place, FUnit);
+  if (start < *spanStart) {
+    FAnchor = FSpanEnd;
+    FFocus = FIndex->PositionOf(start);
+  } else {
+    FAnchor = FSpanStart;
+    FFocus = FIndex->PositionOf(std::max(end, *spanEnd));
+  }
+}
+
+void TSelection::MouseUp() { FDragging = false; }
+
+void TSelection::SelectAll() {
+  FDragging = false;
+  if (FIndex->Runs().empty()) {
+    Clear();
+    return;
+  }
+  FUnit = TUnit::Character;
+  FSpanStart = FAnchor = FIndex->PositionOf({0, 0});
+  FSpanEnd = FFocus = FIndex->PositionOf(FIndex->End());
+}
+
+void TSelection::Clear() {
+  FAnchor = FFocus = FSpanStart = FSpanEnd = {};
+  FDragging = false;
+}
+
+bool TSelection::Range(TPlace& from, TPlace& to) const {
+  const std::optional<TPlace> anchor = FIndex->PlaceOf(FAnchor), focus = FIndex->PlaceOf(FFocus);
+  if (!anchor || !focus) return false;
+  from = std::min(*anchor, *focus);
+  to = std::min(std::max(*anchor, *focus), FIndex->End());
+  return from < to;
+}
+
+bool TSelection::Empty() const {
+  TPlace from, to;
+  return !Range(from, to);
+}
+
+std::wstring TSelection::Text() const {
+  TPlace from, to;
+  return Range(from, to) ? FIndex->TextBetween(from, to) : std::wstring();
+}
+
+std::wstring TSelection::Html() const {
+  TPlace from, to;
+  return Range(from, to) ? RangeMarkup(*FIndex, FIndex->PositionOf(from), FIndex->PositionOf(to)) : std::wstring();
+}
+
+std::vector<THighlight> TSelection::Highlights() const {
+  std::vector<THighlight> highlights;
+  TPlace from, to;
+  if (!Range(from, to)) return highlights;
+  const std::vector<TRun>& runs = FIndex->Runs();
+  for (size_t r = from.Run; r <= to.Run; ++r) {
+    const TRun& run = runs[r];
+    const size_t start = r == from.Run ? from.Char : 0;
+    const size_t end = r == to.Run ? to.Char : Length(runs, r);
+    if (end <= start) continue;
+    const float left = FIndex->XOf(run, start), right = FIndex->XOf(run, end);
+    const layout::TRect& line = run.Line->Rect;
+    highlights.push_back({run.Fragment, start, end, {left, line.Y, right - left, line.Height}, run.Fixed});
+  }
+  return highlights;
+}
+
+TCursor TSelection::CursorAt(const TPoint& point) const {
+  const TRun* run = FIndex->RunAt(point);
+  const layout::TBox* box = run ? run->Fragment->Box : FIndex->BoxAt(point);
+  if (!box || !box->Style) return TCursor::Default;
+  switch (box->Style->Cursor) {
+    case style::TCursor::Pointer: return TCursor::Link;
+    case style::TCursor::Text: return TCursor::Text;
+    case style::TCursor::Auto: return run ? TCursor::Text : TCursor::Default;
+    default: return TCursor::Default;
+  }
+}
+
+bool TSelection::Copy(HWND owner, std::wstring_view sourceUrl) const {
+  if (Empty()) return false;
+  return WriteClipboard(owner, Text(), HtmlClipboardData(Html(), sourceUrl));
+}
+
+}  // namespace selection
