@@ -48,17 +48,20 @@ bool BreaksParagraph(const TRun& run) { return run.Before.find_first_of(L"\n\t")
 
 }  // namespace
 
-TSelection::TSelection(const layout::TLayoutTree& tree, layout::TTextMeasure& measure) : FTree(tree), FMeasure(measure) {
-  LaidOut();
-}
+TSelection::TSelection(const layout::TLayoutTree& tree, layout::TTextMeasure& measure) : FTree(tree), FMeasure(measure) {}
 
 TSelection::~TSelection() = default;
 
+const TTextIndex& TSelection::Index() const {
+  if (!FIndex) FIndex = std::make_unique<TTextIndex>(FTree, FMeasure);
+  return *FIndex;
+}
+
 void TSelection::LaidOut() {
-  FIndex = std::make_unique<TTextIndex>(FTree, FMeasure);
+  FIndex.reset();
   if (!FAnchor.Node) return;
-  if (!FIndex->PlaceOf(FAnchor) || !FIndex->PlaceOf(FFocus) || !FIndex->PlaceOf(FSpanStart) || !FIndex->PlaceOf(FSpanEnd))
-    Clear();
+  const TTextIndex& index = Index();
+  if (!index.PlaceOf(FAnchor) || !index.PlaceOf(FFocus) || !index.PlaceOf(FSpanStart) || !index.PlaceOf(FSpanEnd)) Clear();
 }
 
 std::pair<TPlace, TPlace> TSelection::Span(TPlace place, TUnit unit) const {
@@ -72,7 +75,7 @@ std::pair<TPlace, TPlace> TSelection::Span(TPlace place, TUnit unit) const {
 // A run of letters and digits with the white space after it (as Windows selects words), a run
 // of white space, or one other character.
 std::pair<TPlace, TPlace> TSelection::WordAt(TPlace place) const {
-  const std::vector<TRun>& runs = FIndex->Runs();
+  const std::vector<TRun>& runs = Index().Runs();
   TPlace at = place;
   at.Char = std::min(at.Char, Length(runs, at.Run) - 1);
   const TClass kind = ClassOf(CharAt(runs, at));
@@ -88,7 +91,7 @@ std::pair<TPlace, TPlace> TSelection::WordAt(TPlace place) const {
 
 // The runs between two line breaks (blocks, <br>, preserved newlines) or table cells.
 std::pair<TPlace, TPlace> TSelection::ParagraphAt(TPlace place) const {
-  const std::vector<TRun>& runs = FIndex->Runs();
+  const std::vector<TRun>& runs = Index().Runs();
   size_t first = place.Run, last = place.Run;
   while (first > 0 && !BreaksParagraph(runs[first])) --first;
   while (last + 1 < runs.size() && !BreaksParagraph(runs[last + 1])) ++last;
@@ -104,29 +107,29 @@ void TSelection::MouseDown(const TPoint& point, int clicks, bool shift) {
     return;
   }
   FUnit = clicks >= 3 ? TUnit::Paragraph : clicks == 2 ? TUnit::Word : TUnit::Character;
-  const std::optional<TPlace> place = FIndex->PlaceAt(point, FUnit != TUnit::Character);
+  const std::optional<TPlace> place = Index().PlaceAt(point, FUnit != TUnit::Character);
   if (!place) {
     Clear();
     return;
   }
   auto [start, end] = Span(*place, FUnit);
-  FSpanStart = FAnchor = FIndex->PositionOf(start);
-  FSpanEnd = FFocus = FIndex->PositionOf(end);
+  FSpanStart = FAnchor = Index().PositionOf(start);
+  FSpanEnd = FFocus = Index().PositionOf(end);
   FDragging = true;
 }
 
 void TSelection::MouseMove(const TPoint& point) {
   if (!FDragging) return;
-  const std::optional<TPlace> place = FIndex->PlaceAt(point, FUnit != TUnit::Character);
-  const std::optional<TPlace> spanStart = FIndex->PlaceOf(FSpanStart), spanEnd = FIndex->PlaceOf(FSpanEnd);
+  const std::optional<TPlace> place = Index().PlaceAt(point, FUnit != TUnit::Character);
+  const std::optional<TPlace> spanStart = Index().PlaceOf(FSpanStart), spanEnd = Index().PlaceOf(FSpanEnd);
   if (!place || !spanStart || !spanEnd) return;
   auto [start, end] = Span(*place, FUnit);
   if (start < *spanStart) {
     FAnchor = FSpanEnd;
-    FFocus = FIndex->PositionOf(start);
+    FFocus = Index().PositionOf(start);
   } else {
     FAnchor = FSpanStart;
-    FFocus = FIndex->PositionOf(std::max(end, *spanEnd));
+    FFocus = Index().PositionOf(std::max(end, *spanEnd));
   }
 }
 
@@ -134,13 +137,13 @@ void TSelection::MouseUp() { FDragging = false; }
 
 void TSelection::SelectAll() {
   FDragging = false;
-  if (FIndex->Runs().empty()) {
+  if (Index().Runs().empty()) {
     Clear();
     return;
   }
   FUnit = TUnit::Character;
-  FSpanStart = FAnchor = FIndex->PositionOf({0, 0});
-  FSpanEnd = FFocus = FIndex->PositionOf(FIndex->End());
+  FSpanStart = FAnchor = Index().PositionOf({0, 0});
+  FSpanEnd = FFocus = Index().PositionOf(Index().End());
 }
 
 void TSelection::Clear() {
@@ -149,10 +152,10 @@ void TSelection::Clear() {
 }
 
 bool TSelection::Range(TPlace& from, TPlace& to) const {
-  const std::optional<TPlace> anchor = FIndex->PlaceOf(FAnchor), focus = FIndex->PlaceOf(FFocus);
+  const std::optional<TPlace> anchor = Index().PlaceOf(FAnchor), focus = Index().PlaceOf(FFocus);
   if (!anchor || !focus) return false;
   from = std::min(*anchor, *focus);
-  to = std::min(std::max(*anchor, *focus), FIndex->End());
+  to = std::min(std::max(*anchor, *focus), Index().End());
   return from < to;
 }
 
@@ -163,25 +166,25 @@ bool TSelection::Empty() const {
 
 std::wstring TSelection::Text() const {
   TPlace from, to;
-  return Range(from, to) ? FIndex->TextBetween(from, to) : std::wstring();
+  return Range(from, to) ? Index().TextBetween(from, to) : std::wstring();
 }
 
 std::wstring TSelection::Html() const {
   TPlace from, to;
-  return Range(from, to) ? RangeMarkup(*FIndex, FIndex->PositionOf(from), FIndex->PositionOf(to)) : std::wstring();
+  return Range(from, to) ? RangeMarkup(Index(), Index().PositionOf(from), Index().PositionOf(to)) : std::wstring();
 }
 
 std::vector<THighlight> TSelection::Highlights() const {
   std::vector<THighlight> highlights;
   TPlace from, to;
   if (!Range(from, to)) return highlights;
-  const std::vector<TRun>& runs = FIndex->Runs();
+  const std::vector<TRun>& runs = Index().Runs();
   for (size_t r = from.Run; r <= to.Run; ++r) {
     const TRun& run = runs[r];
     const size_t start = r == from.Run ? from.Char : 0;
     const size_t end = r == to.Run ? to.Char : Length(runs, r);
     if (end <= start) continue;
-    const float left = FIndex->XOf(run, start), right = FIndex->XOf(run, end);
+    const float left = Index().XOf(run, start), right = Index().XOf(run, end);
     const layout::TRect& line = run.Line->Rect;
     highlights.push_back({run.Fragment, start, end, {left, line.Y, right - left, line.Height}, run.Fixed});
   }
@@ -189,8 +192,8 @@ std::vector<THighlight> TSelection::Highlights() const {
 }
 
 TCursor TSelection::CursorAt(const TPoint& point) const {
-  const TRun* run = FIndex->RunAt(point);
-  const layout::TBox* box = run ? run->Fragment->Box : FIndex->BoxAt(point);
+  const TRun* run = Index().RunAt(point);
+  const layout::TBox* box = run ? run->Fragment->Box : Index().BoxAt(point);
   if (!box || !box->Style) return TCursor::Default;
   switch (box->Style->Cursor) {
     case style::TCursor::Pointer: return TCursor::Link;

@@ -68,10 +68,12 @@ private:
   std::pair<TPlace, TPlace> ParagraphAt(TPlace place) const;
   // From and to, in document order; false when nothing is selected.
   bool Range(TPlace& from, TPlace& to) const;
+  // Built when first asked for after a layout, so that a layout nobody selects on costs nothing.
+  const TTextIndex& Index() const;
 
   const layout::TLayoutTree& FTree;
   layout::TTextMeasure& FMeasure;
-  std::unique_ptr<TTextIndex> FIndex;
+  mutable std::unique_ptr<TTextIndex> FIndex;
   TPosition FAnchor, FFocus;
   TPosition FSpanStart, FSpanEnd;  // the unit the drag started on
   TUnit FUnit = TUnit::Character;
