@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
+#include <functional>
 
 #include "runtime/dom/Node.h"
 
@@ -49,16 +50,21 @@ bool FollowsCell(const TBox& cell) {
 }  // namespace
 
 struct TTextIndex::TBuild {
+  struct TPlaced {
+    const layout::TTextFragment* Fragment;
+    const layout::TLineBox* Line;
+  };
   TTextIndex& Index;
-  std::unordered_map<const TBox*, std::vector<std::pair<const layout::TTextFragment*, const layout::TLineBox*>>> Fragments;
+  std::vector<TPlaced> Fragments;  // by box, each box's in line order
   std::wstring Pending;  // what goes between the last run and the next one
   bool Space = false;    // white space collapsed away since the last run
 
   void Collect(const TBox& box) {
     for (const layout::TLineBox& line : box.Lines)
-      for (const layout::TTextFragment& fragment : line.Texts) Fragments[fragment.Box].push_back({&fragment, &line});
+      for (const layout::TTextFragment& fragment : line.Texts) Fragments.push_back({&fragment, &line});
     for (const auto& child : box.Children) Collect(*child);
   }
+  static bool ByBox(const TPlaced& a, const TPlaced& b) { return std::less<>()(a.Fragment->Box, b.Fragment->Box); }
 
   // At least count line breaks before the next run, counting those already there.
   void Newlines(size_t count) {
@@ -82,9 +88,13 @@ struct TTextIndex::TBuild {
           Space = true;
       }
     };
-    const size_t first = Index.FRuns.size();
+    const size_t firstRun = Index.FRuns.size();
     size_t at = 0;
-    for (auto [fragment, line] : Fragments[&box]) {
+    layout::TTextFragment key;
+    key.Box = &box;
+    auto [first, last] = std::equal_range(Fragments.begin(), Fragments.end(), TPlaced{&key, nullptr}, ByBox);
+    for (auto placed = first; placed != last; ++placed) {
+      auto [fragment, line] = *placed;
       const size_t start = fragment->SourceOffset(0), end = fragment->SourceOffset(fragment->Text.size());
       gap(at, start);
       at = std::max(at, end);
@@ -101,7 +111,7 @@ struct TTextIndex::TBuild {
       Index.FRuns.push_back(std::move(run));
     }
     gap(at, data.size());
-    if (box.Node) Index.FNodes[box.Node] = {first, Index.FRuns.size()};
+    if (box.Node) Index.FNodes[box.Node] = {firstRun, Index.FRuns.size()};
   }
 
   void Walk(const TBox& box, bool fixed) {
@@ -125,6 +135,7 @@ TTextIndex::TTextIndex(const layout::TLayoutTree& tree, layout::TTextMeasure& me
   if (!tree.Root()) return;
   TBuild build{*this};
   build.Collect(*tree.Root());
+  std::stable_sort(build.Fragments.begin(), build.Fragments.end(), TBuild::ByBox);
   build.Walk(*tree.Root(), IsFixed(*tree.Root()));
 }
 
