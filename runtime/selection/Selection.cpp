@@ -44,6 +44,16 @@ bool StepForward(const std::vector<TRun>& runs, TPlace& p) {
   return true;
 }
 
+// An apostrophe between letters belongs to the word ("don't").
+TClass ClassAt(const std::vector<TRun>& runs, TPlace p) {
+  const wchar_t c = CharAt(runs, p);
+  if (c != L'\'' && c != L'\u2019') return ClassOf(c);
+  TPlace before = p, after = p;
+  const bool inside = StepBack(runs, before) && ClassOf(CharAt(runs, before)) == TClass::Word &&
+                      StepForward(runs, after) && ClassOf(CharAt(runs, after)) == TClass::Word;
+  return inside ? TClass::Word : TClass::Other;
+}
+
 bool BreaksParagraph(const TRun& run) { return run.Before.find_first_of(L"\n\t") != std::wstring::npos; }
 
 }  // namespace
@@ -72,20 +82,20 @@ std::pair<TPlace, TPlace> TSelection::Span(TPlace place, TUnit unit) const {
   }
 }
 
-// A run of letters and digits with the white space after it (as Windows selects words), a run
-// of white space, or one other character.
+// A run of letters and digits (apostrophes between them too) with the white space after it, as
+// Windows selects words; a run of white space; or one other character.
 std::pair<TPlace, TPlace> TSelection::WordAt(TPlace place) const {
   const std::vector<TRun>& runs = Index().Runs();
   TPlace at = place;
   at.Char = std::min(at.Char, Length(runs, at.Run) - 1);
-  const TClass kind = ClassOf(CharAt(runs, at));
+  const TClass kind = ClassAt(runs, at);
   TPlace first = at, last = at;
   if (kind != TClass::Other) {
-    for (TPlace p = at; StepBack(runs, p) && ClassOf(CharAt(runs, p)) == kind;) first = p;
-    for (TPlace p = at; StepForward(runs, p) && ClassOf(CharAt(runs, p)) == kind;) last = p;
+    for (TPlace p = at; StepBack(runs, p) && ClassAt(runs, p) == kind;) first = p;
+    for (TPlace p = at; StepForward(runs, p) && ClassAt(runs, p) == kind;) last = p;
   }
   if (kind == TClass::Word)
-    for (TPlace p = last; StepForward(runs, p) && ClassOf(CharAt(runs, p)) == TClass::Space;) last = p;
+    for (TPlace p = last; StepForward(runs, p) && ClassAt(runs, p) == TClass::Space;) last = p;
   return {first, {last.Run, last.Char + 1}};
 }
 

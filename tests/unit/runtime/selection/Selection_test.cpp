@@ -33,8 +33,10 @@ TEST(Selection, DragSelectsFromAnchorToFocus) {
 }
 
 TEST(Selection, WordsAndParagraphs) {
-  TSelectionPage page(L"<p id=a>Hello world</p><p id=c>bo<b>ld</b> x, y</p><p id=d>one<br>two three</p>", kTight);
-  // Lines: #a 0-16, #c 26-42, #d 52-68 and 68-84.
+  TSelectionPage page(L"<p id=a>Hello world</p><p id=c>bo<b>ld</b> x, y</p><p id=d>one<br>two three</p>"
+                      L"<p>don't 'quote'</p>",
+                      kTight);
+  // Lines: #a 0-16, #c 26-42, #d 52-68 and 68-84, the last 94-110.
   struct {
     const char* What;
     float X, Y;
@@ -46,6 +48,8 @@ TEST(Selection, WordsAndParagraphs) {
       {"white space", 44, 8, 2, L" "},
       {"a word across elements", 4, 34, 2, L"bold "},
       {"punctuation alone", 52, 34, 2, L","},
+      {"an apostrophe inside a word", 4, 100, 2, L"don't "},
+      {"quotes around a word are not part of it", 60, 100, 2, L"quote"},
       {"a paragraph", 12, 8, 3, L"Hello world"},
       {"a paragraph ends at a line break", 12, 76, 3, L"two three"},
   };
