@@ -18,6 +18,7 @@
 #include <ranges>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/dom/Node.h"
@@ -196,8 +197,12 @@ private:
 
 class TBuilder {
 public:
-  TBuilder(const layout::TLayoutTree& tree, layout::TTextMeasure& measure, const TImageSource& images, TDisplayList& list)
-      : FTree(tree), FMeasure(measure), FImages(images), FEmitter(list) {}
+  TBuilder(const layout::TLayoutTree& tree, layout::TTextMeasure& measure, const TImageSource& images,
+           const TSelectionPaint* selection, TDisplayList& list)
+      : FTree(tree), FMeasure(measure), FImages(images), FSelection(selection), FEmitter(list) {
+    if (selection)
+      for (const TTextHighlight& run : selection->Runs) FHighlights[run.Fragment] = run.Rect;
+  }
 
   void Build() {
     const TRect canvas{0, 0, FTree.DocumentWidth(), FTree.DocumentHeight()};
@@ -478,8 +483,37 @@ private:
       item.Color = box.Style->Color;
       if (fragment->LetterSpacing != 0 || fragment->SpaceExtra != 0) item.Advances = Advances(*fragment);
       item.Decorations = decorations;
-      FEmitter.Add(std::move(item), chain);
+      auto highlight = FHighlights.find(fragment);
+      if (highlight == FHighlights.end())
+        FEmitter.Add(std::move(item), chain);
+      else
+        Highlighted(std::move(item), *fragment, highlight->second, chain);
     }
+  }
+
+  // A run with selected characters: the highlight behind them and those characters in the
+  // highlight's text colour, the rest of the run as it is, each part clipped to its side.
+  void Highlighted(TTextItem item, const TTextFragment& fragment, const layout::TRect& area, const TChain& chain) {
+    FEmitter.Add(TFillItem{ToPaint(area), {}, FSelection->Background}, chain);
+    const float top = std::min(area.Y, fragment.Baseline - 2 * fragment.Ascent);
+    const float bottom = std::max(area.Bottom(), fragment.Baseline + 2 * fragment.Descent);
+    auto part = [&](float left, float right, const style::TColor& color) {
+      if (right <= left) return;
+      TTextItem copy = item;
+      copy.Color = color;
+      FEmitter.Add(TPushClipItem{{left, top, right - left, bottom - top}, {}}, chain);
+      FEmitter.Add(std::move(copy), chain);
+      FEmitter.Add(TPopClipItem{}, chain);
+    };
+    const bool before = area.X > fragment.X, after = area.Right() < fragment.X + fragment.Width;
+    if (!before && !after) {
+      item.Color = FSelection->Text;
+      FEmitter.Add(std::move(item), chain);
+      return;
+    }
+    if (before) part(-kFar, area.X, item.Color);
+    part(area.X, area.Right(), FSelection->Text);
+    if (after) part(area.Right(), kFar, item.Color);
   }
 
   // Decorations reach text from every decorating box it is in flow inside: up the tree to the
@@ -545,6 +579,8 @@ private:
   const layout::TLayoutTree& FTree;
   layout::TTextMeasure& FMeasure;
   const TImageSource& FImages;
+  const TSelectionPaint* FSelection;
+  std::unordered_map<const TTextFragment*, layout::TRect> FHighlights;
   TEmitter FEmitter;
   const TBox* FCanvasBox = nullptr;  // whose background is the canvas's
   std::vector<const TTextFragment*> FTexts;  // sorted by box
@@ -553,9 +589,10 @@ private:
 
 }  // namespace
 
-TDisplayList BuildDisplayList(const layout::TLayoutTree& tree, layout::TTextMeasure& measure, const TImageSource& images) {
+TDisplayList BuildDisplayList(const layout::TLayoutTree& tree, layout::TTextMeasure& measure, const TImageSource& images,
+                              const TSelectionPaint* selection) {
   TDisplayList list;
-  TBuilder(tree, measure, images, list).Build();
+  TBuilder(tree, measure, images, selection, list).Build();
   return list;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/image/Image.h"
 #include "runtime/layout/Layout.h"
@@ -26,9 +27,20 @@ public:
   virtual TFetchedImage ImageOf(const std::wstring& address) const = 0;
 };
 
+// Selected text: per run, the area of the selected characters; painted in the highlight
+// colours (the system's, as the integration gives them) where the run is painted.
+struct TTextHighlight {
+  const layout::TTextFragment* Fragment = nullptr;
+  layout::TRect Rect;
+};
+struct TSelectionPaint {
+  std::vector<TTextHighlight> Runs;
+  style::TColor Background, Text;
+};
+
 // The display list of tree as it is laid out (and scrolled). measure is the one it was laid
 // out with: spaced text is given the advances layout placed it by, alt text a font.
 TDisplayList BuildDisplayList(const layout::TLayoutTree& tree, layout::TTextMeasure& measure,
-                              const TImageSource& images);
+                              const TImageSource& images, const TSelectionPaint* selection = nullptr);
 
 }  // namespace paint
