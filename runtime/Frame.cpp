@@ -136,10 +136,14 @@ void TWebFrame::Navigate(const std::wstring& url, TNavigationKind kind, int hist
 
 void TWebFrame::Fetch() {
   std::weak_ptr<TWebFrame> weak = weak_from_this();
+  // Back and Forward show what memory keeps, however old, as browsers do; a reload asks again.
+  const TCacheUse cache = FPending.Kind == TNavigationKind::History ? TCacheUse::History
+                          : FPending.Kind == TNavigationKind::Reload ? TCacheUse::Reload
+                                                                     : TCacheUse::Normal;
   FPending.Fetch = TRuntime::Current().Fetcher().Fetch(FPending.Url, TFetchPriority::Navigation,
                                                        [weak, id = FPending.Id](TFetchResult& result) {
     if (auto frame = weak.lock()) frame->OnResponse(id, result);
-  });
+  }, cache);
   // An address of a kind the runtime does not fetch is simply not followed.
   if (!FPending.Fetch) FPending = {};
 }
