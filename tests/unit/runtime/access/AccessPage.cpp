@@ -62,6 +62,14 @@ void TAccessPage::Replace(std::wstring_view html, std::wstring_view css) {
   FContent = std::make_unique<TContent>(html, css);
 }
 
+void TAccessPage::Change(const std::function<void(dom::TDocument&)>& change) {
+  change(*FContent->Document);
+  FContent->Styles.Update(*FContent->Document);
+  FContent->Tree.Rebuild();
+  FContent->Tree.Layout(kWidth, kHeight);
+  FProvider->TreeChanged();
+}
+
 void TAccessPage::Close() {
   if (!FWindow) return;
   DestroyWindow(FWindow);

@@ -23,6 +23,8 @@ public:
 
   // Shows another page in the same window.
   void Replace(std::wstring_view html, std::wstring_view css = L"");
+  // Changes the document as a script would, then styles and lays it out again.
+  void Change(const std::function<void(dom::TDocument&)>& change);
   // Closes the window and ends its provider.
   void Close();
   HWND Window() const { return FWindow; }

@@ -147,15 +147,36 @@ TEST(AccessTree, ALinksDefaultActionFollowsItThroughTheHost) {
 }
 
 TEST(AccessTree, ObjectsHeldAcrossAPageChangeOrTheWindowsEndAnswerErrors) {
-  TAccessPage page(kPage);
-  const std::vector<std::string> lines = page.Read(L"hold posting", [&](int step) {
-    if (step == 0) page.Replace(L"<title>Other</title><p><a href=posting.htm>posting</a></p>");
-    if (step == 1) page.Close();
-  });
-  const std::string dead = "name 800401fd children 800401fd hit 800401fd location 800401fd action 800401fd";
-  EXPECT_EQ(Join(lines), "link \"posting\" value=\"http://help.test/posting.htm\" action=\"Jump\"\n" + dead + "\n" +
-                             dead + "\nexit 0\n");
-  EXPECT_TRUE(page.Followed.empty());
+  const std::string link = "link \"posting\" value=\"http://help.test/posting.htm\" action=\"Jump\"\n";
+  const std::string alive = "name 00000000 children 00000000 (15) hit 00000001 location 00000000 action 00000000\n";
+  const std::string dead = "name 800401fd children 800401fd (0) hit 800401fd location 800401fd action 800401fd\n";
+  struct TCase {
+    const char* Change;
+    std::function<void(TAccessPage&)> Make;
+    std::string AfterChange;
+  } cases[] = {
+      {"another page", [](TAccessPage& page) { page.Replace(L"<title>Other</title><p><a href=posting.htm>posting</a>"); },
+       dead},
+      // A script takes the link's paragraph out: the link is gone, the document reads its children again.
+      {"the link removed",
+       [](TAccessPage& page) {
+         page.Change([&](dom::TDocument&) {
+           dom::TElement& paragraph = *page.Element(L"a").ParentElement();
+           paragraph.Parent()->RemoveChild(paragraph);
+         });
+       },
+       "name 800401fd children 00000000 (14) hit 00000001 location 800401fd action 800401fd\n"},
+  };
+  for (const TCase& test : cases) {
+    TAccessPage page(kPage);
+    const std::vector<std::string> lines = page.Read(L"hold posting", [&](int step) {
+      if (step == 0) test.Make(page);
+      if (step == 1) page.Close();
+    });
+    EXPECT_EQ(Join(lines), link + alive + test.AfterChange + dead + "exit 0\n") << test.Change;
+    // Only the call made while the page was there followed the link.
+    EXPECT_EQ(page.Followed.size(), 1u) << test.Change;
+  }
 }
 
 struct TFocusEvent {
