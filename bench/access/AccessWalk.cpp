@@ -56,6 +56,7 @@ public:
   std::wstring LinkAddress(const dom::TElement& link) const override { return *link.Attribute(L"href"); }
   POINT ScrollOffset() const override { return {0, 0}; }
   void FollowLink(const dom::TElement&) override {}
+  void FocusLink(const dom::TElement&) override {}
   size_t Elements() const { return FDocument->NodeCount(); }
 
 private:

@@ -314,11 +314,14 @@ HRESULT TAccessible::get_accDefaultAction(VARIANT child, BSTR* action) {
   }, Answer(E_FAIL));
 }
 
-HRESULT TAccessible::accSelect(long, VARIANT child) {
+HRESULT TAccessible::accSelect(long flags, VARIANT child) {
   return Guarded([&]() -> HRESULT {
     TTarget target;
-    HRESULT result = Resolve(child, target);
-    return FAILED(result) ? result : DISP_E_MEMBERNOTFOUND;
+    if (HRESULT result = Resolve(child, target); FAILED(result)) return result;
+    // Links take the focus; nothing on a page is selected this way.
+    if (flags != SELFLAG_TAKEFOCUS || target.Kind != TKind::Link) return DISP_E_MEMBERNOTFOUND;
+    FConnection->Host->FocusLink(static_cast<const dom::TElement&>(*target.Node));
+    return S_OK;
   }, Answer(E_FAIL));
 }
 

@@ -1,6 +1,6 @@
 // What the accessibility tree needs of the page it shows, given by the runtime's frame: the
 // page on show (its document and layout), its address, how far it is scrolled, and following
-// a link as a click would. Called on the window's thread only.
+// or focusing a link as a click or Tab would. Called on the window's thread only.
 #pragma once
 #include <windows.h>
 
@@ -28,6 +28,8 @@ public:
   virtual POINT ScrollOffset() const = 0;
   // Follows the link as a click does (the navigation goes through the viewer's link policy).
   virtual void FollowLink(const dom::TElement& link) = 0;
+  // Moves the keyboard focus to the link as Tab would, focus ring and FocusChanged included.
+  virtual void FocusLink(const dom::TElement& link) = 0;
 
 protected:
   ~TAccessHost() = default;

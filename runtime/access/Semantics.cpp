@@ -296,7 +296,8 @@ long RoleOf(TKind kind) {
 
 std::wstring NameOf(const TNode& node, TKind kind) {
   if (kind == TKind::Document) {
-    const TElement* title = FindElement(node, L"title");
+    const TElement* head = static_cast<const dom::TDocument&>(node).Head();
+    const TElement* title = head ? FindElement(*head, L"title") : nullptr;
     return title ? ContentsOf(*title) : std::wstring();
   }
   if (kind == TKind::Text) return Collapsed(static_cast<const dom::TText&>(node).Data());

@@ -45,6 +45,7 @@ public:
   std::wstring LinkAddress(const dom::TElement& link) const override;
   POINT ScrollOffset() const override { return Scroll; }
   void FollowLink(const dom::TElement& link) override { Followed.push_back(LinkAddress(link)); }
+  void FocusLink(const dom::TElement& link) override { FProvider->FocusChanged(&link); }
 
 private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -139,11 +139,14 @@ TEST(AccessTree, AHitTestFindsTheDeepestObjectUnderTheScreenPoint) {
   EXPECT_EQ(page.Read(L"hit " + std::to_wstring(window.right + 50) + L" 5").front(), "nothing 00000001");
 }
 
-TEST(AccessTree, ALinksDefaultActionFollowsItThroughTheHost) {
+TEST(AccessTree, ALinksDefaultActionFollowsItAndTakingFocusFocusesItThroughTheHost) {
   TAccessPage page(kPage);
-  const std::vector<std::string> lines = page.Read(L"act posting");
-  EXPECT_EQ(lines.at(1), "action 00000000");
+  EXPECT_EQ(page.Read(L"act posting").at(1), "action 00000000");
   EXPECT_EQ(page.Followed, std::vector<std::wstring>{L"http://help.test/posting.htm"});
+  const std::vector<std::string> lines = page.Read(L"focus posting");
+  EXPECT_EQ(lines.at(1), "take focus 00000000");
+  EXPECT_EQ(lines.at(2), "link \"posting\" value=\"http://help.test/posting.htm\" action=\"Jump\" focused");
+  EXPECT_EQ(page.Followed.size(), 1u);
 }
 
 TEST(AccessTree, ObjectsHeldAcrossAPageChangeOrTheWindowsEndAnswerErrors) {
