@@ -61,7 +61,8 @@ bool IsControl(const TElement& element) {
          element.IsHtml(L"button");
 }
 
-// The text inside a node as a reader names it: text, and the alt text of images in place of them.
+// The text inside a node as a reader names it: text, the alt text of images in their place, a
+// line break as a space.
 // The insides of form controls are left out (a label around a list does not read its options).
 void AppendContents(const TNode& node, std::wstring& text) {
   for (const TNode* child = node.FirstChild(); child; child = child->NextSibling()) {
@@ -70,6 +71,8 @@ void AppendContents(const TNode& node, std::wstring& text) {
     } else if (const TElement* element = AsElement(*child)) {
       if (element->IsHtml(L"img")) {
         text += L' ' + AttributeOf(*element, L"alt") + L' ';
+      } else if (element->IsHtml(L"br")) {
+        text += L' ';
       } else if (!IsControl(*element) && !element->IsHtml(L"script") && !element->IsHtml(L"style")) {
         AppendContents(*element, text);
       }

@@ -13,7 +13,7 @@
 namespace {
 
 const wchar_t* const kPage = LR"(<!DOCTYPE html><title>Invoices  help</title>
-<h1>Invoices</h1>
+<h1>Invoices<br>and credit notes</h1>
 <p>Read <a href="posting.htm">posting</a> first.</p>
 <h2>Columns</h2>
 <img src="shot.png" alt="The editor" width="40" height="30"><img src="rule.png" alt="" width="10" height="10">
@@ -38,7 +38,7 @@ TEST(AccessTree, AReaderInAnotherProcessWalksThePageAsItIsBuilt) {
   page.Element(L"input[type=checkbox]").SetState(dom::StateChecked, true);
   EXPECT_EQ(Join(page.Read(L"walk")),
             "document \"Invoices help\" value=\"http://help.test/page.htm\"\n"
-            "  grouping \"Invoices\" desc=\"heading level 1\"\n"
+            "  grouping \"Invoices and credit notes\" desc=\"heading level 1\"\n"
             "  grouping \"\"\n"
             "    text \"Read\"\n"
             "    link \"posting\" value=\"http://help.test/posting.htm\" action=\"Jump\"\n"
