@@ -1,10 +1,10 @@
 // Character sets of received pages: which one a label or a Content-Type value names, and
-// turning the bytes into the UTF-16 text the tokenizer reads.
+// turning the bytes into the UTF-16 text the parser reads.
 #pragma once
 #include <string>
 #include <string_view>
 
-namespace html {
+namespace page {
 
 enum class TCharset { Unknown, Utf8, Windows1252 };
 
@@ -22,15 +22,9 @@ TContentType ParseContentType(std::wstring_view value);
 // declaration still read right.
 std::wstring Decode(std::string_view bytes, TCharset charset);
 
-// Appends a code point as one UTF-16 unit or a surrogate pair.
-void AppendUtf16(std::wstring& out, char32_t code);
-
-// The windows-1252 character of a byte (also used for numeric references 0x80-0x9F).
-wchar_t Windows1252(unsigned char byte);
-
 // ASCII lower case, the only case folding HTML names need.
 std::wstring AsciiLower(std::wstring_view text);
 bool IsHtmlSpace(wchar_t c);
 std::wstring_view TrimSpace(std::wstring_view text);
 
-}  // namespace html
+}  // namespace page

@@ -1,18 +1,22 @@
-// What the HTML engine reads out of a page without laying it out: title, base, refresh,
-// links, frames, and the text behind them (character sets, references, raw text).
+// What a page reads out of its document without laying it out: title, base, refresh, links,
+// frames, and the text behind them (character sets, references, raw text).
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "runtime/html/HtmlDocument.h"
+#include "PageFixture.h"
 
 namespace {
 
-std::wstring TitleOf(std::string_view bytes, std::wstring_view contentType = L"") {
-  return THtmlDocument::Parse(bytes, contentType)->Title();
+std::unique_ptr<page::TPage> Parse(std::string_view bytes, std::wstring_view contentType) {
+  return page::TPage::Parse(bytes, contentType, pagetest::kUrl);
 }
 
-TEST(HtmlParse, TitleIsTheFirstTitleWithItsWhiteSpaceCollapsed) {
+std::wstring TitleOf(std::string_view bytes, std::wstring_view contentType = L"") {
+  return Parse(bytes, contentType)->Title();
+}
+
+TEST(PageParse, TitleIsTheFirstTitleWithItsWhiteSpaceCollapsed) {
   struct {
     const char* Html;
     const wchar_t* Title;
@@ -29,7 +33,7 @@ TEST(HtmlParse, TitleIsTheFirstTitleWithItsWhiteSpaceCollapsed) {
   for (const auto& c : cases) EXPECT_EQ(TitleOf(c.Html), c.Title) << c.Html;
 }
 
-TEST(HtmlParse, CharacterReferences) {
+TEST(PageParse, CharacterReferences) {
   struct {
     const char* Text;
     const wchar_t* Decoded;
@@ -47,8 +51,8 @@ TEST(HtmlParse, CharacterReferences) {
     EXPECT_EQ(TitleOf(std::string("<title>") + c.Text + "</title>"), c.Decoded) << c.Text;
 }
 
-TEST(HtmlParse, ReferencesInAttributesDoNotEatQueryParameters) {
-  auto document = THtmlDocument::Parse(
+TEST(PageParse, ReferencesInAttributesDoNotEatQueryParameters) {
+  auto document = Parse(
       "<a href='a.html?x=1&amp;y=2'>1</a><a href=\"b?c=1&copy=2\">2</a><a href=c?d&copy;>3</a>", L"");
   ASSERT_EQ(document->LinkCount(), 3u);
   EXPECT_EQ(document->Link(0).Href, L"a.html?x=1&y=2");
@@ -56,7 +60,7 @@ TEST(HtmlParse, ReferencesInAttributesDoNotEatQueryParameters) {
   EXPECT_EQ(document->Link(2).Href, L"c?d\u00a9");
 }
 
-TEST(HtmlParse, CharsetComesFromHeaderThenMetaThenUtf8WithFallback) {
+TEST(PageParse, CharsetComesFromHeaderThenMetaThenUtf8WithFallback) {
   struct {
     const char* Bytes;
     const wchar_t* ContentType;
@@ -75,16 +79,16 @@ TEST(HtmlParse, CharsetComesFromHeaderThenMetaThenUtf8WithFallback) {
       {"\xEF\xBB\xBF<title>caf\xC3\xA9</title>", L"text/html; charset=windows-1252", L"caf\u00e9"},
   };
   for (const auto& c : cases) EXPECT_EQ(TitleOf(c.Bytes, c.ContentType), c.Title) << c.Bytes;
-  EXPECT_EQ(TitleOf(std::string_view("<title>a\0b</title>", 17)), L"a\ufffdb");  // NUL, as browsers do
+  EXPECT_EQ(TitleOf(std::string_view("<title>a\0b</title>", 18)), L"a\ufffdb");  // NUL, as browsers do
 }
 
-TEST(HtmlParse, BaseHrefIsTheFirstOneWithAnHref) {
-  EXPECT_EQ(THtmlDocument::Parse("<base target=x><base href=' /help/ '><base href=/other/>", L"")->BaseHref(),
+TEST(PageParse, BaseHrefIsTheFirstOneWithAnHref) {
+  EXPECT_EQ(Parse("<base target=x><base href=' /help/ '><base href=/other/>", L"")->BaseHref(),
             L"/help/");
-  EXPECT_EQ(THtmlDocument::Parse("<p>none", L"")->BaseHref(), L"");
+  EXPECT_EQ(Parse("<p>none", L"")->BaseHref(), L"");
 }
 
-TEST(HtmlParse, MetaRefresh) {
+TEST(PageParse, MetaRefresh) {
   struct {
     const char* Content;
     int Seconds;
@@ -99,7 +103,7 @@ TEST(HtmlParse, MetaRefresh) {
       {"", -1, L""},
   };
   for (const auto& c : cases) {
-    auto document = THtmlDocument::Parse(
+    auto document = Parse(
         std::string("<meta http-equiv=\"Refresh\" content=\"") + c.Content +
             "\"><meta http-equiv=refresh content='9;url=second'>",
         L"");
@@ -107,11 +111,11 @@ TEST(HtmlParse, MetaRefresh) {
     EXPECT_EQ(document->RefreshSeconds(), valid ? c.Seconds : 9) << c.Content;
     EXPECT_EQ(document->RefreshUrl(), valid ? c.Url : L"second") << c.Content;
   }
-  EXPECT_EQ(THtmlDocument::Parse("<p>x", L"")->RefreshSeconds(), -1);
+  EXPECT_EQ(Parse("<p>x", L"")->RefreshSeconds(), -1);
 }
 
-TEST(HtmlParse, LinksAreAnchorsWithHrefInDocumentOrder) {
-  auto document = THtmlDocument::Parse(
+TEST(PageParse, LinksAreAnchorsWithHrefInDocumentOrder) {
+  auto document = Parse(
       "<a name=top>anchor</a><A HREF=' first.html '>1</A><p><a href=second.html target=_blank>2<a href=#third>3</a>",
       L"");
   ASSERT_EQ(document->LinkCount(), 3u);
@@ -123,8 +127,8 @@ TEST(HtmlParse, LinksAreAnchorsWithHrefInDocumentOrder) {
   EXPECT_EQ(document->Link(3).Href, L"");  // out of range: an empty link, not a crash
 }
 
-TEST(HtmlParse, ScriptAndStyleTextIsNeitherMarkupNorContent) {
-  auto document = THtmlDocument::Parse(
+TEST(PageParse, ScriptAndStyleTextIsNeitherMarkupNorContent) {
+  auto document = Parse(
       "<script>document.write('<a href=fake>x</a>'); if (a</b) {}</script>"
       "<style>a { color: red } </style><a href=real>r</a><SCRIPT>never closed <a href=fake2>",
       L"");
@@ -132,24 +136,27 @@ TEST(HtmlParse, ScriptAndStyleTextIsNeitherMarkupNorContent) {
   EXPECT_EQ(document->Link(0).Href, L"real");
 }
 
-TEST(HtmlParse, FramesInDocumentOrder) {
-  auto document = THtmlDocument::Parse(
-      "<iframe src=' inner.html ' name=side>fallback <a href=x>x</a></iframe>"
-      "<frameset cols='30%,*'><frame src=toc.html name=toc><frame name=main>"
-      "<noframes><a href=no-frames.html>no frames</a></noframes></frameset>",
-      L"");
-  const auto& frames = document->Frames();
-  ASSERT_EQ(frames.size(), 3u);
-  EXPECT_EQ(frames[0].Src, L"inner.html");
-  EXPECT_EQ(frames[0].Name, L"side");
-  EXPECT_EQ(frames[1].Src, L"toc.html");
-  EXPECT_EQ(frames[2].Src, L"");
-  EXPECT_EQ(frames[2].Name, L"main");
-  EXPECT_EQ(document->LinkCount(), 0u);  // what frames fall back to is not markup
+TEST(PageParse, FramesInDocumentOrder) {
+  auto inline_ = Parse("<p><iframe src=' inner.html ' name=side>fallback <a href=x>x</a></iframe>"
+                       "<iframe name=second></iframe>", L"");
+  ASSERT_EQ(inline_->Frames().size(), 2u);
+  EXPECT_EQ(inline_->Frames()[0].Src, L"inner.html");
+  EXPECT_EQ(inline_->Frames()[0].Name, L"side");
+  EXPECT_EQ(inline_->Frames()[1].Src, L"");
+  auto frameset = Parse("<frameset cols='30%,*'><frame src=toc.html name=toc><frame name=main>"
+                        "<noframes><a href=no-frames.html>no frames</a></noframes></frameset>", L"");
+  const auto& frames = frameset->Frames();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].Src, L"toc.html");
+  EXPECT_EQ(frames[1].Src, L"");
+  EXPECT_EQ(frames[1].Name, L"main");
+  // What frames fall back to is not markup.
+  EXPECT_EQ(inline_->LinkCount(), 0u);
+  EXPECT_EQ(frameset->LinkCount(), 0u);
 }
 
-TEST(HtmlParse, PlainTextIsNotMarkup) {
-  auto document = THtmlDocument::Parse("<title>t</title><a href=x>x</a>", L"text/plain; charset=utf-8");
+TEST(PageParse, PlainTextIsNotMarkup) {
+  auto document = Parse("<title>t</title><a href=x>x</a>", L"text/plain; charset=utf-8");
   EXPECT_EQ(document->Title(), L"");
   EXPECT_EQ(document->LinkCount(), 0u);
 }

@@ -1,8 +1,8 @@
-#include "runtime/html/TextDecoding.h"
+#include "runtime/page/TextDecoding.h"
 
 #include <array>
 
-namespace html {
+namespace page {
 
 namespace {
 
@@ -43,8 +43,6 @@ size_t Utf8Sequence(std::string_view bytes, size_t i, char32_t& code) {
   return length;
 }
 
-}  // namespace
-
 void AppendUtf16(std::wstring& out, char32_t code) {
   if (code >= 0x10000) {
     code -= 0x10000;
@@ -58,6 +56,8 @@ void AppendUtf16(std::wstring& out, char32_t code) {
 wchar_t Windows1252(unsigned char byte) {
   return byte >= 0x80 && byte < 0xA0 ? kHigh1252[byte - 0x80] : static_cast<wchar_t>(byte);
 }
+
+}  // namespace
 
 bool IsHtmlSpace(wchar_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -133,4 +133,4 @@ std::wstring Decode(std::string_view bytes, TCharset charset) {
   return out;
 }
 
-}  // namespace html
+}  // namespace page
