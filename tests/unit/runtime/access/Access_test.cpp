@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "AccessPage.h"
 #include "tests/support/Process.h"
@@ -130,8 +131,15 @@ TEST(AccessTree, AHitTestFindsTheDeepestObjectUnderTheScreenPoint) {
     const RECT rect = page.ScreenRect(test.Selector);
     const std::wstring at = std::to_wstring((rect.left + rect.right) / 2) + L" " + std::to_wstring((rect.top + rect.bottom) / 2);
     const std::vector<std::string> lines = page.Read(L"hit " + at);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_TRUE(lines.front().starts_with(test.Expected)) << lines.front() << " for " << WideToUtf8(test.Selector);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[0].starts_with(test.Expected)) << lines[0] << " for " << WideToUtf8(test.Selector);
+    // Its place on the screen: the page rectangle, scrolled, in the window where it shows.
+    long left = 0, top = 0, width = 0, height = 0;
+    std::sscanf(lines[1].c_str(), "%ld %ld %ld %ld", &left, &top, &width, &height);
+    EXPECT_NEAR(left, rect.left, 1) << WideToUtf8(test.Selector);
+    EXPECT_NEAR(top, rect.top, 1) << WideToUtf8(test.Selector);
+    EXPECT_NEAR(left + width, rect.right, 1) << WideToUtf8(test.Selector);
+    EXPECT_NEAR(top + height, rect.bottom, 1) << WideToUtf8(test.Selector);
   }
   TAccessPage page(kPage);
   RECT window{};
