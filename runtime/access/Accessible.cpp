@@ -1,7 +1,5 @@
 #include "runtime/access/Accessible.h"
 
-#include <wrl/client.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -19,6 +17,13 @@ long TConnection::IdOf(const dom::TNode& node) {
   Ids.emplace(&node, id);
   Nodes.emplace(id, &node);
   return id;
+}
+
+HRESULT TConnection::LoadTypeInfo() {
+  if (TypeInfo) return S_OK;
+  Microsoft::WRL::ComPtr<ITypeLib> library;
+  if (HRESULT result = LoadRegTypeLib(LIBID_Accessibility, 1, 1, 0, &library); FAILED(result)) return result;
+  return library->GetTypeInfoOfGuid(__uuidof(IAccessible), &TypeInfo);
 }
 
 void TConnection::Forget() {
@@ -87,12 +92,35 @@ ULONG TAccessible::Release() {
 
 HRESULT TAccessible::GetTypeInfoCount(UINT* count) {
   if (!count) return E_POINTER;
-  *count = 0;
+  *count = 1;
   return S_OK;
 }
-HRESULT TAccessible::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
-HRESULT TAccessible::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
-HRESULT TAccessible::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) { return E_NOTIMPL; }
+
+HRESULT TAccessible::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+  return Guarded([&]() -> HRESULT {
+    if (!info) return E_POINTER;
+    *info = nullptr;
+    if (index != 0) return DISP_E_BADINDEX;
+    if (HRESULT result = FConnection->LoadTypeInfo(); FAILED(result)) return result;
+    return FConnection->TypeInfo.CopyTo(info);
+  }, Answer(E_FAIL));
+}
+
+HRESULT TAccessible::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+  return Guarded([&]() -> HRESULT {
+    if (HRESULT result = FConnection->LoadTypeInfo(); FAILED(result)) return result;
+    return DispGetIDsOfNames(FConnection->TypeInfo.Get(), names, count, ids);
+  }, Answer(E_FAIL));
+}
+
+HRESULT TAccessible::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* parameters, VARIANT* result,
+                            EXCEPINFO* exception, UINT* badArgument) {
+  return Guarded([&]() -> HRESULT {
+    if (HRESULT loaded = FConnection->LoadTypeInfo(); FAILED(loaded)) return loaded;
+    return DispInvoke(static_cast<IAccessible*>(this), FConnection->TypeInfo.Get(), member, flags, parameters, result,
+                      exception, badArgument);
+  }, Answer(E_FAIL));
+}
 
 HRESULT TAccessible::Resolve(const VARIANT& child, TTarget& target) {
   TConnection& connection = *FConnection;

@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <oleacc.h>
 
+#include <wrl/client.h>
+
 #include <atomic>
 #include <memory>
 #include <unordered_map>
@@ -27,7 +29,12 @@ struct TConnection {
   std::unordered_map<long, const dom::TNode*> Nodes;
   std::unordered_map<const dom::TNode*, long> Ids;
 
+  // The type information of IAccessible from the system's accessibility library, loaded once,
+  // for clients that call by name through IDispatch.
+  Microsoft::WRL::ComPtr<ITypeInfo> TypeInfo;
+
   long IdOf(const dom::TNode& node);
+  HRESULT LoadTypeInfo();
   // A new page: what was handed out before is dead.
   void Forget();
 };
@@ -40,7 +47,7 @@ public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;
-  // IDispatch: clients call the interface itself; there is no type information to dispatch by.
+  // IDispatch, by the system's type information of IAccessible
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override;
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;

@@ -147,9 +147,11 @@ TEST(AccessTree, AHitTestFindsTheDeepestObjectUnderTheScreenPoint) {
   EXPECT_EQ(page.Read(L"hit " + std::to_wstring(window.right + 50) + L" 5").front(), "nothing 00000001");
 }
 
-TEST(AccessTree, ALinksDefaultActionFollowsItAndTakingFocusFocusesItThroughTheHost) {
+TEST(AccessTree, ALinkReadsByNameFollowsByItsDefaultActionAndTakesTheFocusThroughTheHost) {
   TAccessPage page(kPage);
-  EXPECT_EQ(page.Read(L"act posting").at(1), "action 00000000");
+  const std::vector<std::string> acted = page.Read(L"act posting");
+  EXPECT_EQ(acted.at(1), "by name 00000000 posting");
+  EXPECT_EQ(acted.at(2), "action 00000000");
   EXPECT_EQ(page.Followed, std::vector<std::wstring>{L"http://help.test/posting.htm"});
   const std::vector<std::string> lines = page.Read(L"focus posting");
   EXPECT_EQ(lines.at(1), "take focus 00000000");
