@@ -20,7 +20,7 @@ TAccessProvider::~TAccessProvider() {
 
 LRESULT TAccessProvider::AnswerGetObject(WPARAM wParam, LPARAM lParam) {
   return Guarded([&]() -> LRESULT {
-    if (static_cast<LONG>(lParam) != OBJID_CLIENT) return 0;
+    if (static_cast<DWORD>(lParam) != static_cast<DWORD>(OBJID_CLIENT)) return 0;
     const dom::TDocument* document = FConnection->Host->Document();
     if (!document || !FConnection->Host->Layout()) return 0;
     Microsoft::WRL::ComPtr<IAccessible> root;
