@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "base/Text.h"
 #include "runtime/Handles.h"
@@ -51,6 +52,20 @@ void UpdateScrollBar(HWND window, const SCROLLINFO& wanted) {
                     (!(wanted.fMask & SIF_PAGE) || current.nPage == wanted.nPage) &&
                     (!(wanted.fMask & SIF_POS) || current.nPos == wanted.nPos);
   if (!same) SetScrollInfo(window, SB_VERT, &wanted, TRUE);
+}
+
+std::optional<page::TPage::TScrollKey> ScrollKeyOf(WPARAM key) {
+  using TKey = page::TPage::TScrollKey;
+  switch (key) {
+    case VK_UP: return TKey::LineUp;
+    case VK_DOWN: return TKey::LineDown;
+    case VK_PRIOR: return TKey::PageUp;
+    case VK_NEXT:
+    case VK_SPACE: return TKey::PageDown;
+    case VK_HOME: return TKey::Top;
+    case VK_END: return TKey::Bottom;
+    default: return std::nullopt;
+  }
 }
 
 std::wstring WithoutFragment(const std::wstring& url) { return url.substr(0, url.find(L'#')); }
@@ -335,7 +350,7 @@ LRESULT TFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       OnVScroll(LOWORD(wParam));
       return 0;
     case WM_MOUSEWHEEL:
-      ScrollTo(FScrollY - GET_WHEEL_DELTA_WPARAM(wParam) * 3 * LineStep / WHEEL_DELTA);
+      OnWheel({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, -GET_WHEEL_DELTA_WPARAM(wParam) * 3 * LineStep / WHEEL_DELTA);
       return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTARROWS;
@@ -352,6 +367,7 @@ LRESULT TFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_LBUTTONDOWN:
       SetFocus(FWindow);
+      if (FDocument) FDocument->SetScrollFocus({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) + FScrollY});
       return 0;
     case WM_LBUTTONUP:
       OnLeftButtonUp({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
@@ -477,7 +493,23 @@ void TFrame::OnVScroll(WORD request) {
   }
 }
 
+void TFrame::OnWheel(POINT screen, int dy) {
+  POINT point = screen;
+  ScreenToClient(FWindow, &point);
+  // A scroll container under the mouse that can still move takes the wheel first.
+  if (FDocument && FDocument->ScrollAt({point.x, point.y + FScrollY}, dy)) {
+    InvalidateRect(FWindow, nullptr, FALSE);
+    return;
+  }
+  ScrollTo(FScrollY + dy);
+}
+
 void TFrame::OnKey(WPARAM key) {
+  // The scroll container last clicked takes the scrolling keys while it can still move.
+  if (const auto scrollKey = ScrollKeyOf(key); scrollKey && FDocument && FDocument->ScrollFocused(*scrollKey)) {
+    InvalidateRect(FWindow, nullptr, FALSE);
+    return;
+  }
   const int page = std::max(ViewHeight() - LineStep, LineStep);
   switch (key) {
     case VK_UP: ScrollTo(FScrollY - LineStep); break;

@@ -109,5 +109,39 @@ TEST(PagePaint, TheFocusRingIsDrawnAroundTheFocusedLink) {
   EXPECT_GT(differing, (box.right - box.left) / 4);
 }
 
+TEST(PageScroll, TheWheelAndTheKeysScrollTheContainerUnderThemWhileItCanMove) {
+  TShown shown = Show("<style>body { margin: 0 } #box { overflow: auto; height: 100px; width: 200px }</style>"
+                      "<div id=box><div style='height:300px'></div></div><div style='height:2000px'></div>");
+  auto innerTop = [&] {
+    for (const page::TElementBox& box : shown.Page->ElementBoxes())
+      if (box.Path == L"html/body/div[1]/div[1]") return box.Box.top;
+    return LONG(-1);
+  };
+  EXPECT_EQ(innerTop(), 0);
+  EXPECT_TRUE(shown.Page->ScrollAt({50, 50}, 40));
+  EXPECT_EQ(innerTop(), -40);
+  EXPECT_FALSE(shown.Page->ScrollAt({500, 500}, 40)) << "outside it the page scrolls";
+  EXPECT_TRUE(shown.Page->ScrollAt({50, 50}, 1000));
+  EXPECT_EQ(innerTop(), -200) << "held to its range";
+  EXPECT_FALSE(shown.Page->ScrollAt({50, 50}, 40)) << "at its end the page scrolls";
+  Relayout(shown);
+  EXPECT_EQ(innerTop(), -200) << "a new layout keeps where the reader is";
+
+  EXPECT_FALSE(shown.Page->ScrollFocused(page::TPage::TScrollKey::Top)) << "nothing clicked yet";
+  shown.Page->SetScrollFocus({50, 50});
+  EXPECT_TRUE(shown.Page->ScrollFocused(page::TPage::TScrollKey::Top));
+  EXPECT_EQ(innerTop(), 0);
+  EXPECT_FALSE(shown.Page->ScrollFocused(page::TPage::TScrollKey::LineUp));
+  EXPECT_TRUE(shown.Page->ScrollFocused(page::TPage::TScrollKey::PageDown));
+  EXPECT_EQ(innerTop(), -60);
+  shown.Page->SetScrollFocus({500, 500});
+  EXPECT_FALSE(shown.Page->ScrollFocused(page::TPage::TScrollKey::LineDown));
+
+  TCanvas canvas(300, 200);
+  shown.Page->Paint(canvas.dc(), canvas.Bounds(), 0);
+  EXPECT_NE(canvas.Pixel(200 - 7, 35), RGB(255, 255, 255)) << "its scroll bar's thumb";
+  EXPECT_EQ(canvas.Pixel(100, 90), RGB(255, 255, 255));
+}
+
 }  // namespace
 }  // namespace pagetest
