@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <unordered_map>
+#include <variant>
 
 #include "base/Handle.h"
 #include "runtime/dom/Parser.h"
@@ -92,6 +93,45 @@ std::shared_ptr<layout::TGdiTextMeasure> SharedMeasure() {
     shared = measure;
   }
   return measure;
+}
+
+// Whether a display item can show in the page's rows Top to Bottom.
+struct TShowsInRows {
+  static constexpr float kReach = 64;  // what a box paints outside itself: outlines, shadows
+  float Top, Bottom;
+  layout::TTextMeasure& Measure;
+
+  bool Rows(float y, float height) const { return y + height + kReach >= Top && y - kReach <= Bottom; }
+  bool operator()(const paint::TFillItem& i) const { return Rows(i.Rect.Y, i.Rect.Height); }
+  bool operator()(const paint::TBackgroundImageItem& i) const {
+    const paint::TRect& r = i.Area ? *i.Area : i.BorderBox;
+    return Rows(r.Y, r.Height);
+  }
+  bool operator()(const paint::TBorderItem& i) const { return Rows(i.Box.Y, i.Box.Height); }
+  bool operator()(const paint::TTextItem& i) const {
+    const layout::TFontMetrics m = Measure.Metrics(i.Font);
+    return Rows(i.Baseline - m.Ascent, m.Ascent + m.Descent);
+  }
+  bool operator()(const paint::TImageItem& i) const { return Rows(i.Box.Y, i.Box.Height); }
+  template <class T>
+  bool operator()(const T&) const {  // pushes and pops
+    return true;
+  }
+};
+
+// The items of a list that can show in the page's rows top to bottom, with every clip,
+// opacity group and fixed part kept: the painter goes through each item it is given, and a
+// long page has tens of thousands of them.
+paint::TDisplayList VisiblePart(const paint::TDisplayList& list, float top, float bottom, layout::TTextMeasure& measure) {
+  const TShowsInRows shows{top, bottom, measure};
+  paint::TDisplayList part;
+  int fixed = 0;  // inside a fixed part every item shows wherever the page is scrolled
+  for (const paint::TDisplayItem& item : list.Items) {
+    if (std::holds_alternative<paint::TPushFixedItem>(item)) ++fixed;
+    if (std::holds_alternative<paint::TPopFixedItem>(item)) --fixed;
+    if (fixed > 0 || std::visit(shows, item)) part.Items.push_back(item);
+  }
+  return part;
 }
 
 // A path step: the tag name and, but for html, head and body, its place among same-named siblings.
@@ -359,7 +399,12 @@ void TPage::Paint(HDC dc, const RECT& clip, int scrollY) const {
   target.Clip = all;
   target.Scroll = {clip.left, clip.top + scrollY};
   target.Viewport = FContent->Viewport;
-  if (FContent->Measure) paint::PaintDisplayList(FContent->List, paint::TGdiFontHandles(*FContent->Measure), target);
+  if (FContent->Measure) {
+    const float top = static_cast<float>(target.Scroll.y);
+    const paint::TDisplayList part =
+        VisiblePart(FContent->List, top, top + static_cast<float>(height), *FContent->Measure);
+    paint::PaintDisplayList(part, paint::TGdiFontHandles(*FContent->Measure), target);
+  }
   FContent->PaintScrollbars(buffer.get(), target.Scroll);
   if (FContent->FocusedLink >= 0 && FContent->Tree)
     for (const layout::TRect& piece : Pieces(*FContent->Tree, *FContent->LinkElements[FContent->FocusedLink])) {

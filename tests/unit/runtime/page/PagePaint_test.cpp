@@ -97,6 +97,18 @@ TEST(PagePaint, ThePagesColoursAndImages) {
   EXPECT_EQ(canvas.Pixel(image.left + 10, image.top + 5), RGB(0x33, 0x66, 0xCC));
 }
 
+TEST(PagePaint, FarDownALongPageWhatIsThereIsPaintedAndFixedPartsStayInView) {
+  std::string html = "<div style='position:fixed;top:0;left:0;width:50px;height:20px;background:#ff0000'></div>";
+  for (int i = 0; i < 3000; ++i) html += "<p>Paragraph " + std::to_string(i) + " with <a href=x>a link</a></p>";
+  TShown shown = Show(html, 400, 300);
+  const RECT link = shown.Page->LinkBox(2500);
+  ASSERT_GT(link.top, 50000);
+  TCanvas canvas(400, 300);
+  shown.Page->Paint(canvas.dc(), canvas.Bounds(), link.top - 100);
+  EXPECT_GT(canvas.CountOf({link.left, 100, link.right, 100 + link.bottom - link.top}, RGB(0, 0, 238)), 10);
+  EXPECT_EQ(canvas.Pixel(10, 10), RGB(255, 0, 0));
+}
+
 TEST(PagePaint, TheFocusRingIsDrawnAroundTheFocusedLink) {
   TShown shown = Show("<p>text <a href=x>focus me</a> <a href=y>other</a>", 400, 200);
   TCanvas plain(400, 200), focused(400, 200);
