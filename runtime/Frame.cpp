@@ -249,9 +249,10 @@ void TFrame::Commit(TFetchResult& result) {
     // Another process can follow the page by the window's text.
     SetWindowTextW(FWindow, FUrl.c_str());
   }
+  // The address is the client's as soon as the page is committed; laying it out comes after.
+  if (!FBrowser.ReportAddress(*this, FUrl)) return;
   Relayout();
   InvalidateRect(FWindow, nullptr, FALSE);
-  if (!FBrowser.ReportAddress(*this, FUrl)) return;
   const int refresh = FDocument->RefreshSeconds();
   if (refresh >= 0)
     SetTimer(FWindow, RefreshTimer, static_cast<UINT>(std::min(refresh, 24 * 3600)) * 1000u, nullptr);
