@@ -177,6 +177,45 @@ std::string Page(size_t bytes, const std::string& title) {
   return page + "</body></html>";
 }
 
+// A screenshot as topics carry them: a 64 x 40 PNG.
+const std::string Screenshot("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x40\x00\x00\x00\x28\x08\x02\x00\x00\x00\xc1\xac\x6b\xbe\x00\x00\x00\x6b\x49\x44\x41\x54\x78\xda\xed\xd8\xb1\x0d\x80\x30\x0c\x04\x40\x07\x31\x5b\x18\x03\x26\x80\x96\x11\x68\xd9\x20\x8c\x01\xd3\xd1\x32\x00\x22\x8a\xb8\xef\x5c\xc5\x27\xbb\xb0\x92\xf2\x5c\xa2\xe5\x74\xd1\x78\x00\x6a\xa7\x7f\x16\x65\xcd\x4d\x34\x3d\x6d\x97\x15\x02\x00\x00\x00\x00\x88\x88\x88\xe4\x98\x03\x78\xf1\x16\x3a\xf7\xf1\xcb\xb7\x87\xe5\x30\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x80\x6a\xf1\xad\x02\xf0\x77\xc0\x0d\xea\xfd\x0a\x4e\x34\x7a\x69\xdd\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82", 164);
+
+// A help theme's sheet: fonts, coloured headings, note boxes, tables, a navigation bar.
+const char* const TopicSheet = R"css(
+body { font-family: Arial, Helvetica, sans-serif; font-size: 14px; margin: 0; color: #222; }
+header { display: flex; justify-content: space-between; background: #1f4e79; color: white; padding: 8px 16px; }
+h1 { font-size: 24px; color: #1f4e79; border-bottom: 2px solid #9fc5e8; margin: 16px; }
+p { margin: 8px 16px; line-height: 1.5; }
+p:nth-child(5n) { background: #fff8dc; border-left: 4px solid #e6b800; padding: 6px 10px; }
+a { color: #0b5394; text-decoration: none; } a:hover { text-decoration: underline; }
+b { color: #444; }
+img { display: block; margin: 8px 16px; border: 1px solid #ccc; box-shadow: 2px 2px 4px #aaa; }
+)css";
+
+// A styled topic of about that size: a linked sheet and a screenshot every twentieth
+// paragraph, each at an address of its own.
+std::string StyledPage(size_t bytes, const std::string& title) {
+  std::string page = "<html><head><title>" + title + "</title><link rel=stylesheet href=\"topic.css\"></head>"
+                     "<body><header><span>Help</span><span>" + title + "</span></header><h1>" + title + "</h1>";
+  for (int n = 0; page.size() + 200 < bytes; ++n) {
+    page += "<p>Paragraph " + std::to_string(n) + ": help text as the topics carry it, with <b>bold</b> words, "
+            "<a href=\"topic" + std::to_string(n) + ".htm\">a link</a> and plain sentences.</p>\n";
+    if (n % 20 == 0) page += "<img src=\"shot.png?" + std::to_string(n) + "\" width=320 height=200 alt=\"screen\">";
+  }
+  return page + "</body></html>";
+}
+
+// The whole file, or "" when there is none.
+std::string FileText(const std::wstring& path) {
+  TFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                   OPEN_EXISTING, 0, nullptr));
+  std::string text;
+  char buffer[65536];
+  DWORD read = 0;
+  while (file && ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0) text.append(buffer, read);
+  return text;
+}
+
 // Process start to the name in the ROT, to the object in hand (the first answer from the
 // program's main thread), and (with the runtime) to the base address in the status line
 // against the floor's start to its shown window.
@@ -257,9 +296,29 @@ void MeasureRoundTrips(const Subject& viewer, const Subject& floor, const std::w
   Add("floor_call_roundtrip_us", "us", medians[1]);
 }
 
-// OpenHelpPage with a 200 KB page: the call, the address in the status line, the first paint
-// of the new page; then the private bytes of the viewer showing it, and of the floor; then
-// the same page opened a second time, which the runtime shows from its memory.
+// OpenHelpPage with a page name: milliseconds from the call to the address in the status
+// line and to the first paint of the new page; negative when either did not come.
+std::pair<double, double> OpenPage(Instance& instance, const std::wstring& base, const std::wstring& name) {
+  const std::wstring page = base + L"index.html?" + name + L".htm";
+  HWND view = instance.BrowserView();
+  Poll([&] { return GetPropW(view, L"TamsaPaintCount") != nullptr; }, 10);
+  const INT_PTR paintsBefore = reinterpret_cast<INT_PTR>(GetPropW(view, L"TamsaPaintCount"));
+  const double start = Now();
+  CallMethod(instance.Object(), OpenHelpPageId, name);
+  const bool addressShown = Poll([&] { return instance.StatusText() == page; });
+  const double address = Now() - start;
+  const bool painted = Poll([&] {
+    return WindowText(view) == page && reinterpret_cast<INT_PTR>(GetPropW(view, L"TamsaPaintCount")) > paintsBefore;
+  });
+  const double paint = Now() - start;
+  if (!addressShown || !painted) return {-1, -1};
+  return {address * 1000, paint * 1000};
+}
+
+// OpenHelpPage with a styled 200 KB topic with screenshots: the call, the address in the
+// status line, the first paint of the new page (its sheet holds that back until it is in);
+// then the private bytes of the viewer showing it, and of the floor; then the same page
+// opened a second time, which the runtime shows from its memory.
 void MeasurePageOpen(const Subject& viewer, const Subject& floor, const std::wstring& base,
                      const TestHttpServer& server) {
   std::vector<double> toAddress, toPaint, viewerPrivate, floorPrivate, viewerResident,
@@ -268,26 +327,15 @@ void MeasurePageOpen(const Subject& viewer, const Subject& floor, const std::wst
   for (int run = 0; run <= Runs; ++run) {
     Instance instance(viewer, base);
     if (instance.WaitForStatus(base) < 0 || instance.Object() == nullptr) continue;
-    const std::wstring page = base + L"index.html?big.htm";
-    HWND view = instance.BrowserView();
-    Poll([&] { return GetPropW(view, L"TamsaPaintCount") != nullptr; }, 10);
-    const INT_PTR paintsBefore = reinterpret_cast<INT_PTR>(GetPropW(view, L"TamsaPaintCount"));
-    const double start = Now();
-    CallMethod(instance.Object(), OpenHelpPageId, std::wstring(L"big"));
-    const bool addressShown = Poll([&] { return instance.StatusText() == page; });
-    const double address = Now() - start;
-    const bool painted = Poll([&] {
-      return WindowText(view) == page &&
-             reinterpret_cast<INT_PTR>(GetPropW(view, L"TamsaPaintCount")) > paintsBefore;
-    });
-    const double paint = Now() - start;
-    if (run == 0 || !addressShown || !painted) continue;
-    toAddress.push_back(address * 1000);
-    toPaint.push_back(paint * 1000);
-    Sleep(300);  // let the page settle before its memory is read
+    const auto [address, paint] = OpenPage(instance, base, L"big");
+    if (run == 0 || paint < 0) continue;
+    toAddress.push_back(address);
+    toPaint.push_back(paint);
+    Sleep(300);  // let the page settle (its screenshots arrive) before its memory is read
     viewerPrivate.push_back(instance.PrivateMegabytes());
     viewerResident.push_back(instance.WorkingSetMegabytes());
     const size_t asked = server.Requests().size();
+    HWND view = instance.BrowserView();
     const INT_PTR paintsShown = reinterpret_cast<INT_PTR>(GetPropW(view, L"TamsaPaintCount"));
     const double again = Now();
     CallMethod(instance.Object(), OpenHelpPageId, std::wstring(L"big"));
@@ -305,10 +353,23 @@ void MeasurePageOpen(const Subject& viewer, const Subject& floor, const std::wst
   Add("page_open_address_ms", "ms", toAddress);
   if (fetchedAgain) NotMeasured.push_back("revisit_ms: the page was fetched again, not shown from memory");
   else Add("revisit_ms", "ms", revisit);
-  Add("private_mb", "MB", viewerPrivate, "<= 30");
+  Add("private_mb", "MB", viewerPrivate, "<= 40");
   Add("floor_private_mb", "MB", floorPrivate);
   Add("working_set_mb", "MB", viewerResident);
   Add("floor_working_set_mb", "MB", floorResident);
+}
+
+// The largest real manual page with its sheet: OpenHelpPage to its first paint, per megabyte
+// of the page. Unstyled it painted in about 150 ms for 1.85 MB; styled it may take 1.5 times that.
+void MeasureLargeManualPage(const Subject& viewer, const std::wstring& base, size_t bytes) {
+  std::vector<double> perMegabyte;
+  for (int run = 0; run <= Runs; ++run) {
+    Instance instance(viewer, base);
+    if (instance.WaitForStatus(base) < 0 || instance.Object() == nullptr) continue;
+    const double paint = OpenPage(instance, base, L"requirements").second;
+    if (run > 0 && paint > 0) perMegabyte.push_back(paint / (static_cast<double>(bytes) / (1024.0 * 1024.0)));
+  }
+  Add("layout_ms_per_mb", "ms/MB", perMegabyte, "<= 122");
 }
 
 // A mixed list: help pages, the print window, PDFs here and elsewhere, the maker's site,
@@ -406,15 +467,34 @@ int main() {
     small.Body = Page(20 * 1024, "Start");
     server.Serve("/help/", small);
     TestHttpServer::Response big;
-    big.Body = Page(200 * 1024, "Big topic");
+    big.Body = StyledPage(200 * 1024, "Big topic");
     big.Headers = {{"Cache-Control", "max-age=3600"}};
     server.Serve("/help/index.html?big.htm", big);
+    TestHttpServer::Response sheet;
+    sheet.ContentType = "text/css";
+    sheet.Body = TopicSheet;
+    sheet.Headers = {{"Cache-Control", "max-age=3600"}};
+    server.Serve("/help/topic.css", sheet);
+    TestHttpServer::Response shot;
+    shot.ContentType = "image/png";
+    shot.Body = Screenshot;
+    shot.Headers = {{"Cache-Control", "max-age=3600"}};
+    server.Serve("/help/shot.png", shot);
+    // The manual page as sqlite3-doc installs it (Wine shows the machine's root as Z:).
+    TestHttpServer::Response manual, manualSheet;
+    manual.Body = FileText(L"Z:\\usr\\share\\doc\\sqlite3\\requirements.html");
+    server.Serve("/help/index.html?requirements.htm", manual);
+    manualSheet.ContentType = "text/css";
+    manualSheet.Body = FileText(L"Z:\\usr\\share\\doc\\sqlite3\\sqlite.css");
+    server.Serve("/help/sqlite.css", manualSheet);
 
     MeasureCheckUrl();
     MeasureStartup(viewer, floor, base, withRuntime);
     MeasureRoundTrips(viewer, floor, base, withRuntime);
     if (withRuntime) {
       MeasurePageOpen(viewer, floor, base, server);
+      if (!manual.Body.empty()) MeasureLargeManualPage(viewer, base, manual.Body.size());
+      else NotMeasured.push_back("layout_ms_per_mb: sqlite3-doc's requirements.html is not installed");
     } else {
       for (const char* key : {"startup_to_address_ratio", "page_open_ms", "revisit_ms", "private_mb"})
         NotMeasured.push_back(std::string(key) + ": the browser runtime is not built yet");

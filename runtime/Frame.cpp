@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "base/Text.h"
 #include "runtime/ErrorPage.h"
@@ -30,6 +31,20 @@ void UpdateScrollBar(HWND window, const SCROLLINFO& wanted) {
                     (!(wanted.fMask & SIF_PAGE) || current.nPage == wanted.nPage) &&
                     (!(wanted.fMask & SIF_POS) || current.nPos == wanted.nPos);
   if (!same) SetScrollInfo(window, SB_VERT, &wanted, TRUE);
+}
+
+std::optional<page::TPage::TScrollKey> ScrollKeyOf(WPARAM key) {
+  using TKey = page::TPage::TScrollKey;
+  switch (key) {
+    case VK_UP: return TKey::LineUp;
+    case VK_DOWN: return TKey::LineDown;
+    case VK_PRIOR: return TKey::PageUp;
+    case VK_NEXT:
+    case VK_SPACE: return TKey::PageDown;
+    case VK_HOME: return TKey::Top;
+    case VK_END: return TKey::Bottom;
+    default: return std::nullopt;
+  }
 }
 
 std::wstring WithoutFragment(const std::wstring& url) { return url.substr(0, url.find(L'#')); }
@@ -210,10 +225,11 @@ void TWebFrame::Commit(TFetchResult& result) {
   if (!FWindow) return;
   KillTimer(FWindow, RefreshTimer);
   LoadResources();
+  // The address is the client's as soon as the page is committed; laying it out comes after.
+  if (!AddressChanged(committed.Kind, committed.HistoryIndex)) return;
   Relayout();
   ScrollToFragment();
   InvalidateRect(FWindow, nullptr, FALSE);
-  if (!AddressChanged(committed.Kind, committed.HistoryIndex)) return;
   const int refresh = FDocument->RefreshSeconds();
   if (refresh >= 0)
     SetTimer(FWindow, RefreshTimer, static_cast<UINT>(std::min(refresh, 24 * 3600)) * 1000u, nullptr);
@@ -338,7 +354,7 @@ LRESULT TWebFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       OnVScroll(LOWORD(wParam));
       return 0;
     case WM_MOUSEWHEEL:
-      ScrollTo(FScrollY - GET_WHEEL_DELTA_WPARAM(wParam) * 3 * LineStep / WHEEL_DELTA);
+      OnWheel({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, -GET_WHEEL_DELTA_WPARAM(wParam) * 3 * LineStep / WHEEL_DELTA);
       return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTARROWS;
@@ -355,6 +371,7 @@ LRESULT TWebFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_LBUTTONDOWN:
       SetFocus(FWindow);
+      if (FDocument) FDocument->SetScrollFocus({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) + FScrollY});
       return 0;
     case WM_LBUTTONUP:
       OnLeftButtonUp({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
@@ -480,7 +497,23 @@ void TWebFrame::OnVScroll(WORD request) {
   }
 }
 
+void TWebFrame::OnWheel(POINT screen, int dy) {
+  POINT point = screen;
+  ScreenToClient(FWindow, &point);
+  // A scroll container under the mouse that can still move takes the wheel first.
+  if (FDocument && FDocument->ScrollAt({point.x, point.y + FScrollY}, dy)) {
+    InvalidateRect(FWindow, nullptr, FALSE);
+    return;
+  }
+  ScrollTo(FScrollY + dy);
+}
+
 void TWebFrame::OnKey(WPARAM key) {
+  // The scroll container last clicked takes the scrolling keys while it can still move.
+  if (const auto scrollKey = ScrollKeyOf(key); scrollKey && FDocument && FDocument->ScrollFocused(*scrollKey)) {
+    InvalidateRect(FWindow, nullptr, FALSE);
+    return;
+  }
   const int page = std::max(ViewHeight() - LineStep, LineStep);
   switch (key) {
     case VK_UP: ScrollTo(FScrollY - LineStep); break;

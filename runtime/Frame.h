@@ -78,6 +78,7 @@ private:
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void OnPaint();
   void OnKey(WPARAM key);
+  void OnWheel(POINT screen, int dy);
   void OnVScroll(WORD request);
   void OnLeftButtonUp(POINT point);
   void OnContextMenu(LPARAM lParam);

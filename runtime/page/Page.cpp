@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <unordered_map>
+#include <variant>
 
 #include "base/Handle.h"
 #include "runtime/dom/Parser.h"
@@ -94,6 +95,45 @@ std::shared_ptr<layout::TGdiTextMeasure> SharedMeasure() {
   return measure;
 }
 
+// Whether a display item can show in the page's rows Top to Bottom.
+struct TShowsInRows {
+  static constexpr float kReach = 64;  // what a box paints outside itself: outlines, shadows
+  float Top, Bottom;
+  layout::TTextMeasure& Measure;
+
+  bool Rows(float y, float height) const { return y + height + kReach >= Top && y - kReach <= Bottom; }
+  bool operator()(const paint::TFillItem& i) const { return Rows(i.Rect.Y, i.Rect.Height); }
+  bool operator()(const paint::TBackgroundImageItem& i) const {
+    const paint::TRect& r = i.Area ? *i.Area : i.BorderBox;
+    return Rows(r.Y, r.Height);
+  }
+  bool operator()(const paint::TBorderItem& i) const { return Rows(i.Box.Y, i.Box.Height); }
+  bool operator()(const paint::TTextItem& i) const {
+    const layout::TFontMetrics m = Measure.Metrics(i.Font);
+    return Rows(i.Baseline - m.Ascent, m.Ascent + m.Descent);
+  }
+  bool operator()(const paint::TImageItem& i) const { return Rows(i.Box.Y, i.Box.Height); }
+  template <class T>
+  bool operator()(const T&) const {  // pushes and pops
+    return true;
+  }
+};
+
+// The items of a list that can show in the page's rows top to bottom, with every clip,
+// opacity group and fixed part kept: the painter goes through each item it is given, and a
+// long page has tens of thousands of them.
+paint::TDisplayList VisiblePart(const paint::TDisplayList& list, float top, float bottom, layout::TTextMeasure& measure) {
+  const TShowsInRows shows{top, bottom, measure};
+  paint::TDisplayList part;
+  int fixed = 0;  // inside a fixed part every item shows wherever the page is scrolled
+  for (const paint::TDisplayItem& item : list.Items) {
+    if (std::holds_alternative<paint::TPushFixedItem>(item)) ++fixed;
+    if (std::holds_alternative<paint::TPopFixedItem>(item)) --fixed;
+    if (fixed > 0 || std::visit(shows, item)) part.Items.push_back(item);
+  }
+  return part;
+}
+
 // A path step: the tag name and, but for html, head and body, its place among same-named siblings.
 std::wstring Step(const dom::TElement& element) {
   const std::wstring& name = element.LocalName();
@@ -148,6 +188,7 @@ public:
     } else {
       Images.Arrived(url, body);
     }
+    Arrivals = true;
     ReportChange();
   }
 
@@ -185,7 +226,8 @@ public:
 
   void Style(const style::TViewport& viewport) {
     if (Styles && !StylesStale && !Sheets->MediaChanged(viewport)) {
-      Styles->SetViewport(viewport);
+      if (viewport.Width != static_cast<float>(Viewport.cx) || viewport.Height != static_cast<float>(Viewport.cy))
+        Styles->SetViewport(viewport);
       if (Styles->Update(Document) > 0) Tree->Rebuild();
       return;
     }
@@ -197,19 +239,73 @@ public:
     RequestImages();
   }
 
+  // The innermost scroll container around a point that can move by dy; null for none.
+  layout::TBox* ScrollContainerAt(POINT point, float dy) const {
+    const THit hit = HitTest(*Tree, static_cast<float>(point.x), static_cast<float>(point.y));
+    for (const layout::TBox* box = hit.Box; box; box = box->Parent)
+      if (box->IsScrollContainer() && CanScroll(*box, dy)) return const_cast<layout::TBox*>(box);  // the page's own tree
+    return nullptr;
+  }
+
+  static float ScrollRange(const layout::TBox& box) {
+    return std::max(0.f, box.ScrollHeight - box.PaddingBox().Height);
+  }
+
+  static bool CanScroll(const layout::TBox& box, float dy) {
+    return dy < 0 ? box.ScrollY > 0 : dy > 0 && box.ScrollY < ScrollRange(box);
+  }
+
+  void Scroll(layout::TBox& box, float dy) {
+    Tree->ScrollTo(box, box.ScrollX, box.ScrollY + dy);
+    List = paint::BuildDisplayList(*Tree, *Measure, Images);
+  }
+
+  // Scroll bars of scroll containers, drawn over the page as the system draws them.
+  void PaintScrollbars(HDC dc, POINT scroll) const {
+    for (const layout::TBox* box : Containers) {
+      if (box->ScrollbarWidth <= 0) continue;
+      const layout::TRect padding = box->PaddingBox();
+      RECT track = ToRect({padding.Right() - box->ScrollbarWidth, padding.Y, box->ScrollbarWidth, padding.Height});
+      OffsetRect(&track, -scroll.x, -scroll.y);
+      FillRect(dc, &track, GetSysColorBrush(COLOR_SCROLLBAR));
+      const float range = ScrollRange(*box);
+      if (range <= 0 || box->ScrollHeight <= 0) continue;
+      const float height = static_cast<float>(track.bottom - track.top);
+      const float thumb = std::max(16.f, height * padding.Height / box->ScrollHeight);
+      const float top = track.top + (height - thumb) * box->ScrollY / range;
+      RECT knob{track.left, Round(top), track.right, Round(top + thumb)};
+      FillRect(dc, &knob, GetSysColorBrush(COLOR_BTNFACE));
+      DrawEdge(dc, &knob, EDGE_RAISED, BF_RECT);
+    }
+  }
+
+  void CollectContainers(layout::TBox& box) {
+    if (box.IsScrollContainer()) Containers.push_back(&box);
+    for (auto& child : box.Children) CollectContainers(*child);
+  }
+
   int Layout(int width, int height) {
     if (!Measure) Measure = SharedMeasure();
     ChangeReported = false;
     width = std::max(width, 0), height = std::max(height, 0);
-    Viewport = {width, height};
+    // A frame lays out again when its window changes, also when only its scroll bar came or
+    // went: the page keeps room for that itself, so the same viewport gives the same layout.
+    if (Tree && !Arrivals && width == Viewport.cx && height == Viewport.cy) return PageHeight;
+    Arrivals = false;
     const style::TViewport viewport{static_cast<float>(width), static_cast<float>(height)};
     // The page's style sheets hold its first rendering back, as in browsers: it would only
     // flash unstyled, and a large page would be laid out twice.
-    if (!Tree && Sheets->Pending(Resources, viewport)) return PageHeight = height;
+    if (!Tree && Sheets->Pending(Resources, viewport)) {
+      Arrivals = true;
+      return PageHeight = height;
+    }
     Style(viewport);
+    Viewport = {width, height};
     Tree->Layout(static_cast<float>(width), static_cast<float>(height));
     PageHeight = Round(Tree->DocumentHeight());
     List = paint::BuildDisplayList(*Tree, *Measure, Images);
+    Containers.clear();
+    if (Tree->Root()) CollectContainers(*Tree->Root());
     for (size_t i = 0; i < FrameElements.size(); ++i) {
       const auto& boxes = Tree->BoxesOf(*FrameElements[i]);
       Frames[i].Box = boxes.empty() ? RECT{} : ToRect(boxes.front()->ContentBox());
@@ -233,12 +329,15 @@ public:
   std::unique_ptr<TSheetList> Sheets;
   std::function<void()> Changed;
   bool ChangeReported = false;
+  bool Arrivals = false;  // something arrived since the last layout
   bool StylesStale = true;
 
   std::shared_ptr<layout::TGdiTextMeasure> Measure;
   std::unique_ptr<style::TStyleEngine> Styles;
   std::unique_ptr<layout::TLayoutTree> Tree;
   paint::TDisplayList List;
+  std::vector<const layout::TBox*> Containers;  // the scroll containers, for their scroll bars
+  const dom::TElement* ScrollFocus = nullptr;    // the container the keys scroll
   SIZE Viewport{};
   int PageHeight = 0;
   int FocusedLink = -1;
@@ -300,7 +399,13 @@ void TPage::Paint(HDC dc, const RECT& clip, int scrollY) const {
   target.Clip = all;
   target.Scroll = {clip.left, clip.top + scrollY};
   target.Viewport = FContent->Viewport;
-  if (FContent->Measure) paint::PaintDisplayList(FContent->List, paint::TGdiFontHandles(*FContent->Measure), target);
+  if (FContent->Measure) {
+    const float top = static_cast<float>(target.Scroll.y);
+    const paint::TDisplayList part =
+        VisiblePart(FContent->List, top, top + static_cast<float>(height), *FContent->Measure);
+    paint::PaintDisplayList(part, paint::TGdiFontHandles(*FContent->Measure), target);
+  }
+  FContent->PaintScrollbars(buffer.get(), target.Scroll);
   if (FContent->FocusedLink >= 0 && FContent->Tree)
     for (const layout::TRect& piece : Pieces(*FContent->Tree, *FContent->LinkElements[FContent->FocusedLink])) {
       RECT ring = ToRect(piece);
@@ -309,6 +414,47 @@ void TPage::Paint(HDC dc, const RECT& clip, int scrollY) const {
     }
   BitBlt(dc, clip.left, clip.top, width, height, buffer.get(), 0, 0, SRCCOPY);
   SelectObject(buffer.get(), old);
+}
+
+bool TPage::ScrollAt(POINT pagePoint, int dy) {
+  if (!FContent->Tree) return false;
+  layout::TBox* box = FContent->ScrollContainerAt(pagePoint, static_cast<float>(dy));
+  if (!box) return false;
+  FContent->Scroll(*box, static_cast<float>(dy));
+  return true;
+}
+
+void TPage::SetScrollFocus(POINT pagePoint) {
+  FContent->ScrollFocus = nullptr;
+  if (!FContent->Tree) return;
+  const THit hit = HitTest(*FContent->Tree, static_cast<float>(pagePoint.x), static_cast<float>(pagePoint.y));
+  for (const layout::TBox* box = hit.Box; box; box = box->Parent)
+    if (box->IsScrollContainer() && box->Element) {
+      FContent->ScrollFocus = box->Element;
+      return;
+    }
+}
+
+bool TPage::ScrollFocused(TScrollKey key) {
+  if (!FContent->Tree || !FContent->ScrollFocus) return false;
+  const auto& boxes = FContent->Tree->BoxesOf(*FContent->ScrollFocus);
+  if (boxes.empty() || !boxes.front()->IsScrollContainer()) return false;
+  layout::TBox& box = *boxes.front();
+  constexpr float kLine = 40;
+  const float page = std::max(box.PaddingBox().Height - kLine, kLine);
+  const float range = TContent::ScrollRange(box);
+  float dy = 0;
+  switch (key) {
+    case TScrollKey::LineUp: dy = -kLine; break;
+    case TScrollKey::LineDown: dy = kLine; break;
+    case TScrollKey::PageUp: dy = -page; break;
+    case TScrollKey::PageDown: dy = page; break;
+    case TScrollKey::Top: dy = -box.ScrollY; break;
+    case TScrollKey::Bottom: dy = range - box.ScrollY; break;
+  }
+  if (!TContent::CanScroll(box, dy)) return false;
+  FContent->Scroll(box, dy);
+  return true;
 }
 
 size_t TPage::LinkCount() const { return FContent->Links.size(); }

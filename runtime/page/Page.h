@@ -72,6 +72,15 @@ public:
   // through a back buffer; frame boxes are left for the owner's child windows.
   void Paint(HDC dc, const RECT& clip, int scrollY) const;
 
+  // Scroll containers (overflow auto or scroll): the innermost one under a point (page
+  // coordinates) that can move that way is scrolled by dy pixels; false when none can, and
+  // the frame scrolls the page instead.
+  bool ScrollAt(POINT pagePoint, int dy);
+  // The keys scroll the container under the reader's last click, while it can move.
+  enum class TScrollKey { LineUp, LineDown, PageUp, PageDown, Top, Bottom };
+  void SetScrollFocus(POINT pagePoint);
+  bool ScrollFocused(TScrollKey key);
+
   size_t LinkCount() const;
   const TLink& Link(size_t index) const;
   // The link under a point in page coordinates, or -1.

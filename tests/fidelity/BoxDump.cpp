@@ -231,7 +231,12 @@ int Run(const std::wstring& url, int width, int height, const std::wstring& json
     return 2;
   }
   RedrawWindow(host.get(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  Pump();
+  // Wine puts what a window drew on the screen when it flushes the window's surface, which
+  // it does while the thread waits for messages: wait a moment before the picture is taken.
+  for (const auto end = std::chrono::steady_clock::now() + kSettled; std::chrono::steady_clock::now() < end;) {
+    Pump();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
   if (!WriteBoxes(jsonPath, url, width, height, browser->MainFrame())) return 1;
   return WriteScreenshot(bmpPath, host.get()) ? 0 : 1;
 }

@@ -97,6 +97,18 @@ TEST(PagePaint, ThePagesColoursAndImages) {
   EXPECT_EQ(canvas.Pixel(image.left + 10, image.top + 5), RGB(0x33, 0x66, 0xCC));
 }
 
+TEST(PagePaint, FarDownALongPageWhatIsThereIsPaintedAndFixedPartsStayInView) {
+  std::string html = "<div style='position:fixed;top:0;left:0;width:50px;height:20px;background:#ff0000'></div>";
+  for (int i = 0; i < 3000; ++i) html += "<p>Paragraph " + std::to_string(i) + " with <a href=x>a link</a></p>";
+  TShown shown = Show(html, 400, 300);
+  const RECT link = shown.Page->LinkBox(2500);
+  ASSERT_GT(link.top, 50000);
+  TCanvas canvas(400, 300);
+  shown.Page->Paint(canvas.dc(), canvas.Bounds(), link.top - 100);
+  EXPECT_GT(canvas.CountOf({link.left, 100, link.right, 100 + link.bottom - link.top}, RGB(0, 0, 238)), 10);
+  EXPECT_EQ(canvas.Pixel(10, 10), RGB(255, 0, 0));
+}
+
 TEST(PagePaint, TheFocusRingIsDrawnAroundTheFocusedLink) {
   TShown shown = Show("<p>text <a href=x>focus me</a> <a href=y>other</a>", 400, 200);
   TCanvas plain(400, 200), focused(400, 200);
@@ -107,6 +119,40 @@ TEST(PagePaint, TheFocusRingIsDrawnAroundTheFocusedLink) {
   int differing = 0;
   for (int x = box.left; x < box.right; ++x) differing += plain.Pixel(x, box.top) != focused.Pixel(x, box.top);
   EXPECT_GT(differing, (box.right - box.left) / 4);
+}
+
+TEST(PageScroll, TheWheelAndTheKeysScrollTheContainerUnderThemWhileItCanMove) {
+  TShown shown = Show("<style>body { margin: 0 } #box { overflow: auto; height: 100px; width: 200px }</style>"
+                      "<div id=box><div style='height:300px'></div></div><div style='height:2000px'></div>");
+  auto innerTop = [&] {
+    for (const page::TElementBox& box : shown.Page->ElementBoxes())
+      if (box.Path == L"html/body/div[1]/div[1]") return box.Box.top;
+    return LONG(-1);
+  };
+  EXPECT_EQ(innerTop(), 0);
+  EXPECT_TRUE(shown.Page->ScrollAt({50, 50}, 40));
+  EXPECT_EQ(innerTop(), -40);
+  EXPECT_FALSE(shown.Page->ScrollAt({500, 500}, 40)) << "outside it the page scrolls";
+  EXPECT_TRUE(shown.Page->ScrollAt({50, 50}, 1000));
+  EXPECT_EQ(innerTop(), -200) << "held to its range";
+  EXPECT_FALSE(shown.Page->ScrollAt({50, 50}, 40)) << "at its end the page scrolls";
+  Relayout(shown);
+  EXPECT_EQ(innerTop(), -200) << "a new layout keeps where the reader is";
+
+  EXPECT_FALSE(shown.Page->ScrollFocused(page::TPage::TScrollKey::Top)) << "nothing clicked yet";
+  shown.Page->SetScrollFocus({50, 50});
+  EXPECT_TRUE(shown.Page->ScrollFocused(page::TPage::TScrollKey::Top));
+  EXPECT_EQ(innerTop(), 0);
+  EXPECT_FALSE(shown.Page->ScrollFocused(page::TPage::TScrollKey::LineUp));
+  EXPECT_TRUE(shown.Page->ScrollFocused(page::TPage::TScrollKey::PageDown));
+  EXPECT_EQ(innerTop(), -60);
+  shown.Page->SetScrollFocus({500, 500});
+  EXPECT_FALSE(shown.Page->ScrollFocused(page::TPage::TScrollKey::LineDown));
+
+  TCanvas canvas(300, 200);
+  shown.Page->Paint(canvas.dc(), canvas.Bounds(), 0);
+  EXPECT_NE(canvas.Pixel(200 - 7, 35), RGB(255, 255, 255)) << "its scroll bar's thumb";
+  EXPECT_EQ(canvas.Pixel(100, 90), RGB(255, 255, 255));
 }
 
 }  // namespace
