@@ -196,8 +196,9 @@ private:
 
 class TBuilder {
 public:
-  TBuilder(const layout::TLayoutTree& tree, layout::TTextMeasure& measure, const TImageSource& images, TDisplayList& list)
-      : FTree(tree), FMeasure(measure), FImages(images), FEmitter(list) {}
+  TBuilder(const layout::TLayoutTree& tree, layout::TTextMeasure& measure, const TImageSource& images,
+           const TControlSource* controls, TDisplayList& list)
+      : FTree(tree), FMeasure(measure), FImages(images), FControls(controls), FEmitter(list) {}
 
   void Build() {
     const TRect canvas{0, 0, FTree.DocumentWidth(), FTree.DocumentHeight()};
@@ -208,6 +209,11 @@ public:
       CanvasBackground(*root, canvas);
     }
     if (const TStackingContext* stacking = FTree.Stacking()) Context(*stacking);
+    if (FControls) {
+      std::vector<TDisplayItem> overlay;
+      FControls->AddOverlay(overlay);
+      for (TDisplayItem& item : overlay) FEmitter.Add(std::move(item), {});
+    }
     FEmitter.Finish();
   }
 
@@ -382,6 +388,17 @@ private:
     if (!Shows(box) || box.Kind == TBoxKind::Text || box.Kind == TBoxKind::Marker || HiddenEmptyCell(box)) return;
     const style::TComputedStyle& s = *box.Style;
     const bool canvas = &box == FCanvasBox || !box.Parent;
+    if (std::optional<TControlLook> look = box.Element && FControls ? FControls->LookOf(box) : std::nullopt) {
+      const TRect frame = ToPaint(box.Frame);
+      const TRadii radii = RadiiOf(s, frame);
+      if (!look->Native) {
+        Background(s, frame, ToPaint(box.Border), ToPaint(box.Padding), radii, chain, {});
+        Border(s, frame, radii, s.BorderLeft, s.BorderRight, chain);
+      }
+      for (TDisplayItem& item : look->Items) FEmitter.Add(std::move(item), chain);
+      Outline(s, frame, chain);
+      return;
+    }
     if (box.Kind != TBoxKind::Inline) {
       const TRect frame = ToPaint(box.Frame);
       const bool collapsed = s.BorderCollapse && s.Display == style::TDisplay::TableCell;
@@ -545,6 +562,7 @@ private:
   const layout::TLayoutTree& FTree;
   layout::TTextMeasure& FMeasure;
   const TImageSource& FImages;
+  const TControlSource* FControls;
   TEmitter FEmitter;
   const TBox* FCanvasBox = nullptr;  // whose background is the canvas's
   std::vector<const TTextFragment*> FTexts;  // sorted by box
@@ -553,9 +571,10 @@ private:
 
 }  // namespace
 
-TDisplayList BuildDisplayList(const layout::TLayoutTree& tree, layout::TTextMeasure& measure, const TImageSource& images) {
+TDisplayList BuildDisplayList(const layout::TLayoutTree& tree, layout::TTextMeasure& measure, const TImageSource& images,
+                              const TControlSource* controls) {
   TDisplayList list;
-  TBuilder(tree, measure, images, list).Build();
+  TBuilder(tree, measure, images, controls, list).Build();
   return list;
 }
 
