@@ -237,7 +237,10 @@ TInputResult TFormInput::FieldKey(dom::TElement& field, TControlState& state, un
   switch (key) {
     case VK_LEFT:
     case VK_RIGHT:
-      edit.MoveBy(key == VK_LEFT ? -1 : 1, modifiers.Shift);
+      if (modifiers.Control)
+        edit.MoveTo(secret ? (key == VK_LEFT ? 0 : edit.Text.size()) : edit.WordBoundary(key == VK_RIGHT), modifiers.Shift);
+      else
+        edit.MoveBy(key == VK_LEFT ? -1 : 1, modifiers.Shift);
       return Edited(field, state, false);
     case VK_HOME:
     case VK_END: {
@@ -266,6 +269,8 @@ TInputResult TFormInput::FieldKey(dom::TElement& field, TControlState& state, un
     case VK_BACK:
     case VK_DELETE:
       if (!writable) return Edited(field, state, false);
+      if (modifiers.Control && !edit.HasSelection())  // a word at a time
+        edit.MoveTo(secret ? (key == VK_BACK ? 0 : edit.Text.size()) : edit.WordBoundary(key == VK_DELETE), true);
       if (key == VK_BACK) edit.DeleteBackward(); else edit.DeleteForward();
       return Edited(field, state, true);
     case VK_RETURN:

@@ -59,6 +59,11 @@ std::optional<paint::TControlLook> TFormPainter::LookOf(const layout::TBox& box)
     case TControlKind::Checkbox:
     case TControlKind::Radio:
       native(state->Kind == TControlKind::Checkbox ? paint::TControlPart::CheckBox : paint::TControlPart::RadioButton);
+      if (focused) {  // a box shows no caret: a dotted ring tells where the focus is
+        const style::TBorderSide ring{1, style::TBorderStyle::Dotted, box.Style->Color};
+        const layout::TRect& f = box.Frame;
+        look.Items.emplace_back(paint::TBorderItem{{f.X - 2, f.Y - 2, f.Width + 4, f.Height + 4}, {}, ring, ring, ring, ring});
+      }
       break;
     case TControlKind::Submit:
     case TControlKind::Reset:

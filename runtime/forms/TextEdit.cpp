@@ -1,6 +1,7 @@
 #include "runtime/forms/TextEdit.h"
 
 #include <algorithm>
+#include <cwctype>
 
 namespace forms {
 
@@ -14,7 +15,20 @@ size_t Whole(const std::wstring& text, size_t offset) {
   if (offset > 0 && offset < text.size() && IsLow(text[offset]) && IsHigh(text[offset - 1])) --offset;
   return offset;
 }
+bool IsWordCharacter(wchar_t c) { return std::iswalnum(c) || c == L'_' || IsHigh(c) || IsLow(c); }
 }  // namespace
+
+size_t TTextEdit::WordBoundary(bool forward) const {
+  size_t at = Caret;
+  if (forward) {
+    while (at < Text.size() && IsWordCharacter(Text[at])) ++at;
+    while (at < Text.size() && !IsWordCharacter(Text[at])) ++at;
+  } else {
+    while (at > 0 && !IsWordCharacter(Text[at - 1])) --at;
+    while (at > 0 && IsWordCharacter(Text[at - 1])) --at;
+  }
+  return at;
+}
 
 void TTextEdit::MoveTo(size_t offset, bool extend) {
   Caret = Whole(Text, offset);

@@ -22,6 +22,9 @@ struct TTextEdit {
   void MoveTo(size_t offset, bool extend);
   void MoveBy(int characters, bool extend);  // a pair counts as one character
   void SelectAll();
+  // Where Ctrl+arrows go from the caret: the start of the next word (forward), or of this or
+  // the previous word (backward), words being runs of letters, digits and underscores.
+  size_t WordBoundary(bool forward) const;
   // Replaces the selection with text (typing, pasting); the caret goes after it.
   void Insert(std::wstring_view text);
   // Backspace and Delete: the selection, else the character before or after the caret.

@@ -62,10 +62,31 @@ TEST(FormPainter, AFocusedFieldShowsItsSelectionAndCaret) {
   EXPECT_EQ(withCaret, fills + 1) << "the caret";
 }
 
+TEST(FormPainter, AFieldScrollsToKeepTheCaretInView) {
+  TFormPage page(LR"(<input id=t size=5>)");
+  page.Click(L"#t");
+  page.Type(L"a long line of text typed into a small field");
+  const layout::TRect content = page.Box(L"#t").ContentBox();
+  auto caretX = [&] {
+    page.Paint();
+    const paint::TFillItem* caret = nullptr;
+    for (const paint::TDisplayItem& item : page.List.Items)
+      if (const auto* fill = std::get_if<paint::TFillItem>(&item); fill && fill->Rect.Width == 1) caret = fill;
+    return caret ? caret->Rect.X : -1.f;
+  };
+  float x = caretX();
+  EXPECT_GE(x, content.X);
+  EXPECT_LE(x + 1, content.Right() + 0.01f);
+  EXPECT_GT(page.State.Find(page.Element(L"#t"))->ScrollX, 0);
+  page.Key(VK_HOME);
+  EXPECT_EQ(caretX(), content.X);
+  EXPECT_EQ(page.State.Find(page.Element(L"#t"))->ScrollX, 0);
+}
+
 TEST(FormPainter, APlaceholderShowsInAnEmptyField) {
   TFormPage page(LR"(<input placeholder="Search the help">)");
   page.Paint();
-  EXPECT_EQ(page.Find("text:Search the help") >= 0, true);
+  EXPECT_GE(page.Find("text:Search the help"), 0);
 }
 
 TEST(FormPainter, AnOpenDropDownIsPaintedLastOverThePage) {
@@ -79,7 +100,9 @@ TEST(FormPainter, AnOpenDropDownIsPaintedLastOverThePage) {
   EXPECT_LT(page.Find("text:over"), static_cast<int>(words.size()) - 4) << "the list lies over positioned content";
 }
 
-// The pixels of a control painted alone into a white bitmap.
+namespace {
+
+// The pixels of a control's box as the page paints them.
 std::vector<uint32_t> Pixels(TFormPage& page, std::wstring_view selector) {
   page.Paint();
   const layout::TRect box = page.Box(selector).Frame;
@@ -108,6 +131,8 @@ int DarkPixels(const std::vector<uint32_t>& pixels) {
     return ((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255) < 3 * 96;
   }));
 }
+
+}  // namespace
 
 TEST(FormPainter, ACheckedBoxHasACheckMark) {
   TFormPage page(LR"(<input type=checkbox id=c><input type=radio id=r>)");

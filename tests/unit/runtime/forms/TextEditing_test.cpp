@@ -69,6 +69,30 @@ TEST(TextEditing, ShiftArrowsSelectAndTypingReplacesTheSelection) {
   EXPECT_EQ(page.Value(L"#t"), L"");
 }
 
+TEST(TextEditing, ControlArrowsAndDeletesGoByWords) {
+  TFormPage page(LR"(<input id=t value="find_me in, the help"><input id=p type=password value="two words">)");
+  page.Click(L"#t");
+  page.Key(VK_HOME);
+  page.Key(VK_RIGHT, kControl);
+  EXPECT_EQ(Edit(page, L"#t").Caret, 8u) << "past the word and the blanks after it";
+  page.Key(VK_RIGHT, kControl);
+  EXPECT_EQ(Edit(page, L"#t").Caret, 12u);
+  page.Key(VK_RIGHT, {true, true, false});
+  EXPECT_EQ(Edit(page, L"#t").Selected(), L"the ");
+  page.Key(VK_END);
+  page.Key(VK_LEFT, kControl);
+  EXPECT_EQ(Edit(page, L"#t").Caret, 16u);
+  page.Key(VK_BACK, kControl);
+  EXPECT_EQ(page.Value(L"#t"), L"find_me in, help");
+  page.Key(VK_HOME);
+  page.Key(VK_DELETE, kControl);
+  EXPECT_EQ(page.Value(L"#t"), L"in, help");
+  page.Click(L"#p");
+  page.Key(VK_END);
+  page.Key(VK_LEFT, kControl);
+  EXPECT_EQ(Edit(page, L"#p").Caret, 0u) << "a password's words are not told";
+}
+
 TEST(TextEditing, MouseClickPlacesTheCaretAndADragSelects) {
   TFormPage page(LR"(<input id=t value="abcdefgh" style="font: 16px monospace; padding: 0; border: 0">)");
   dom::TElement& field = page.Element(L"#t");
