@@ -66,13 +66,15 @@ size_t TFieldText::OffsetAt(float x, float y) const {
   size_t index = 0;
   while (index + 1 < FLines.size() && y >= FLines[index + 1].Top) ++index;
   const TLine& line = FLines[index];
-  size_t best = line.Start;
-  float bestDistance = std::abs(XOf(line.Start) - x);
-  for (size_t offset = line.Start + 1; offset <= line.End; ++offset) {
-    const float distance = std::abs(XOf(offset) - x);
-    if (distance < bestDistance) best = offset, bestDistance = distance;
+  // Offsets lie left to right along a line: the first whose place is past x, found by halving,
+  // then the nearer of it and the one before.
+  size_t low = line.Start, high = line.End;
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    if (XOf(middle) < x) low = middle + 1; else high = middle;
   }
-  return best;
+  if (low > line.Start && x - XOf(low - 1) < XOf(low) - x) --low;
+  return low;
 }
 
 void TFieldText::ScrollToCaret(TControlState& state) const {

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cwctype>
 
 #include "runtime/forms/FieldText.h"
 
@@ -315,6 +317,7 @@ TInputResult TFormInput::Character(wchar_t character) {
   TInputResult result;
   if (!state || IsDisabled(*focused) || KindOf(*focused) == TControlKind::Hidden) return result;
   result.Handled = true;  // a control takes the characters typed at it (Enter's and Space's too)
+  if (state->Kind == TControlKind::Select && character > 0x20) return TypeAhead(*focused, *state, character);
   if (!IsTextField(state->Kind) || ReadOnly(*focused) || character < 0x20 || character == 0x7F) return result;
   const std::wstring typed = Fitted(*focused, state->Edit, std::wstring(1, character));
   if (typed.empty()) return result;
@@ -330,6 +333,31 @@ TInputResult TFormInput::Choose(dom::TElement& select, int index) {
   if (index < 0 || index >= static_cast<int>(options.size()) || IsDisabled(*options[index])) return result;
   if (FState.SelectedIndex(select) != index || select.HasAttribute(L"multiple")) FState.SetSelectedIndex(select, index);
   state.Highlighted = index;
+  const layout::TBox* box = IsListBox(select) ? BoxOf(select) : nullptr;
+  if (box) {  // the list box scrolls to show the row chosen
+    const float row = FMeasure.Metrics(FMeasure.Font(layout::FontOf(*box->Style))).LineSpacing();
+    const float rows = std::max(1.f, std::floor(box->ContentBox().Height / row));
+    state.ScrollY = std::clamp(state.ScrollY, index - rows + 1, static_cast<float>(index));
+  }
+  return result;
+}
+
+// A letter typed at a select goes to the next option whose label starts with it.
+TInputResult TFormInput::TypeAhead(dom::TElement& select, TControlState& state, wchar_t character) {
+  const std::vector<dom::TElement*> options = OptionsOf(select);
+  const int count = static_cast<int>(options.size());
+  const int from = state.Open || IsListBox(select) ? state.Highlighted : FState.SelectedIndex(select);
+  for (int step = 1; step <= count; ++step) {
+    const int i = ((from < 0 ? -1 : from) + step) % count;
+    const std::wstring label = OptionLabel(*options[i]);
+    if (label.empty() || std::towlower(label[0]) != std::towlower(character) || IsDisabled(*options[i])) continue;
+    if (!state.Open) return Choose(select, i);
+    state.Highlighted = i;
+    state.ScrollY = std::clamp(state.ScrollY, static_cast<float>(i - kDropDownRows + 1), static_cast<float>(i));
+    break;
+  }
+  TInputResult result;
+  result.Handled = result.Repaint = true;
   return result;
 }
 

@@ -31,7 +31,7 @@ struct TModifiers {
 struct TInputResult {
   bool Handled = false;                    // the event was the controls'
   bool Repaint = false;                    // what a control shows changed
-  dom::TElement* Focus = nullptr;          // the focus is to move here
+  dom::TElement* Focus = nullptr;          // the focus moved here (the form state's focus is set)
   std::optional<TFormRequest> Navigation;  // a form was submitted: send it through before-browse
 };
 
@@ -62,6 +62,7 @@ private:
   TInputResult SelectKey(dom::TElement& select, TControlState& state, unsigned key, TModifiers modifiers);
   TInputResult RadioKey(dom::TElement& radio, unsigned key);
   TInputResult Choose(dom::TElement& select, int index);
+  TInputResult TypeAhead(dom::TElement& select, TControlState& state, wchar_t character);
   TInputResult Edited(dom::TElement& field, TControlState& state, bool changed);
 
   TFormState& FState;

@@ -83,6 +83,20 @@ TEST(Controls, ASelectIsChosenByKeyboard) {
   EXPECT_EQ(page.Value(L"#s"), L"four");
 }
 
+TEST(Controls, ALetterTypedAtASelectGoesToTheNextOptionItStarts) {
+  TFormPage page(LR"(<select id=s><option>Apple<option>banana<option>Berry<option disabled>Bold<option>Cherry</select>)");
+  dom::TElement& select = page.Element(L"#s");
+  page.Focus(L"#s");
+  page.Type(L"b");
+  EXPECT_EQ(page.State.SelectedIndex(select), 1);
+  page.Type(L"B");
+  EXPECT_EQ(page.State.SelectedIndex(select), 2);
+  page.Type(L"b");
+  EXPECT_EQ(page.State.SelectedIndex(select), 1) << "round again, past the disabled one";
+  page.Type(L"z");
+  EXPECT_EQ(page.State.SelectedIndex(select), 1);
+}
+
 TEST(Controls, ASelectOpensByClickAndTakesTheRowClicked) {
   TFormPage page(LR"(<select id=s><option>one<option>two<option>three</select><p id=after>after</p>)");
   dom::TElement& select = page.Element(L"#s");
@@ -118,8 +132,13 @@ TEST(Controls, AListBoxTakesClicksAndKeys) {
   page.Key(VK_DOWN);
   page.Key(VK_SPACE);  // toggles the option under the keyboard
   EXPECT_FALSE(page.State.Selected(*forms::OptionsOf(select)[2]));
+  EXPECT_GT(page.State.Find(select)->ScrollY, 0) << "scrolled to the row chosen";
+  page.Key(VK_HOME);
+  EXPECT_EQ(page.State.Find(select)->ScrollY, 0);
+  page.Key(VK_SPACE);
+  EXPECT_FALSE(page.State.Selected(*forms::OptionsOf(select)[0]));
   page.ClickAt(L"#m", 5, content.Y - page.Box(L"#m").Frame.Y + row / 2, kControl);
-  EXPECT_TRUE(page.State.Selected(*forms::OptionsOf(select)[0]));
+  EXPECT_TRUE(page.State.Selected(*forms::OptionsOf(select)[0])) << "Ctrl+click toggles";
 }
 
 TEST(Controls, SpaceAndEnterPressButtons) {
