@@ -1,5 +1,6 @@
 #include "runtime/forms/Controls.h"
 
+#include <cstdlib>
 #include <cwctype>
 
 namespace forms {

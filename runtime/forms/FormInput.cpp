@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cwctype>
+#include <utility>
 
 #include "runtime/forms/FieldText.h"
 

@@ -1,5 +1,6 @@
 #include "runtime/forms/Submission.h"
 
+#include <algorithm>
 #include <cwctype>
 
 namespace forms {

@@ -1,6 +1,7 @@
 #include "runtime/forms/TabOrder.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <optional>
 
 namespace forms {

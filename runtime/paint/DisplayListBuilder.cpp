@@ -388,7 +388,8 @@ private:
     if (!Shows(box) || box.Kind == TBoxKind::Text || box.Kind == TBoxKind::Marker || HiddenEmptyCell(box)) return;
     const style::TComputedStyle& s = *box.Style;
     const bool canvas = &box == FCanvasBox || !box.Parent;
-    if (std::optional<TControlLook> look = box.Element && FControls ? FControls->LookOf(box) : std::nullopt) {
+    const bool control = box.Element && FControls && box.Kind != TBoxKind::Inline;
+    if (std::optional<TControlLook> look = control ? FControls->LookOf(box) : std::nullopt) {
       const TRect frame = ToPaint(box.Frame);
       const TRadii radii = RadiiOf(s, frame);
       if (!look->Native) {
