@@ -225,11 +225,24 @@ TInputResult TFormInput::KeyDown(unsigned key, TModifiers modifiers) {
   if (IsTextField(state->Kind)) return FieldKey(*focused, *state, key, modifiers);
   if (state->Kind == TControlKind::Select) return SelectKey(*focused, *state, key, modifiers);
   if (key == VK_SPACE && (IsButton(state->Kind) || state->Kind == TControlKind::Checkbox ||
-                          state->Kind == TControlKind::Radio))
-    return Activate(*focused, 0, 0);
+                          state->Kind == TControlKind::Radio)) {
+    FPressed = focused;  // the click comes when the key is let go, once however long it is held
+    state->Pressed = true;
+    TInputResult result;
+    result.Handled = result.Repaint = true;
+    return result;
+  }
   if (key == VK_RETURN) return IsButton(state->Kind) ? Activate(*focused, 0, 0) : ImplicitSubmit(*focused);
   if (state->Kind == TControlKind::Radio) return RadioKey(*focused, key);
   return {};
+}
+
+TInputResult TFormInput::KeyUp(unsigned key) {
+  dom::TElement* focused = FState.Focused();
+  if (key != VK_SPACE || !focused || FPressed != focused) return {};
+  FPressed = nullptr;
+  FState.Find(*focused)->Pressed = false;
+  return Activate(*focused, 0, 0);
 }
 
 TInputResult TFormInput::FieldKey(dom::TElement& field, TControlState& state, unsigned key, TModifiers modifiers) {

@@ -46,8 +46,10 @@ public:
   // With the button held: a drag selecting text in the field it started in.
   TInputResult MouseMove(float x, float y);
   TInputResult MouseUp(const dom::TElement* target, float x, float y);
-  // A key pressed with the focus on a control (virtual-key codes), and the characters typed.
+  // A key pressed and let go with the focus on a control (virtual-key codes), and the
+  // characters typed. Space presses a button or box while held and clicks it when let go.
   TInputResult KeyDown(unsigned key, TModifiers modifiers);
+  TInputResult KeyUp(unsigned key);
   TInputResult Character(wchar_t character);
 
 private:
@@ -71,7 +73,7 @@ private:
   TClipboard& FClipboard;
   TResolve FResolve;
   dom::TElement* FDragField = nullptr;   // the field a mouse drag selects in
-  dom::TElement* FPressed = nullptr;     // the button or box the mouse went down on
+  dom::TElement* FPressed = nullptr;     // the button or box the mouse or the space bar went down on
 };
 
 }  // namespace forms

@@ -9,6 +9,14 @@ TEST(Controls, CheckboxesToggleByClickAndSpace) {
   EXPECT_TRUE(page.Checked(L"#c"));
   page.Key(VK_SPACE);
   EXPECT_FALSE(page.Checked(L"#c"));
+  // Space held down repeats its key but clicks once, when let go.
+  page.Input.KeyDown(VK_SPACE, {});
+  page.Input.KeyDown(VK_SPACE, {});
+  EXPECT_FALSE(page.Checked(L"#c"));
+  EXPECT_TRUE(page.State.Find(page.Element(L"#c"))->Pressed);
+  page.Input.KeyUp(VK_SPACE);
+  EXPECT_TRUE(page.Checked(L"#c"));
+  page.Key(VK_SPACE);
   // Let go somewhere else: no click.
   page.Input.MouseDown(&page.Element(L"#c"), page.Box(L"#c").Frame.X + 2, page.Box(L"#c").Frame.Y + 2, {});
   EXPECT_TRUE(page.State.Find(page.Element(L"#c"))->Pressed);

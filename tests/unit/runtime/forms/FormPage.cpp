@@ -46,7 +46,12 @@ forms::TInputResult TFormPage::Click(std::wstring_view selector, forms::TModifie
   return ClickAt(selector, frame.Width / 2, frame.Height / 2, modifiers);
 }
 
-forms::TInputResult TFormPage::Key(unsigned key, forms::TModifiers modifiers) { return Input.KeyDown(key, modifiers); }
+forms::TInputResult TFormPage::Key(unsigned key, forms::TModifiers modifiers) {
+  forms::TInputResult down = Input.KeyDown(key, modifiers);
+  forms::TInputResult up = Input.KeyUp(key);
+  if (!down.Navigation) down.Navigation = up.Navigation;
+  return down;
+}
 
 void TFormPage::Type(std::wstring_view text) {
   for (wchar_t c : text) Input.Character(c);

@@ -34,6 +34,7 @@ public:
   // A click in the middle of the element's first box (or at x, y from its top left).
   forms::TInputResult Click(std::wstring_view selector, forms::TModifiers modifiers = {});
   forms::TInputResult ClickAt(std::wstring_view selector, float x, float y, forms::TModifiers modifiers = {});
+  // A key pressed and let go.
   forms::TInputResult Key(unsigned key, forms::TModifiers modifiers = {});
   void Type(std::wstring_view text);
   // Focuses the element as the page would.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "FormPage.h"
+#include "runtime/forms/FieldText.h"
 #include "runtime/paint/Painter.h"
 
 namespace {
@@ -81,6 +82,22 @@ TEST(FormPainter, AFieldScrollsToKeepTheCaretInView) {
   page.Key(VK_HOME);
   EXPECT_EQ(caretX(), content.X);
   EXPECT_EQ(page.State.Find(page.Element(L"#t"))->ScrollX, 0);
+}
+
+TEST(FormPainter, ATextareaScrollsDownToItsCaretLine) {
+  TFormPage page(LR"(<textarea id=a rows=2></textarea>)");
+  page.Click(L"#a");
+  page.Type(L"first");
+  for (int i = 0; i < 4; ++i) page.Key(VK_RETURN);
+  page.Type(L"last");
+  const forms::TControlState& state = *page.State.Find(page.Element(L"#a"));
+  EXPECT_GT(state.ScrollY, 0);
+  const forms::TFieldText text(page.Box(L"#a"), state, page.Measure);
+  const float top = text.Lines()[text.LineOf(state.Edit.Caret)].Top;
+  EXPECT_GE(top, text.Content().Y);
+  EXPECT_LE(top + text.LineHeight(), text.Content().Bottom() + 0.01f);
+  page.Key(VK_HOME, kControl);
+  EXPECT_EQ(page.State.Find(page.Element(L"#a"))->ScrollY, 0);
 }
 
 TEST(FormPainter, APlaceholderShowsInAnEmptyField) {
