@@ -128,6 +128,23 @@ TInputResult TFormInput::MouseDown(const dom::TElement* target, float x, float y
   return result;
 }
 
+TInputResult TFormInput::DoubleClick(const dom::TElement* target, float x, float y) {
+  bool viaLabel = false;
+  dom::TElement* control = ControlFor(target, viaLabel);
+  TControlState* state = control && !viaLabel ? FState.Find(*control) : nullptr;
+  const layout::TBox* box = control ? BoxOf(*control) : nullptr;
+  if (!state || !box || !IsTextField(state->Kind) || IsDisabled(*control)) return MouseDown(target, x, y, {});
+  TInputResult result = MouseDown(target, x, y, {});
+  FDragField = nullptr;
+  const TFieldText text(*box, *state, FMeasure);
+  if (state->Kind == TControlKind::Password)
+    state->Edit.SelectAll();  // a password's words are not told
+  else
+    state->Edit.SelectWordAt(text.OffsetAt(x, y));
+  text.ScrollToCaret(*state);
+  return result;
+}
+
 TInputResult TFormInput::MouseMove(float x, float y) {
   TInputResult result;
   if (!FDragField) return result;

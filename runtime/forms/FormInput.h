@@ -43,6 +43,8 @@ public:
 
   // target: the deepest element under the point (null: none).
   TInputResult MouseDown(const dom::TElement* target, float x, float y, TModifiers modifiers);
+  // The second press of a double click: a field selects the word there.
+  TInputResult DoubleClick(const dom::TElement* target, float x, float y);
   // With the button held: a drag selecting text in the field it started in.
   TInputResult MouseMove(float x, float y);
   TInputResult MouseUp(const dom::TElement* target, float x, float y);

@@ -30,6 +30,19 @@ size_t TTextEdit::WordBoundary(bool forward) const {
   return at;
 }
 
+void TTextEdit::SelectWordAt(size_t offset) {
+  if (Text.empty()) return;
+  offset = Whole(Text, offset);
+  // The character after the offset decides, or the one before at the end of the text.
+  const size_t probe = offset < Text.size() ? offset : offset - 1;
+  const bool word = IsWordCharacter(Text[probe]);
+  size_t start = probe, end = probe;
+  while (start > 0 && IsWordCharacter(Text[start - 1]) == word) --start;
+  while (end < Text.size() && IsWordCharacter(Text[end]) == word) ++end;
+  Anchor = start;
+  Caret = end;
+}
+
 void TTextEdit::MoveTo(size_t offset, bool extend) {
   Caret = Whole(Text, offset);
   if (!extend) Anchor = Caret;

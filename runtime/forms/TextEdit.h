@@ -25,6 +25,8 @@ struct TTextEdit {
   // Where Ctrl+arrows go from the caret: the start of the next word (forward), or of this or
   // the previous word (backward), words being runs of letters, digits and underscores.
   size_t WordBoundary(bool forward) const;
+  // Selects the word at offset (a double click), or the run of blanks or marks there.
+  void SelectWordAt(size_t offset);
   // Replaces the selection with text (typing, pasting); the caret goes after it.
   void Insert(std::wstring_view text);
   // Backspace and Delete: the selection, else the character before or after the caret.
