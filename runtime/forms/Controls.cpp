@@ -48,6 +48,15 @@ void ForEachElement(const dom::TNode& root, TVisit visit) {
     if (n->IsElement()) visit(*const_cast<dom::TElement*>(static_cast<const dom::TElement*>(n)));
 }
 
+// The first element with that id in the document, or null.
+dom::TElement* ElementById(const dom::TDocument& document, const std::wstring& id) {
+  dom::TElement* found = nullptr;
+  ForEachElement(document, [&](dom::TElement& e) {
+    if (!found && e.Id() == id) found = &e;
+  });
+  return found;
+}
+
 }  // namespace
 
 TControlKind KindOf(const dom::TElement& element) {
@@ -87,14 +96,6 @@ bool IsListBox(const dom::TElement& select) {
   if (select.HasAttribute(L"multiple")) return true;
   const std::wstring* size = select.Attribute(L"size");
   return size && _wtoi(size->c_str()) > 1;
-}
-
-dom::TElement* ElementById(const dom::TDocument& document, const std::wstring& id) {
-  dom::TElement* found = nullptr;
-  ForEachElement(document, [&](dom::TElement& e) {
-    if (!found && e.Id() == id) found = &e;
-  });
-  return found;
 }
 
 dom::TElement* FormOf(const dom::TElement& control) {

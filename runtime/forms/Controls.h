@@ -48,7 +48,5 @@ dom::TElement* LabeledControl(const dom::TElement& label);
 std::vector<dom::TElement*> RadioGroup(const dom::TElement& radio);
 // The controls of a form, in tree order.
 std::vector<dom::TElement*> ControlsOf(const dom::TElement& form);
-// The first element with that id in the document, or null.
-dom::TElement* ElementById(const dom::TDocument& document, const std::wstring& id);
 
 }  // namespace forms
