@@ -41,6 +41,12 @@ std::wstring WithoutBreaks(TControlKind kind, const std::wstring& text) {
   return out;
 }
 
+std::vector<bool> Selection(TFormState& state, const std::vector<dom::TElement*>& options) {
+  std::vector<bool> selected;
+  for (dom::TElement* option : options) selected.push_back(state.Selected(*option));
+  return selected;
+}
+
 // The next enabled option from index in a direction (step), or index when there is none.
 int NextEnabled(const std::vector<dom::TElement*>& options, int index, int step) {
   for (int i = index + step; i >= 0 && i < static_cast<int>(options.size()); i += step)
@@ -114,9 +120,10 @@ TInputResult TFormInput::MouseDown(const dom::TElement* target, float x, float y
       const float row = FMeasure.Metrics(FMeasure.Font(layout::FontOf(*box->Style))).LineSpacing();
       const int index = static_cast<int>((y - box->ContentBox().Y) / row + state->ScrollY);
       if (index >= 0 && index < static_cast<int>(options.size()) && !IsDisabled(*options[index])) {
-        if (control->HasAttribute(L"multiple") && modifiers.Control)
+        if (control->HasAttribute(L"multiple") && modifiers.Control) {
           FState.SetSelected(*options[index], !FState.Selected(*options[index]));
-        else
+          Changed(*control);
+        } else
           Choose(*control, index);
         state->Highlighted = index;
       }
@@ -181,9 +188,12 @@ TInputResult TFormInput::Activate(dom::TElement& control, float x, float y) {
   switch (state.Kind) {
     case TControlKind::Checkbox:
       FState.SetChecked(control, !state.Checked);
+      Changed(control);
       break;
     case TControlKind::Radio:
+      if (state.Checked) break;
       FState.SetChecked(control, true);
+      Changed(control);
       break;
     case TControlKind::Image:
       if (const layout::TBox* box = BoxOf(control)) {
@@ -195,7 +205,7 @@ TInputResult TFormInput::Activate(dom::TElement& control, float x, float y) {
       if (form) return Submit(*form, &control);
       break;
     case TControlKind::Reset:
-      if (form) FState.Reset(*form);
+      if (form && (!FState.Events() || FState.Events()->Reset(*form))) FState.Reset(*form);
       break;
     default:
       break;
@@ -206,8 +216,16 @@ TInputResult TFormInput::Activate(dom::TElement& control, float x, float y) {
 TInputResult TFormInput::Submit(dom::TElement& form, dom::TElement* submitter) {
   TInputResult result;
   result.Handled = result.Repaint = true;
+  if (FState.Events() && !FState.Events()->Submit(form, submitter)) return result;
   result.Navigation = Submission(FState, form, submitter, FResolve);
   return result;
+}
+
+void TFormInput::Changed(dom::TElement& control) {
+  if (TFormEvents* events = FState.Events()) {
+    events->Input(control);
+    events->Change(control);
+  }
 }
 
 // Enter in a field presses the form's default button, its first submit button; a form without
@@ -339,6 +357,7 @@ TInputResult TFormInput::Edited(dom::TElement& field, TControlState& state, bool
   TInputResult result;
   result.Handled = result.Repaint = true;
   if (changed) state.DirtyValue = true;
+  if (changed && FState.Events()) FState.Events()->Input(field);
   if (const layout::TBox* box = BoxOf(field)) TFieldText(*box, state, FMeasure).ScrollToCaret(state);
   return result;
 }
@@ -363,7 +382,9 @@ TInputResult TFormInput::Choose(dom::TElement& select, int index) {
   TControlState& state = *FState.Find(select);
   const std::vector<dom::TElement*> options = OptionsOf(select);
   if (index < 0 || index >= static_cast<int>(options.size()) || IsDisabled(*options[index])) return result;
-  if (FState.SelectedIndex(select) != index || select.HasAttribute(L"multiple")) FState.SetSelectedIndex(select, index);
+  const std::vector<bool> before = Selection(FState, options);
+  FState.SetSelectedIndex(select, index);
+  if (Selection(FState, options) != before) Changed(select);
   state.Highlighted = index;
   const layout::TBox* box = IsListBox(select) ? BoxOf(select) : nullptr;
   if (box) {  // the list box scrolls to show the row chosen
@@ -433,6 +454,7 @@ TInputResult TFormInput::SelectKey(dom::TElement& select, TControlState& state, 
   }
   if (key == VK_SPACE && select.HasAttribute(L"multiple") && current >= 0) {
     FState.SetSelected(*options[current], !FState.Selected(*options[current]));
+    Changed(select);
     return result;
   }
   if (std::optional<int> to = target(); to && *to >= 0 && *to <= last) return Choose(select, *to);
@@ -453,6 +475,7 @@ TInputResult TFormInput::RadioKey(dom::TElement& radio, unsigned key) {
   result.Focus = next;
   FState.SetFocus(next);
   FState.SetChecked(*next, true);
+  Changed(*next);
   return result;
 }
 

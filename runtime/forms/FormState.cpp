@@ -1,5 +1,7 @@
 #include "runtime/forms/FormState.h"
 
+#include <utility>
+
 namespace forms {
 
 namespace {
@@ -189,12 +191,16 @@ void TFormState::AttributeChanged(dom::TElement& element, std::wstring_view name
 
 void TFormState::SetFocus(dom::TElement* element) {
   if (element == FFocused) return;
-  if (FFocused) {
-    if (TControlState* s = Find(*FFocused)) s->Open = s->Pressed = false;
-    FFocused->SetState(dom::StateFocus, false);
+  if (dom::TElement* left = std::exchange(FFocused, element)) {
+    left->SetState(dom::StateFocus, false);
+    if (TControlState* s = Find(*left)) {
+      s->Open = s->Pressed = false;
+      if (FEvents && IsTextField(s->Kind) && s->Edit.Text != s->FocusValue) FEvents->Change(*left);
+    }
   }
-  FFocused = element;
-  if (FFocused) FFocused->SetState(dom::StateFocus, true);
+  if (!FFocused) return;
+  FFocused->SetState(dom::StateFocus, true);
+  if (TControlState* s = Find(*FFocused); s && IsTextField(s->Kind)) s->FocusValue = s->Edit.Text;
 }
 
 }  // namespace forms

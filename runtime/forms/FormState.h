@@ -11,6 +11,7 @@
 
 #include "runtime/dom/Node.h"
 #include "runtime/forms/Controls.h"
+#include "runtime/forms/FormEvents.h"
 #include "runtime/forms/TextEdit.h"
 
 namespace forms {
@@ -26,6 +27,7 @@ struct TControlState {
   int Highlighted = -1;      // a select: the option the keyboard is on in the list
   bool Pressed = false;      // a button or box held down by the mouse or the space bar
   float ClickX = 0, ClickY = 0;  // input type=image: where it was clicked, from its top left
+  std::wstring FocusValue;   // a text field's value when it took the focus: changed when it leaves
 };
 
 class TFormState {
@@ -64,8 +66,13 @@ public:
   void AttributeChanged(dom::TElement& element, std::wstring_view name);
 
   dom::TElement* Focused() const { return FFocused; }
-  // Moves the focus state bit (null: nobody).
+  // Moves the focus state bit (null: nobody); a field left with another value than it had
+  // when it took the focus is changed.
   void SetFocus(dom::TElement* element);
+
+  // Who is told of the reader's changes (the page's scripts); null for nobody.
+  void SetEvents(TFormEvents* events) { FEvents = events; }
+  TFormEvents* Events() const { return FEvents; }
 
 private:
   TControlState& Make(dom::TElement& element);
@@ -78,6 +85,7 @@ private:
   dom::TDocument& FDocument;
   std::unordered_map<const dom::TElement*, TControlState> FStates;
   dom::TElement* FFocused = nullptr;
+  TFormEvents* FEvents = nullptr;
 };
 
 }  // namespace forms
