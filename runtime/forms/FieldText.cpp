@@ -71,7 +71,10 @@ size_t TFieldText::OffsetAt(float x, float y) const {
   size_t low = line.Start, high = line.End;
   while (low < high) {
     const size_t middle = low + (high - low) / 2;
-    if (XOf(middle) < x) low = middle + 1; else high = middle;
+    if (XOf(middle) < x)
+      low = middle + 1;
+    else
+      high = middle;
   }
   if (low > line.Start && x - XOf(low - 1) < XOf(low) - x) --low;
   return low;

@@ -123,8 +123,9 @@ TInputResult TFormInput::MouseDown(const dom::TElement* target, float x, float y
         if (control->HasAttribute(L"multiple") && modifiers.Control) {
           FState.SetSelected(*options[index], !FState.Selected(*options[index]));
           Changed(*control);
-        } else
+        } else {
           Choose(*control, index);
+        }
         state->Highlighted = index;
       }
     }
@@ -323,7 +324,10 @@ TInputResult TFormInput::FieldKey(dom::TElement& field, TControlState& state, un
       if (!writable) return Edited(field, state, false);
       if (modifiers.Control && !edit.HasSelection())  // a word at a time
         edit.MoveTo(secret ? (key == VK_BACK ? 0 : edit.Text.size()) : edit.WordBoundary(key == VK_DELETE), true);
-      if (key == VK_BACK) edit.DeleteBackward(); else edit.DeleteForward();
+      if (key == VK_BACK)
+        edit.DeleteBackward();
+      else
+        edit.DeleteForward();
       return Edited(field, state, true);
     case VK_RETURN:
       if (!area) return ImplicitSubmit(field);

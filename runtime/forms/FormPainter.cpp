@@ -104,7 +104,7 @@ void TFormPainter::FieldText(const layout::TBox& box, const TControlState& state
   const TTextEdit& edit = state.Edit;
   const size_t from = focused ? edit.SelectionStart() : 0, to = focused ? edit.SelectionEnd() : 0;
   for (const TFieldText::TLine& line : text.Lines()) {
-    if (line.Top + text.LineHeight() < content.Y - text.LineHeight() || line.Top > content.Bottom()) continue;
+    if (line.Top + text.LineHeight() < content.Y || line.Top > content.Bottom()) continue;  // scrolled out of view
     const float baseline = line.Top + text.Ascent();
     // The line in up to three runs: before the selection, in it (light on the highlight), after it.
     const size_t cuts[] = {line.Start, std::clamp(from, line.Start, line.End), std::clamp(to, line.Start, line.End), line.End};
