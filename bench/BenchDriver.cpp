@@ -258,10 +258,13 @@ void MeasureRoundTrips(const Subject& viewer, const Subject& floor, const std::w
 }
 
 // OpenHelpPage with a 200 KB page: the call, the address in the status line, the first paint
-// of the new page; then the private bytes of the viewer showing it, and of the floor.
-void MeasurePageOpen(const Subject& viewer, const Subject& floor, const std::wstring& base) {
+// of the new page; then the private bytes of the viewer showing it, and of the floor; then
+// the same page opened a second time, which the runtime shows from its memory.
+void MeasurePageOpen(const Subject& viewer, const Subject& floor, const std::wstring& base,
+                     const TestHttpServer& server) {
   std::vector<double> toAddress, toPaint, viewerPrivate, floorPrivate, viewerResident,
-      floorResident;
+      floorResident, revisit;
+  bool fetchedAgain = false;
   for (int run = 0; run <= Runs; ++run) {
     Instance instance(viewer, base);
     if (instance.WaitForStatus(base) < 0 || instance.Object() == nullptr) continue;
@@ -284,6 +287,13 @@ void MeasurePageOpen(const Subject& viewer, const Subject& floor, const std::wst
     Sleep(300);  // let the page settle before its memory is read
     viewerPrivate.push_back(instance.PrivateMegabytes());
     viewerResident.push_back(instance.WorkingSetMegabytes());
+    const size_t asked = server.Requests().size();
+    const INT_PTR paintsShown = reinterpret_cast<INT_PTR>(GetPropW(view, L"TamsaPaintCount"));
+    const double again = Now();
+    CallMethod(instance.Object(), OpenHelpPageId, std::wstring(L"big"));
+    if (!Poll([&] { return reinterpret_cast<INT_PTR>(GetPropW(view, L"TamsaPaintCount")) > paintsShown; })) continue;
+    revisit.push_back((Now() - again) * 1000);
+    fetchedAgain = fetchedAgain || server.Requests().size() != asked;
   }
   for (int run = 0; run < Runs; ++run) {
     Instance instance(floor, base);
@@ -293,6 +303,8 @@ void MeasurePageOpen(const Subject& viewer, const Subject& floor, const std::wst
   }
   Add("page_open_ms", "ms", toPaint);
   Add("page_open_address_ms", "ms", toAddress);
+  if (fetchedAgain) NotMeasured.push_back("revisit_ms: the page was fetched again, not shown from memory");
+  else Add("revisit_ms", "ms", revisit);
   Add("private_mb", "MB", viewerPrivate, "<= 30");
   Add("floor_private_mb", "MB", floorPrivate);
   Add("working_set_mb", "MB", viewerResident);
@@ -395,15 +407,16 @@ int main() {
     server.Serve("/help/", small);
     TestHttpServer::Response big;
     big.Body = Page(200 * 1024, "Big topic");
+    big.Headers = {{"Cache-Control", "max-age=3600"}};
     server.Serve("/help/index.html?big.htm", big);
 
     MeasureCheckUrl();
     MeasureStartup(viewer, floor, base, withRuntime);
     MeasureRoundTrips(viewer, floor, base, withRuntime);
     if (withRuntime) {
-      MeasurePageOpen(viewer, floor, base);
+      MeasurePageOpen(viewer, floor, base, server);
     } else {
-      for (const char* key : {"startup_to_address_ratio", "page_open_ms", "private_mb"})
+      for (const char* key : {"startup_to_address_ratio", "page_open_ms", "revisit_ms", "private_mb"})
         NotMeasured.push_back(std::string(key) + ": the browser runtime is not built yet");
     }
   }

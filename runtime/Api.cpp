@@ -11,8 +11,8 @@
 #include "runtime/Frame.h"
 
 namespace {
-TBrowser* Of(tbr_browser* browser) { return static_cast<TBrowser*>(browser); }
-TFrame* Of(tbr_frame* frame) { return static_cast<TFrame*>(frame); }
+TWebBrowser* Of(tbr_browser* browser) { return static_cast<TWebBrowser*>(browser); }
+TWebFrame* Of(tbr_frame* frame) { return static_cast<TWebFrame*>(frame); }
 }  // namespace
 
 extern "C" {
@@ -59,7 +59,7 @@ tbr_browser* tbr_browser_create(HWND parent, const RECT* parent_rect, const wcha
     place.Width = parent_rect->right - parent_rect->left;
     place.Height = parent_rect->bottom - parent_rect->top;
     place.Style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_TABSTOP;
-    TBrowser* browser = TRuntime::Current().CreateBrowser(place, *client, false);
+    TWebBrowser* browser = TRuntime::Current().CreateBrowser(place, *client, false);
     if (browser && url && *url) browser->MainFrame().LoadUrl(url);
     return browser;
   }, Answer(static_cast<tbr_browser*>(nullptr)));

@@ -74,17 +74,17 @@ void CopyText(HWND owner, const std::wstring& text) {
 }
 }  // namespace
 
-TBrowser::TBrowser(const tbr_client& client, bool released) : FReleased(released) {
+TWebBrowser::TWebBrowser(const tbr_client& client, bool released) : FReleased(released) {
   memcpy(&FClient, &client, std::min<size_t>(sizeof(FClient), client.size > 0 ? client.size : 0));
   FClient.size = sizeof(FClient);
 }
 
-TBrowser::~TBrowser() {
+TWebBrowser::~TWebBrowser() {
   if (FDropTarget) FDropTarget->Detach();
 }
 
-bool TBrowser::CreateWindows(const TBrowserPlace& place) {
-  FMainFrame = std::make_shared<TFrame>(*this, nullptr, L"");
+bool TWebBrowser::CreateWindows(const TBrowserPlace& place) {
+  FMainFrame = std::make_shared<TWebFrame>(*this, nullptr, L"");
   if (!FMainFrame->CreateView(place)) return false;
   FDropTarget.Attach(new TDropTarget(*this));
   // Fails without OLE on this thread; the browser then takes no drops.
@@ -92,23 +92,23 @@ bool TBrowser::CreateWindows(const TBrowserPlace& place) {
   return true;
 }
 
-HWND TBrowser::Window() const { return FMainFrame ? FMainFrame->Window() : nullptr; }
+HWND TWebBrowser::Window() const { return FMainFrame ? FMainFrame->Window() : nullptr; }
 
-void TBrowser::StopLoad() {
+void TWebBrowser::StopLoad() {
   if (FMainFrame) FMainFrame->Stop();
 }
 
-void TBrowser::Close() {
+void TWebBrowser::Close() {
   if (HWND window = Window()) DestroyWindow(window);
 }
 
-void TBrowser::Release() {
+void TWebBrowser::Release() {
   if (FReleased) return;
   FReleased = true;
   if (FClosing) TRuntime::Current().DeleteLater(this);
 }
 
-void TBrowser::OnWindowDestroyed() {
+void TWebBrowser::OnWindowDestroyed() {
   if (FClosing) return;
   FClosing = true;
   RevokeDragDrop(Window());
@@ -116,23 +116,23 @@ void TBrowser::OnWindowDestroyed() {
   if (FReleased) TRuntime::Current().DeleteLater(this);
 }
 
-TFrame* TBrowser::FindFrame(const std::wstring& name) { return FMainFrame->Find(name); }
+TWebFrame* TWebBrowser::FindFrame(const std::wstring& name) { return FMainFrame->Find(name); }
 
-void TBrowser::GoBack() {
+void TWebBrowser::GoBack() {
   if (FHistoryIndex > 0)
     FMainFrame->Navigate(FHistory[FHistoryIndex - 1], TNavigationKind::History, FHistoryIndex - 1);
 }
 
-void TBrowser::GoForward() {
+void TWebBrowser::GoForward() {
   if (FHistoryIndex + 1 < static_cast<int>(FHistory.size()))
     FMainFrame->Navigate(FHistory[FHistoryIndex + 1], TNavigationKind::History, FHistoryIndex + 1);
 }
 
-void TBrowser::Reload() {
+void TWebBrowser::Reload() {
   if (!FMainFrame->Url().empty()) FMainFrame->Navigate(FMainFrame->Url(), TNavigationKind::Reload);
 }
 
-void TBrowser::Committed(const std::wstring& url, TNavigationKind kind, int historyIndex) {
+void TWebBrowser::Committed(const std::wstring& url, TNavigationKind kind, int historyIndex) {
   if (kind == TNavigationKind::History && historyIndex >= 0 && historyIndex < static_cast<int>(FHistory.size())) {
     FHistoryIndex = historyIndex;
   } else if (kind == TNavigationKind::Normal || FHistoryIndex < 0) {
@@ -144,7 +144,7 @@ void TBrowser::Committed(const std::wstring& url, TNavigationKind kind, int hist
   FHistory[FHistoryIndex] = url;  // a reload or a history step may have been redirected
 }
 
-bool TBrowser::AskBeforeBrowse(TFrame& frame, const std::wstring& url, bool redirect) {
+bool TWebBrowser::AskBeforeBrowse(TWebFrame& frame, const std::wstring& url, bool redirect) {
   if (FClosing) return false;
   const int cancel = FClient.on_before_browse
                          ? FClient.on_before_browse(FClient.context, this, &frame, url.c_str(), redirect ? 1 : 0)
@@ -152,17 +152,18 @@ bool TBrowser::AskBeforeBrowse(TFrame& frame, const std::wstring& url, bool redi
   return cancel == 0 && !FClosing;
 }
 
-bool TBrowser::ReportAddress(TFrame& frame, const std::wstring& url) {
-  if (FClient.on_address_change && !FClosing) FClient.on_address_change(FClient.context, this, &frame, url.c_str());
+bool TWebBrowser::ReportAddress(const std::wstring& url) {
+  if (FClient.on_address_change && !FClosing)
+    FClient.on_address_change(FClient.context, this, FMainFrame.get(), url.c_str());
   return !FClosing;
 }
 
-int TBrowser::AskDragEnter(tbr_drag_data& data, DWORD allowed) {
+int TWebBrowser::AskDragEnter(tbr_drag_data& data, DWORD allowed) {
   if (FClosing) return 1;
   return FClient.on_drag_enter ? FClient.on_drag_enter(FClient.context, this, &data, allowed) : 0;
 }
 
-void TBrowser::ShowContextMenu(TFrame& frame, POINT client, const std::wstring& linkUrl) {
+void TWebBrowser::ShowContextMenu(TWebFrame& frame, POINT client, const std::wstring& linkUrl) {
   if (FClosing) return;
   tbr_menu_model model;
   model.Items = {{CommandBack, L"&Back", FHistoryIndex > 0},
@@ -186,7 +187,7 @@ void TBrowser::ShowContextMenu(TFrame& frame, POINT client, const std::wstring& 
   if (!FClosing) RunCommand(command, linkUrl);
 }
 
-void TBrowser::RunCommand(int command, const std::wstring& linkUrl) {
+void TWebBrowser::RunCommand(int command, const std::wstring& linkUrl) {
   switch (command) {
     case CommandBack: GoBack(); break;
     case CommandForward: GoForward(); break;
@@ -196,7 +197,7 @@ void TBrowser::RunCommand(int command, const std::wstring& linkUrl) {
   }
 }
 
-void TBrowser::OpenPopup(TFrame& from, const std::wstring& url, const std::wstring& targetName) {
+void TWebBrowser::OpenPopup(TWebFrame& from, const std::wstring& url, const std::wstring& targetName) {
   auto question = std::make_shared<TPopupQuestion>();
   question->Client = FClient;
   question->Browser = this;
@@ -226,5 +227,5 @@ void TBrowser::OpenPopup(TFrame& from, const std::wstring& url, const std::wstri
   place.ExStyle = info.ex_style;
   place.Name = info.window_name ? info.window_name : L"";
   // Nobody holds a handle to a pop-up: it goes when the user closes it.
-  if (TBrowser* popup = TRuntime::Current().CreateBrowser(place, FClient, true)) popup->MainFrame().LoadUrl(url);
+  if (TWebBrowser* popup = TRuntime::Current().CreateBrowser(place, FClient, true)) popup->MainFrame().LoadUrl(url);
 }

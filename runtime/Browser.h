@@ -13,7 +13,7 @@
 #include "abi/RuntimeApi.h"
 #include "runtime/Runtime.h"
 
-class TFrame;
+class TWebFrame;
 class TDropTarget;
 
 struct tbr_browser {};
@@ -33,17 +33,17 @@ struct tbr_drag_data {
 
 enum class TNavigationKind { Normal, Reload, History };
 
-class TBrowser : public tbr_browser {
+class TWebBrowser : public tbr_browser {
 public:
   // released: nobody holds a handle (a pop-up): freed as soon as its window goes.
-  TBrowser(const tbr_client& client, bool released);
-  ~TBrowser();
-  TBrowser(const TBrowser&) = delete;
-  TBrowser& operator=(const TBrowser&) = delete;
+  TWebBrowser(const tbr_client& client, bool released);
+  ~TWebBrowser();
+  TWebBrowser(const TWebBrowser&) = delete;
+  TWebBrowser& operator=(const TWebBrowser&) = delete;
   bool CreateWindows(const TBrowserPlace& place);
 
   HWND Window() const;
-  TFrame& MainFrame() { return *FMainFrame; }
+  TWebFrame& MainFrame() { return *FMainFrame; }
   bool Closing() const { return FClosing; }
   void StopLoad();
   void Close();
@@ -51,8 +51,8 @@ public:
   // The main frame's window is gone (closed, or destroyed with its parent).
   void OnWindowDestroyed();
 
-  TFrame* FindFrame(const std::wstring& name);
-  // Frames alive in this browser's tree, the main frame's included; kept by TFrame.
+  TWebFrame* FindFrame(const std::wstring& name);
+  // Frames alive in this browser's tree, the main frame's included; kept by TWebFrame.
   int FrameCount() const { return FFrameCount; }
   void CountFrame(int change) { FFrameCount += change; }
   void GoBack();
@@ -63,19 +63,20 @@ public:
 
   // The client's events. Each answers false once the browser began closing inside it, so
   // that callers stop there.
-  bool AskBeforeBrowse(TFrame& frame, const std::wstring& url, bool redirect);
-  bool ReportAddress(TFrame& frame, const std::wstring& url);
+  bool AskBeforeBrowse(TWebFrame& frame, const std::wstring& url, bool redirect);
+  // The main frame's address changed: a committed navigation or a move within its document.
+  bool ReportAddress(const std::wstring& url);
   int AskDragEnter(tbr_drag_data& data, DWORD allowed);
-  void ShowContextMenu(TFrame& frame, POINT client, const std::wstring& linkUrl);
+  void ShowContextMenu(TWebFrame& frame, POINT client, const std::wstring& linkUrl);
   // A link for a new window: asks before-popup on a thread of its own, then opens it.
-  void OpenPopup(TFrame& from, const std::wstring& url, const std::wstring& targetName);
+  void OpenPopup(TWebFrame& from, const std::wstring& url, const std::wstring& targetName);
 
 private:
   void RunCommand(int command, const std::wstring& linkUrl);
 
   tbr_client FClient{};
   int FFrameCount = 0;  // before the frames: they count down as they go
-  std::shared_ptr<TFrame> FMainFrame;
+  std::shared_ptr<TWebFrame> FMainFrame;
   Microsoft::WRL::ComPtr<TDropTarget> FDropTarget;
   std::vector<std::wstring> FHistory;
   int FHistoryIndex = -1;

@@ -7,11 +7,11 @@
 #include <atomic>
 #include <string>
 
-class TBrowser;
+class TWebBrowser;
 
 class TDropTarget : public IDropTarget {
 public:
-  explicit TDropTarget(TBrowser& browser) : FBrowser(&browser) {}
+  explicit TDropTarget(TWebBrowser& browser) : FBrowser(&browser) {}
   // The browser is going; OLE may still hold this object for a while.
   void Detach() { FBrowser = nullptr; }
 
@@ -28,6 +28,6 @@ private:
   DWORD Chosen(DWORD allowed) const;
 
   std::atomic<ULONG> FReferences{1};
-  TBrowser* FBrowser;
+  TWebBrowser* FBrowser;
   std::wstring FUrl;  // of the drag in progress, "" when refused
 };

@@ -6,16 +6,20 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "base/Text.h"
 #include "runtime/Handles.h"
 #include "runtime/Url.h"
+#include "runtime/net/BodyDecoder.h"
+#include "runtime/net/MemoryCache.h"
+#include "runtime/net/ProxyRoutes.h"
+#include "runtime/net/SignOn.h"
 
 namespace {
 using TInternetHandle = TOwner<HINTERNET, WinHttpCloseHandle>;
 
-// Pages larger than this are shown cut off rather than exhausting the address space.
-constexpr size_t MaxBody = 64u << 20;
+constexpr size_t MaxBody = TFetcher::MaxBody;
 constexpr DWORD ReadChunk = 256u << 10;
 std::atomic<int> LiveHttpFetches{0};
 
@@ -23,6 +27,14 @@ std::wstring ErrorText(DWORD error) {
   const bool own = error >= WINHTTP_ERROR_BASE && error <= WINHTTP_ERROR_LAST;
   const std::wstring result = SystemMessage(error, own ? GetModuleHandleW(L"winhttp.dll") : nullptr);
   return result.empty() ? L"error " + std::to_wstring(error) : result;
+}
+
+TFetchResult Failure(DWORD error) {
+  TFetchResult failed;
+  failed.Failed = true;
+  failed.Error = ErrorText(error);
+  failed.ErrorCode = error;
+  return failed;
 }
 
 class THttpFetch;
@@ -34,7 +46,7 @@ class THttpFetch;
 // WinHTTP thread busy, yet a stop never waits for it.
 class TConnectionPool : public std::enable_shared_from_this<TConnectionPool> {
 public:
-  TConnectionPool(HINTERNET session, TTaskQueue& queue) : FSession(session), FQueue(&queue) {}
+  explicit TConnectionPool(TTaskQueue& queue) : FQueue(&queue) {}
   // UI thread: queues the fetch, then starts whatever the limits allow.
   void Enqueue(const std::shared_ptr<THttpFetch>& fetch, TFetchPriority priority);
   // UI thread: a fetch cancelled before its turn leaves the queue.
@@ -65,7 +77,6 @@ private:
   std::shared_ptr<THttpFetch> TakeNext();
 
   std::mutex FLock;
-  HINTERNET FSession;
   TTaskQueue* FQueue;  // null once closed
   THosts FHosts;
   int FActive = 0;    // connections in use
@@ -75,10 +86,18 @@ private:
 };
 
 namespace {
+// What a fetch brings to WinHTTP besides its address.
+struct THttpWork {
+  std::shared_ptr<TProxyRoutes> Routes;
+  std::shared_ptr<TMemoryCache> Cache;
+  std::shared_ptr<const TCacheEntry> Stored;  // to revalidate; null for a plain request
+  bool MaySignOn = false;
+};
+
 class THttpFetch : public TFetch {
 public:
-  THttpFetch(TTaskQueue& queue, TFetchDone done, std::shared_ptr<TConnectionPool> pool)
-      : TFetch(queue, std::move(done)), FPool(std::move(pool)) {
+  THttpFetch(TTaskQueue& queue, TFetchDone done, std::shared_ptr<TConnectionPool> pool, THttpWork work)
+      : TFetch(queue, std::move(done)), FPool(std::move(pool)), FWork(std::move(work)) {
     ++LiveHttpFetches;
   }
   ~THttpFetch() override {
@@ -89,8 +108,10 @@ public:
   // Splits the address; a fetch that cannot go out fails here.
   bool Prepare(const std::wstring& url);
   const std::wstring& Host() const { return FHost; }
-  // The pool's turn for this fetch: it holds one of the pool's connections from now on.
-  void Start(HINTERNET session);
+  void AllowSignOn(bool allowed) { FWork.MaySignOn = allowed; }
+  // The pool's turn for this fetch: it holds one of the pool's connections from now on. The
+  // way out is found first, off the UI thread where that may take a script's download.
+  void Start();
   void Cancel() override {
     TFetch::Cancel();
     FPool->Forget(this);
@@ -101,17 +122,29 @@ public:
                                 DWORD length);
 
 private:
+  // A thread of the pool: finds the way out for the fetch in context, then opens it on the UI thread.
+  static void CALLBACK LookUp(PTP_CALLBACK_INSTANCE, void* context) {
+    std::unique_ptr<std::shared_ptr<THttpFetch>> owned(static_cast<std::shared_ptr<THttpFetch>*>(context));
+    std::shared_ptr<THttpFetch> fetch = *owned;
+    HINTERNET session = fetch->FWork.Routes->SessionFor(fetch->FUrl);
+    fetch->Queue().Post([fetch, session] { fetch->Open(session); });
+  }
+  // UI thread: the request goes out on session.
+  void Open(HINTERNET session);
+  void Send();
   void OnStatus(DWORD status, LPVOID info, DWORD length);
   void ReadHeaders();
+  // A 401 or 407 that the user's sign-on may answer is sent again with it.
+  bool SignOn();
   std::wstring Header(DWORD query);
   // Runs the next WinHTTP step unless the request is closed; a refused step fails the fetch.
   template <typename F>
   void Step(F step) {
     std::lock_guard<std::recursive_mutex> lock(FLock);
-    if (FRequest && !step(FRequest.get())) Fail(ErrorText(GetLastError()));
+    if (FRequest && !step(FRequest.get())) Fail(GetLastError());
   }
   void Finish();
-  void Fail(const std::wstring& error);
+  void Fail(DWORD error);
   void CloseRequest() {
     std::lock_guard<std::recursive_mutex> lock(FLock);
     FRequest.reset();
@@ -125,11 +158,16 @@ private:
   }
 
   std::shared_ptr<TConnectionPool> FPool;
+  THttpWork FWork;
+  std::wstring FUrl;   // as sent: without the fragment
   std::wstring FHost;  // scheme, host and port: what the per-host limit counts
   std::wstring FHostName;
   INTERNET_PORT FPort = 0;
   std::wstring FPath;
   bool FSecure = false;
+  std::wstring FHeaders;      // sent with every attempt
+  bool FSystemDecodes = false;  // WinHTTP undoes the compression itself
+  bool FSignedOn[2] = {};       // by WINHTTP_AUTH_TARGET_*: answered once, a second refusal stands
   std::atomic<bool> FOnHost{false};
   std::atomic<bool> FInPool{false};
   // Guards FRequest against a close from the UI thread while a WinHTTP thread uses it;
@@ -139,19 +177,21 @@ private:
   TInternetHandle FRequest;
   std::shared_ptr<TFetch> FSelf;  // keeps this alive until WinHTTP closes the request
   TFetchResult FResult;
+  TCacheHeaders FCacheHeaders;
+  std::optional<TBodyDecoder> FDecoder;
   std::string FBuffer;
 };
 
 bool THttpFetch::Prepare(const std::wstring& url) {
   // The fragment stays with the browser: the server gets path and query only.
-  const std::wstring sent = url.substr(0, url.find(L'#'));
+  FUrl = url.substr(0, url.find(L'#'));
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof(parts);
   parts.dwHostNameLength = static_cast<DWORD>(-1);
   parts.dwUrlPathLength = static_cast<DWORD>(-1);
   parts.dwExtraInfoLength = static_cast<DWORD>(-1);
-  if (!WinHttpCrackUrl(sent.c_str(), static_cast<DWORD>(sent.size()), 0, &parts)) {
-    Fail(ErrorText(GetLastError()));
+  if (!WinHttpCrackUrl(FUrl.c_str(), static_cast<DWORD>(FUrl.size()), 0, &parts)) {
+    Fail(GetLastError());
     return false;
   }
   FHostName.assign(parts.lpszHostName, parts.dwHostNameLength);
@@ -164,26 +204,63 @@ bool THttpFetch::Prepare(const std::wstring& url) {
   return true;
 }
 
-void THttpFetch::Start(HINTERNET session) {
+void THttpFetch::Start() {
   FOnHost = true;
   FInPool = true;
+  FSelf = shared_from_this();
+  if (FWork.Routes->Known(FUrl)) return Open(FWork.Routes->SessionFor(FUrl));
+  // The look-up holds this fetch (and so the runtime's wait at its end) until it is done.
+  auto fetch = std::static_pointer_cast<THttpFetch>(shared_from_this());
+  auto* task = new std::shared_ptr<THttpFetch>(fetch);
+  if (!TrySubmitThreadpoolCallback(LookUp, task, nullptr)) {
+    delete task;
+    Open(FWork.Routes->Main());
+  }
+}
+
+void THttpFetch::Open(HINTERNET session) {
+  if (Cancelled()) {
+    FSelf.reset();
+    return EndRequest();
+  }
   FConnection.reset(WinHttpConnect(session, FHostName.c_str(), FPort, 0));
   if (FConnection)
     FRequest.reset(WinHttpOpenRequest(FConnection.get(), L"GET", FPath.c_str(), nullptr, WINHTTP_NO_REFERER,
                                       WINHTTP_DEFAULT_ACCEPT_TYPES, FSecure ? WINHTTP_FLAG_SECURE : 0));
   if (!FRequest) {
     // No request handle: WinHTTP will not say when it is done, so the connection goes back now.
-    Fail(ErrorText(GetLastError()));
+    Fail(GetLastError());
+    FSelf.reset();
     return EndRequest();
   }
   DWORD feature = WINHTTP_DISABLE_REDIRECTS;
   WinHttpSetOption(FRequest.get(), WINHTTP_OPTION_DISABLE_FEATURE, &feature, sizeof(feature));
+  // The user's credentials go only where SignOn decides they may.
+  DWORD policy = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
+  WinHttpSetOption(FRequest.get(), WINHTTP_OPTION_AUTOLOGON_POLICY, &policy, sizeof(policy));
+  // Certificates are checked for revocation where the system can; a failed check refuses the
+  // page as any other certificate error does.
+  if (FSecure) {
+    DWORD revocation = WINHTTP_ENABLE_SSL_REVOCATION;
+    WinHttpSetOption(FRequest.get(), WINHTTP_OPTION_ENABLE_FEATURE, &revocation, sizeof(revocation));
+  }
+  DWORD decompression = WINHTTP_DECOMPRESSION_FLAG_ALL;
+  FSystemDecodes = WinHttpSetOption(FRequest.get(), WINHTTP_OPTION_DECOMPRESSION, &decompression,
+                                    sizeof(decompression)) != FALSE;
+  if (!FSystemDecodes) FHeaders += L"Accept-Encoding: " + std::wstring(TBodyDecoder::Accepted) + L"\r\n";
+  if (FWork.Stored && !FWork.Stored->ETag.empty()) FHeaders += L"If-None-Match: " + FWork.Stored->ETag + L"\r\n";
+  if (FWork.Stored && !FWork.Stored->LastModified.empty())
+    FHeaders += L"If-Modified-Since: " + FWork.Stored->LastModified + L"\r\n";
   DWORD_PTR context = reinterpret_cast<DWORD_PTR>(this);
   WinHttpSetOption(FRequest.get(), WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof(context));
-  FSelf = shared_from_this();
+  Send();
+}
+
+void THttpFetch::Send() {
+  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(this);
   Step([&](HINTERNET request) {
-    return WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA,
-                              0, 0, context);
+    return WinHttpSendRequest(request, FHeaders.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : FHeaders.c_str(),
+                              static_cast<DWORD>(FHeaders.size()), WINHTTP_NO_REQUEST_DATA, 0, 0, context);
   });
 }
 
@@ -200,7 +277,7 @@ void CALLBACK THttpFetch::Callback(HINTERNET, DWORD_PTR context, DWORD status, L
   try {
     fetch->OnStatus(status, info, length);
   } catch (...) {
-    fetch->Fail(L"out of memory");
+    fetch->Fail(ERROR_NOT_ENOUGH_MEMORY);
   }
 }
 
@@ -223,13 +300,17 @@ void THttpFetch::OnStatus(DWORD status, LPVOID info, DWORD length) {
     }
     case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
       if (length == 0) return Finish();
-      FResult.Body.append(FBuffer.data(), length);
-      if (FResult.Body.size() >= MaxBody) return Finish();
+      if (!FDecoder->Add(FBuffer.data(), length, FResult.Body)) {
+        // An answer over the cap is refused, but a compressed one that grows past it (a
+        // decompression bomb) shows what arrived.
+        if (FDecoder->Capped() && !FDecoder->Decodes()) return Fail(ERROR_FILE_TOO_LARGE);
+        return Finish();
+      }
       Step([](HINTERNET request) { return WinHttpQueryDataAvailable(request, nullptr); });
       break;
     case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
       // Certificate errors end here too: they are never ignored.
-      Fail(ErrorText(static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError));
+      Fail(static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError);
       break;
     default:
       break;
@@ -251,27 +332,67 @@ std::wstring THttpFetch::Header(DWORD query) {
   return value;
 }
 
+bool THttpFetch::SignOn() {
+  std::lock_guard<std::recursive_mutex> lock(FLock);
+  DWORD offered = 0, first = 0, target = 0;
+  if (!FRequest || !WinHttpQueryAuthSchemes(FRequest.get(), &offered, &first, &target)) return false;
+  const DWORD scheme = SignOnScheme(offered);
+  // The proxy is the system's own: it is always answered. A server only where the zone
+  // settings allow it.
+  const bool proxy = target == WINHTTP_AUTH_TARGET_PROXY;
+  if (scheme == 0 || (!proxy && !FWork.MaySignOn) || FSignedOn[proxy]) return false;
+  FSignedOn[proxy] = true;
+  // The decision is the runtime's own (above): WinHTTP is not to narrow it further.
+  DWORD policy = WINHTTP_AUTOLOGON_SECURITY_LEVEL_LOW;
+  WinHttpSetOption(FRequest.get(), WINHTTP_OPTION_AUTOLOGON_POLICY, &policy, sizeof(policy));
+  if (!WinHttpSetCredentials(FRequest.get(), target, scheme, nullptr, nullptr, nullptr)) return false;
+  Send();
+  return true;
+}
+
 void THttpFetch::ReadHeaders() {
   const std::wstring status = Header(WINHTTP_QUERY_STATUS_CODE);
   FResult.Status = static_cast<DWORD>(wcstoul(status.c_str(), nullptr, 10));
+  if ((FResult.Status == HTTP_STATUS_DENIED || FResult.Status == HTTP_STATUS_PROXY_AUTH_REQ) && SignOn()) return;
+  FCacheHeaders.CacheControl = Header(WINHTTP_QUERY_CACHE_CONTROL);
+  FCacheHeaders.Pragma = Header(WINHTTP_QUERY_PRAGMA);
+  FCacheHeaders.Expires = Header(WINHTTP_QUERY_EXPIRES);
+  FCacheHeaders.Date = Header(WINHTTP_QUERY_DATE);
+  FCacheHeaders.LastModified = Header(WINHTTP_QUERY_LAST_MODIFIED);
+  FCacheHeaders.ETag = Header(WINHTTP_QUERY_ETAG);
+  FCacheHeaders.Age = Header(WINHTTP_QUERY_AGE);
+  FCacheHeaders.Vary = Header(WINHTTP_QUERY_VARY);
+  if (FResult.Status == HTTP_STATUS_NOT_MODIFIED && FWork.Stored) {
+    // What is kept is still good: it is shown, and fresh again for as long as the server says.
+    FWork.Cache->Refresh(FUrl, FCacheHeaders);
+    Report(FWork.Stored->Answer);
+    return CloseRequest();
+  }
   FResult.ContentType = Header(WINHTTP_QUERY_CONTENT_TYPE);
   FResult.Location = Header(WINHTTP_QUERY_LOCATION);
+  FDecoder.emplace(FSystemDecodes ? std::wstring() : Header(WINHTTP_QUERY_CONTENT_ENCODING), MaxBody);
   if (FResult.Status >= 300 && FResult.Status < 400 && !FResult.Location.empty()) return Finish();
   Step([](HINTERNET request) { return WinHttpQueryDataAvailable(request, nullptr); });
 }
 
 void THttpFetch::Finish() {
+  // A body cut off at the cap is shown, never kept as if it were the whole answer.
+  if (!FDecoder || !FDecoder->Capped()) FWork.Cache->Store(FUrl, FResult, FCacheHeaders);
   Report(std::move(FResult));
   CloseRequest();
 }
 
-void THttpFetch::Fail(const std::wstring& error) {
-  TFetchResult failed;
-  failed.Failed = true;
-  failed.Error = error;
-  Report(std::move(failed));
+void THttpFetch::Fail(DWORD error) {
+  Report(Failure(error));
   CloseRequest();
 }
+
+// An answer the cache keeps, shown without asking the server.
+class TStoredFetch : public TFetch {
+public:
+  TStoredFetch(TTaskQueue& queue, TFetchDone done) : TFetch(queue, std::move(done)) {}
+  void Start(const TFetchResult& answer) { Report(answer); }
+};
 
 class TLocalFetch : public TFetch {
 public:
@@ -288,23 +409,16 @@ void TLocalFetch::Start(const std::wstring& url, bool blank) {
   }
   wchar_t path[MAX_PATH * 4] = L"";
   DWORD length = MAX_PATH * 4;
-  if (FAILED(PathCreateFromUrlW(url.c_str(), path, &length, 0))) {
-    result.Failed = true;
-    result.Error = ErrorText(ERROR_BAD_PATHNAME);
-    return Report(std::move(result));
-  }
+  if (FAILED(PathCreateFromUrlW(url.c_str(), path, &length, 0))) return Report(Failure(ERROR_BAD_PATHNAME));
   TFileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, 0, nullptr));
-  if (!file) {
-    result.Failed = true;
-    result.Error = ErrorText(GetLastError());
-    return Report(std::move(result));
-  }
+  if (!file) return Report(Failure(GetLastError()));
   char buffer[64 * 1024];
   DWORD read = 0;
-  while (result.Body.size() < MaxBody && ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) &&
+  while (result.Body.size() <= TFetcher::MaxBody && ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) &&
          read > 0)
     result.Body.append(buffer, read);
+  if (result.Body.size() > TFetcher::MaxBody) return Report(Failure(ERROR_FILE_TOO_LARGE));
   // The system's type for the file name; unknown names are sniffed as HTML.
   TTaskMemory mime;
   if (SUCCEEDED(FindMimeFromData(nullptr, path, nullptr, 0, nullptr, FMFD_URLASFILENAME, mime.put(), 0)) &&
@@ -315,6 +429,23 @@ void TLocalFetch::Start(const std::wstring& url, bool blank) {
 }  // namespace
 
 int LiveHttpFetchCount() { return LiveHttpFetches; }
+
+bool IsSecureChannelError(DWORD errorCode) {
+  switch (errorCode) {
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
+    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+      return true;
+    default:
+      return false;
+  }
+}
 
 void TFetch::Report(TFetchResult result) {
   if (FCancelled || FReported.exchange(true)) return;
@@ -413,19 +544,32 @@ std::shared_ptr<THttpFetch> TConnectionPool::TakeNext() {
 
 void TConnectionPool::StartWaiting() {
   // WinHTTP is called without the lock held: it may call back into the pool on this thread.
-  while (std::shared_ptr<THttpFetch> fetch = TakeNext()) fetch->Start(FSession);
+  while (std::shared_ptr<THttpFetch> fetch = TakeNext()) fetch->Start();
 }
 
-TFetcher::TFetcher(HINTERNET session, TTaskQueue& queue)
-    : FQueue(queue), FPool(std::make_shared<TConnectionPool>(session, queue)) {}
+TFetcher::TFetcher(THttpSession& session, TTaskQueue& queue)
+    : FQueue(queue), FRoutes(session.Routes()), FCache(std::make_shared<TMemoryCache>()),
+      FPool(std::make_shared<TConnectionPool>(queue)) {}
 
 TFetcher::~TFetcher() { FPool->Close(); }
 
-std::shared_ptr<TFetch> TFetcher::Fetch(const std::wstring& url, TFetchPriority priority, TFetchDone done) {
+std::shared_ptr<TFetch> TFetcher::Fetch(const std::wstring& url, TFetchPriority priority, TFetchDone done,
+                                        TCacheUse cache) {
   const std::wstring scheme = UrlScheme(url);
   if (scheme == L"http" || scheme == L"https") {
-    auto fetch = std::make_shared<THttpFetch>(FQueue, std::move(done), FPool);
-    if (fetch->Prepare(url)) FPool->Enqueue(fetch, priority);
+    std::shared_ptr<const TCacheEntry> stored = FCache->Find(url);
+    if (stored && cache != TCacheUse::Reload && (cache == TCacheUse::History || stored->Fresh())) {
+      auto fetch = std::make_shared<TStoredFetch>(FQueue, std::move(done));
+      fetch->Start(stored->Answer);
+      return fetch;
+    }
+    THttpWork work{FRoutes, FCache, stored && stored->Revalidatable() ? stored : nullptr, false};
+    auto fetch = std::make_shared<THttpFetch>(FQueue, std::move(done), FPool, work);
+    if (fetch->Prepare(url)) {
+      // Asked here, on the UI thread, where the zone settings can be read.
+      fetch->AllowSignOn(MaySignOn(fetch->Host(), url));
+      FPool->Enqueue(fetch, priority);
+    }
     return fetch;
   }
   if (scheme == L"file" || url == L"about:blank") {
@@ -436,16 +580,15 @@ std::shared_ptr<TFetch> TFetcher::Fetch(const std::wstring& url, TFetchPriority 
   return nullptr;
 }
 
-THttpSession::THttpSession(const std::wstring& userAgent)
-    : FSession(WinHttpOpen(userAgent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                           WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC)) {
-  if (!FSession) return;
-  // Name resolution, connection, sending, answer: a server that never answers is given up.
-  WinHttpSetTimeouts(FSession, 10000, 10000, 30000, 30000);
-  WinHttpSetStatusCallback(FSession, THttpFetch::Callback,
-                           WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES, 0);
+bool TFetcher::MaySignOn(const std::wstring& host, const std::wstring& url) {
+  auto known = FSignOnHosts.find(host);
+  if (known == FSignOnHosts.end()) known = FSignOnHosts.emplace(host, MaySignOnTo(url)).first;
+  return known->second;
 }
 
-THttpSession::~THttpSession() {
-  if (FSession) WinHttpCloseHandle(FSession);
-}
+THttpSession::THttpSession(const std::wstring& userAgent)
+    : FRoutes(std::make_shared<TProxyRoutes>(userAgent, THttpFetch::Callback)) {}
+
+THttpSession::~THttpSession() = default;
+
+HINTERNET THttpSession::get() const { return FRoutes->Main(); }

@@ -1,14 +1,16 @@
 // Fetching one address: http and https with WinHTTP's asynchronous mode on WinHTTP's own
-// threads, through a pool that rations connections; file addresses and about:blank are read
-// at once. Each fetch reports at most once, always later on the UI thread, and never after
-// Cancel. Redirects are reported (status and Location), not followed: the frame asks about
-// each hop itself.
+// threads, through a pool that rations connections, the user's proxy settings, an in-memory
+// cache and compressed answers decoded; file addresses and about:blank are read at once. Each
+// fetch reports at most once, always later on the UI thread, and never after Cancel.
+// Redirects are reported (status and Location), not followed: the frame asks about each hop
+// itself.
 #pragma once
 #include <windows.h>
 #include <winhttp.h>
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -17,6 +19,7 @@
 struct TFetchResult {
   bool Failed = false;
   std::wstring Error;        // why it failed
+  DWORD ErrorCode = 0;       // the system's code for it: WinHTTP's, or Win32's for local files
   DWORD Status = 0;          // HTTP status; 200 for local addresses
   std::wstring ContentType;  // "" : the document is sniffed as HTML
   std::wstring Location;     // of a 3xx answer
@@ -24,6 +27,11 @@ struct TFetchResult {
 };
 
 using TFetchDone = std::function<void(TFetchResult&)>;
+
+// Whether a fetch failed for want of a secure connection: a certificate the system does not
+// trust, that does not fit the host, has expired or was revoked, or a TLS negotiation that
+// failed. Such a page is refused; nothing lets the user past it.
+bool IsSecureChannelError(DWORD errorCode);
 
 // Start on the UI thread; Cancel on the UI thread; the rest runs where WinHTTP calls back.
 class TFetch : public std::enable_shared_from_this<TFetch> {
@@ -35,6 +43,7 @@ public:
   bool Cancelled() const { return FCancelled; }
 
 protected:
+  TTaskQueue& Queue() const { return FQueue; }
   // The queue outlives every fetch: the runtime waits for WinHTTP to let go before it ends.
   TFetch(TTaskQueue& queue, TFetchDone done) : FQueue(queue), FDone(std::move(done)) {}
   // Hands the result to the UI thread, the first time only.
@@ -51,7 +60,15 @@ private:
 // scripts), which a page has many more of.
 enum class TFetchPriority { Navigation, Subresource };
 
+// How the in-memory cache serves a fetch: by the HTTP caching rules; for history navigation
+// (Back, Forward) with whatever it keeps, however old, as browsers show such pages; for a
+// reload asking the server again (a conditional request where the answer kept allows it).
+enum class TCacheUse { Normal, History, Reload };
+
 class TConnectionPool;
+class TMemoryCache;
+class THttpSession;
+class TProxyRoutes;
 
 // The runtime's fetcher. A page cannot make it open connections (and so WinHTTP threads)
 // without bound: at most MaxPerHost at a time to one host and MaxInAll in all; the others
@@ -59,38 +76,51 @@ class TConnectionPool;
 // no other host. UI thread only.
 class TFetcher {
 public:
+  // A larger answer fails (ERROR_FILE_TOO_LARGE) rather than exhaust the address space; a
+  // compressed one is cut off there once decoded.
+  static constexpr size_t MaxBody = 64u << 20;
   static constexpr int MaxPerHost = 6;
   static constexpr int MaxInAll = 16;
   // A cancelled fetch gives its connection back at once, though WinHTTP may keep the request
   // (and a thread) while a server holds it open; with this many such, nothing new starts.
   static constexpr int MaxClosing = 16;
 
-  TFetcher(HINTERNET session, TTaskQueue& queue);
+  TFetcher(THttpSession& session, TTaskQueue& queue);
   ~TFetcher();  // starts nothing more; what WinHTTP holds ends on its own
   TFetcher(const TFetcher&) = delete;
   TFetcher& operator=(const TFetcher&) = delete;
 
   // Null for an address the runtime cannot fetch (a scheme it does not know).
-  std::shared_ptr<TFetch> Fetch(const std::wstring& url, TFetchPriority priority, TFetchDone done);
+  std::shared_ptr<TFetch> Fetch(const std::wstring& url, TFetchPriority priority, TFetchDone done,
+                                TCacheUse cache = TCacheUse::Normal);
 
 private:
+  // Whether the server of url may get the user's Windows sign-on; asked once a host.
+  bool MaySignOn(const std::wstring& host, const std::wstring& url);
+
   TTaskQueue& FQueue;
+  std::shared_ptr<TProxyRoutes> FRoutes;
+  std::shared_ptr<TMemoryCache> FCache;
   std::shared_ptr<TConnectionPool> FPool;
+  std::map<std::wstring, bool> FSignOnHosts;
 };
 
 // HTTP fetches WinHTTP still holds: its threads call into this module until it lets go.
 int LiveHttpFetchCount();
 
-// The process's WinHTTP session: asynchronous, cookies in memory only, bounded waits. Opened
-// and closed on the UI thread; WinHTTP's threads call back through it.
+// The process's WinHTTP sessions, one for each way out the user's proxy settings name:
+// asynchronous, cookies in memory only, bounded waits. Opened and closed on the UI thread;
+// WinHTTP's threads call back through them.
 class THttpSession {
 public:
   explicit THttpSession(const std::wstring& userAgent);
   ~THttpSession();
   THttpSession(const THttpSession&) = delete;
   THttpSession& operator=(const THttpSession&) = delete;
-  HINTERNET get() const { return FSession; }
+  HINTERNET get() const;
+  // Shared with the proxy look-ups under way, which may outlive this.
+  const std::shared_ptr<TProxyRoutes>& Routes() const { return FRoutes; }
 
 private:
-  HINTERNET FSession;
+  std::shared_ptr<TProxyRoutes> FRoutes;
 };

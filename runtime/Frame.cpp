@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/Text.h"
+#include "runtime/ErrorPage.h"
 #include "runtime/Handles.h"
 #include "runtime/Url.h"
 
@@ -17,28 +18,6 @@ constexpr int MaxFrameDepth = 16;      // inner frames nested below the main fra
 constexpr UINT_PTR RefreshTimer = 1;
 constexpr int LineStep = 40;
 const wchar_t* const PaintCountProperty = L"TamsaPaintCount";
-
-// The media type without parameters, lower-cased.
-std::wstring MediaType(const std::wstring& contentType) {
-  std::wstring type = LowerCase(contentType.substr(0, contentType.find(L';')));
-  const size_t first = type.find_first_not_of(L" \t");
-  if (first == std::wstring::npos) return {};
-  return type.substr(first, type.find_last_not_of(L" \t") - first + 1);
-}
-
-std::string Escaped(const std::wstring& text) {
-  std::string result;
-  for (char c : WideToUtf8(text)) {
-    switch (c) {
-      case '<': result += "&lt;"; break;
-      case '>': result += "&gt;"; break;
-      case '&': result += "&amp;"; break;
-      case '"': result += "&quot;"; break;
-      default: result += c;
-    }
-  }
-  return result;
-}
 
 // Changes the vertical scroll bar only where it differs from what is wanted: each change
 // redraws it, which costs much under many sibling frames.
@@ -55,40 +34,64 @@ void UpdateScrollBar(HWND window, const SCROLLINFO& wanted) {
 
 std::wstring WithoutFragment(const std::wstring& url) { return url.substr(0, url.find(L'#')); }
 
-// A short page of the runtime's own for what it cannot show.
-std::unique_ptr<THtmlDocument> RuntimePage(const std::wstring& heading, const std::wstring& url,
-                                           const std::wstring& detail) {
-  const std::string page = "<html><head><title>" + Escaped(heading) + "</title></head><body><h1>" +
-                           Escaped(heading) + "</h1><p>" + Escaped(url) + "</p><p>" + Escaped(detail) +
-                           "</p></body></html>";
-  return THtmlDocument::Parse(page, L"text/html; charset=utf-8");
+// A sub-resource fetch of a page: dropping it cancels the fetch.
+class TSubresourceRequest : public page::TRequest {
+public:
+  explicit TSubresourceRequest(std::shared_ptr<TFetch> fetch) : FFetch(std::move(fetch)) {}
+  ~TSubresourceRequest() override { FFetch->Cancel(); }
+
+private:
+  std::shared_ptr<TFetch> FFetch;
+};
+
+// Pages fetch their style sheets and images through the runtime's fetcher, after the
+// navigations waiting for a connection. They are not navigations: nobody is asked about them.
+class TSubresourceLoader : public page::TResourceLoader {
+public:
+  std::unique_ptr<page::TRequest> Load(const std::wstring& url, std::function<void(page::TFetched&)> done) override {
+    auto fetch = TRuntime::Current().Fetcher().Fetch(url, TFetchPriority::Subresource,
+                                                     [done = std::move(done)](TFetchResult& result) {
+      page::TFetched fetched;
+      const bool redirect = result.Status >= 300 && result.Status < 400 && !result.Location.empty();
+      fetched.Failed = result.Failed || (!redirect && (result.Status < 200 || result.Status >= 300));
+      if (redirect) fetched.Location = result.Location;
+      fetched.Body = std::move(result.Body);
+      done(fetched);
+    });
+    return fetch ? std::make_unique<TSubresourceRequest>(std::move(fetch)) : nullptr;
+  }
+};
+
+TSubresourceLoader& SubresourceLoader() {
+  static TSubresourceLoader loader;
+  return loader;
 }
 }  // namespace
 
-TFrame::TFrame(TBrowser& browser, TFrame* parent, std::wstring name)
+TWebFrame::TWebFrame(TWebBrowser& browser, TWebFrame* parent, std::wstring name)
     : FBrowser(browser), FParent(parent), FName(std::move(name)), FDepth(parent ? parent->FDepth + 1 : 0) {
   FBrowser.CountFrame(+1);
 }
 
-TFrame::~TFrame() {
+TWebFrame::~TWebFrame() {
   CancelPending();
   if (FWindow) DestroyWindow(FWindow);
   FBrowser.CountFrame(-1);
 }
 
-bool TFrame::CreateView(const TBrowserPlace& place) {
+bool TWebFrame::CreateView(const TBrowserPlace& place) {
   CreateWindowExW(place.ExStyle, TRuntime::ViewClass, place.Name.c_str(), place.Style, place.X, place.Y,
                   place.Width, place.Height, place.Parent, nullptr, TRuntime::Module(), this);
   return FWindow != nullptr;
 }
 
-LRESULT CALLBACK TFrame::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK TWebFrame::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
-    auto* frame = static_cast<TFrame*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    auto* frame = static_cast<TWebFrame*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     frame->FWindow = window;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(frame));
   }
-  auto* frame = reinterpret_cast<TFrame*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* frame = reinterpret_cast<TWebFrame*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!frame || frame->FWindow != window) return DefWindowProcW(window, message, wParam, lParam);
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
@@ -104,28 +107,35 @@ LRESULT CALLBACK TFrame::WindowProc(HWND window, UINT message, WPARAM wParam, LP
   }
 }
 
-void TFrame::LoadUrl(const std::wstring& url) {
-  std::weak_ptr<TFrame> weak = weak_from_this();
+void TWebFrame::LoadUrl(const std::wstring& url) {
+  std::weak_ptr<TWebFrame> weak = weak_from_this();
   TRuntime::Current().Queue().Post([weak, url, ticket = FLoadTicket] {
     auto frame = weak.lock();
     if (frame && frame->FLoadTicket == ticket && !frame->FBrowser.Closing()) frame->Navigate(url);
   });
 }
 
-void TFrame::Navigate(const std::wstring& url, TNavigationKind kind, int historyIndex) {
+void TWebFrame::Navigate(const std::wstring& url, TNavigationKind kind, int historyIndex) {
   std::wstring canonical;
   if (!CanonicalUrl(url, canonical)) return;
   if (!FBrowser.AskBeforeBrowse(*this, canonical, false)) return;
   CancelPending();
+  if (SameDocument(canonical, kind)) {
+    FUrl = canonical;
+    ScrollToFragment();
+    AddressChanged(kind, historyIndex);
+    return;
+  }
   FPending.Id = ++FNextId;
   FPending.Url = canonical;
+  FPending.Asked = canonical;
   FPending.Kind = kind;
   FPending.HistoryIndex = historyIndex;
   Fetch();
 }
 
-void TFrame::Fetch() {
-  std::weak_ptr<TFrame> weak = weak_from_this();
+void TWebFrame::Fetch() {
+  std::weak_ptr<TWebFrame> weak = weak_from_this();
   FPending.Fetch = TRuntime::Current().Fetcher().Fetch(FPending.Url, TFetchPriority::Navigation,
                                                        [weak, id = FPending.Id](TFetchResult& result) {
     if (auto frame = weak.lock()) frame->OnResponse(id, result);
@@ -134,27 +144,28 @@ void TFrame::Fetch() {
   if (!FPending.Fetch) FPending = {};
 }
 
-void TFrame::CancelPending() {
+void TWebFrame::CancelPending() {
   if (FPending.Fetch) FPending.Fetch->Cancel();
   FPending = {};
 }
 
-void TFrame::Stop() {
+void TWebFrame::Stop() {
   ++FLoadTicket;
   CancelPending();
+  if (FDocument) FDocument->LoadResources(nullptr, nullptr);  // what is under way may still land
   if (FWindow) KillTimer(FWindow, RefreshTimer);
   for (auto& child : FChildren)
     if (child) child->Stop();
 }
 
-TFrame* TFrame::Find(const std::wstring& name) {
+TWebFrame* TWebFrame::Find(const std::wstring& name) {
   if (!name.empty() && name == FName) return this;
   for (auto& child : FChildren)
-    if (TFrame* found = child ? child->Find(name) : nullptr) return found;
+    if (TWebFrame* found = child ? child->Find(name) : nullptr) return found;
   return nullptr;
 }
 
-void TFrame::OnResponse(unsigned id, TFetchResult& result) {
+void TWebFrame::OnResponse(unsigned id, TFetchResult& result) {
   if (id != FPending.Id || !FPending.Fetch) return;
   FPending.Fetch.reset();
   const bool redirect = !result.Failed && result.Status >= 300 && result.Status < 400 && !result.Location.empty();
@@ -163,7 +174,9 @@ void TFrame::OnResponse(unsigned id, TFetchResult& result) {
   if (++FPending.Hops > MaxRedirects || !ResolveUrl(FPending.Url, result.Location, next)) {
     TFetchResult failed;
     failed.Failed = true;
-    failed.Error = FPending.Hops > MaxRedirects ? L"The address redirects too often." : L"The redirect leads nowhere.";
+    failed.ErrorCode = ERROR_WINHTTP_REDIRECT_FAILED;
+    // The page of this failure stands at the address asked for, not at some hop of the chain.
+    FPending.Url = FPending.Asked;
     return Commit(failed);
   }
   if (!FBrowser.AskBeforeBrowse(*this, next, true)) {
@@ -176,15 +189,13 @@ void TFrame::OnResponse(unsigned id, TFetchResult& result) {
   Fetch();
 }
 
-std::unique_ptr<THtmlDocument> TFrame::MakeDocument(TFetchResult& result) const {
-  if (result.Failed) return RuntimePage(L"This page cannot be shown", FPending.Url, result.Error);
-  const std::wstring type = MediaType(result.ContentType);
-  if (type.empty() || type == L"text/html" || type == L"application/xhtml+xml" || type == L"text/plain")
-    return THtmlDocument::Parse(result.Body, result.ContentType);
-  return RuntimePage(L"This page is not shown here", FPending.Url, L"Its type is " + type + L".");
+std::unique_ptr<page::TPage> TWebFrame::MakeDocument(TFetchResult& result) const {
+  std::string page;
+  if (ErrorPage(FPending.Url, result, page)) return page::TPage::Parse(page, L"text/html; charset=utf-8", FPending.Url);
+  return page::TPage::Parse(result.Body, result.ContentType, FPending.Url);
 }
 
-void TFrame::Commit(TFetchResult& result) {
+void TWebFrame::Commit(TFetchResult& result) {
   RemoveChildren();
   ++FCommits;
   FDocument = MakeDocument(result);
@@ -194,21 +205,44 @@ void TFrame::Commit(TFetchResult& result) {
   FScrollY = 0;
   if (!FWindow) return;
   KillTimer(FWindow, RefreshTimer);
-  if (IsMain()) {
-    FBrowser.Committed(FUrl, committed.Kind, committed.HistoryIndex);
-    // Another process can follow the page by the window's text.
-    SetWindowTextW(FWindow, FUrl.c_str());
-  }
+  LoadResources();
   Relayout();
+  ScrollToFragment();
   InvalidateRect(FWindow, nullptr, FALSE);
-  if (!FBrowser.ReportAddress(*this, FUrl)) return;
+  if (!AddressChanged(committed.Kind, committed.HistoryIndex)) return;
   const int refresh = FDocument->RefreshSeconds();
   if (refresh >= 0)
     SetTimer(FWindow, RefreshTimer, static_cast<UINT>(std::min(refresh, 24 * 3600)) * 1000u, nullptr);
   LoadChildren();
 }
 
-void TFrame::RemoveChildren() {
+bool TWebFrame::SameDocument(const std::wstring& url, TNavigationKind kind) const {
+  if (!FDocument || kind == TNavigationKind::Reload || WithoutFragment(url) != WithoutFragment(FUrl)) return false;
+  // The same address again without a fragment loads the page anew, unless it is a step
+  // through the history.
+  return url.find(L'#') != std::wstring::npos || kind == TNavigationKind::History;
+}
+
+void TWebFrame::ScrollToFragment() {
+  const size_t mark = FUrl.find(L'#');
+  const std::wstring name = mark == std::wstring::npos ? L"" : FUrl.substr(mark + 1);
+  const int top = name.empty() ? -1 : FDocument->AnchorTop(name);
+  if (top >= 0) ScrollTo(top);
+  // As browsers do: no fragment, an empty one or "top" naming nothing is the page's top; any
+  // other that names nothing leaves the page where it is.
+  else if (name.empty() || LowerCase(name) == L"top") ScrollTo(0);
+}
+
+bool TWebFrame::AddressChanged(TNavigationKind kind, int historyIndex) {
+  // Another process can follow each frame by its window's text.
+  SetWindowTextW(FWindow, FUrl.c_str());
+  // The browser's address is its main frame's: an inner frame's navigation does not change it.
+  if (!IsMain()) return true;
+  FBrowser.Committed(FUrl, kind, historyIndex);
+  return FBrowser.ReportAddress(FUrl);
+}
+
+void TWebFrame::RemoveChildren() {
   if (FChildren.empty()) return;
   for (auto& child : FChildren)
     if (child) child->Stop();
@@ -219,20 +253,20 @@ void TFrame::RemoveChildren() {
   if (FWindow) SendMessageW(FWindow, WM_SETREDRAW, TRUE, 0);
 }
 
-bool TFrame::MayHoldFrame(const std::wstring& url) const {
+bool TWebFrame::MayHoldFrame(const std::wstring& url) const {
   if (FDepth + 1 > MaxFrameDepth || FBrowser.FrameCount() >= MaxFramesInTree) return false;
   // A frame that would show one of its ancestors' documents again is not loaded: it would
   // nest itself without end.
   const std::wstring address = WithoutFragment(url);
-  for (const TFrame* ancestor = this; ancestor; ancestor = ancestor->FParent)
+  for (const TWebFrame* ancestor = this; ancestor; ancestor = ancestor->FParent)
     if (WithoutFragment(ancestor->FUrl) == address) return false;
   return true;
 }
 
-void TFrame::LoadChildren() {
+void TWebFrame::LoadChildren() {
   FChildren.assign(FDocument->Frames().size(), nullptr);
   // One task a frame: a page with many frames does not hold the UI thread in one go.
-  std::weak_ptr<TFrame> weak = weak_from_this();
+  std::weak_ptr<TWebFrame> weak = weak_from_this();
   for (size_t i = 0; i < FChildren.size(); ++i)
     TRuntime::Current().Queue().Post([weak, i, document = FCommits, ticket = FLoadTicket] {
       auto frame = weak.lock();
@@ -241,12 +275,12 @@ void TFrame::LoadChildren() {
     });
 }
 
-void TFrame::LoadChild(size_t index) {
-  const THtmlFrameSlot& slot = FDocument->Frames()[index];
+void TWebFrame::LoadChild(size_t index) {
+  const page::TFrameSlot& slot = FDocument->Frames()[index];
   std::wstring url = L"about:blank";
   if (!slot.Src.empty() && !ResolveUrl(BaseUrl(), slot.Src, url)) return;
   if (!MayHoldFrame(url)) return;
-  auto child = std::make_shared<TFrame>(FBrowser, this, slot.Name);
+  auto child = std::make_shared<TWebFrame>(FBrowser, this, slot.Name);
   TBrowserPlace place;
   place.Parent = FWindow;
   place.X = slot.Box.left;
@@ -261,19 +295,19 @@ void TFrame::LoadChild(size_t index) {
   child->Navigate(url);
 }
 
-std::wstring TFrame::BaseUrl() const {
+std::wstring TWebFrame::BaseUrl() const {
   std::wstring base;
   if (FDocument && !FDocument->BaseHref().empty() && ResolveUrl(FUrl, FDocument->BaseHref(), base))
     return base;
   return FUrl;
 }
 
-bool TFrame::LinkUrl(int index, std::wstring& url) const {
+bool TWebFrame::LinkUrl(int index, std::wstring& url) const {
   return FDocument && index >= 0 && static_cast<size_t>(index) < FDocument->LinkCount() &&
          ResolveUrl(BaseUrl(), FDocument->Link(static_cast<size_t>(index)).Href, url);
 }
 
-void TFrame::FollowLink(int index) {
+void TWebFrame::FollowLink(int index) {
   std::wstring url;
   if (!LinkUrl(index, url)) return;
   const std::wstring target = FDocument->Link(static_cast<size_t>(index)).Target;
@@ -282,11 +316,11 @@ void TFrame::FollowLink(int index) {
   if (keyword == L"_top") return FBrowser.MainFrame().Navigate(url);
   if (keyword == L"_parent") return (FParent ? FParent : this)->Navigate(url);
   if (keyword != L"_blank")
-    if (TFrame* named = FBrowser.FindFrame(target)) return named->Navigate(url);
+    if (TWebFrame* named = FBrowser.FindFrame(target)) return named->Navigate(url);
   FBrowser.OpenPopup(*this, url, target);
 }
 
-LRESULT TFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TWebFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_ERASEBKGND:
       return 1;
@@ -347,10 +381,12 @@ LRESULT TFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(FWindow, message, wParam, lParam);
 }
 
-void TFrame::OnPaint() {
+void TWebFrame::OnPaint() {
   TPaintScope paint(FWindow);
-  FillRect(paint.dc(), &paint.area(), static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  if (!FDocument) return;
+  if (!FDocument || !FDocument->Rendered()) {
+    FillRect(paint.dc(), &paint.area(), static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    return;
+  }
   FDocument->Paint(paint.dc(), paint.area(), FScrollY);
   if (IsMain()) {
     // Benchmarks in another process follow the first paint of a page through this count.
@@ -359,20 +395,32 @@ void TFrame::OnPaint() {
   }
 }
 
-int TFrame::ViewHeight() const {
+int TWebFrame::ViewHeight() const {
   RECT client{};
   GetClientRect(FWindow, &client);
   return client.bottom - client.top;
 }
 
-void TFrame::Relayout() {
+void TWebFrame::LoadResources() {
+  std::weak_ptr<TWebFrame> weak = weak_from_this();
+  FDocument->LoadResources(&SubresourceLoader(), [weak, document = FCommits] {
+    // Laid out once for whatever arrived meanwhile; the reader's scroll position stays.
+    TRuntime::Current().Queue().Post([weak, document] {
+      auto frame = weak.lock();
+      if (!frame || frame->FCommits != document) return;
+      frame->Relayout();
+      InvalidateRect(frame->FWindow, nullptr, FALSE);
+    });
+  });
+}
+
+void TWebFrame::Relayout() {
   if (!FDocument || !FWindow) return;
   RECT client{};
   GetClientRect(FWindow, &client);
-  {
-    TWindowDC dc(FWindow);
-    FDocumentHeight = FDocument->Layout(dc.get(), client.right - client.left);
-  }
+  // The page is laid out in the whole viewport and keeps room for its scroll bar itself.
+  const bool scrollBar = (GetWindowLongPtrW(FWindow, GWL_STYLE) & WS_VSCROLL) != 0;
+  FDocumentHeight = FDocument->Layout(client.right + (scrollBar ? GetSystemMetrics(SM_CXVSCROLL) : 0), client.bottom);
   SCROLLINFO info{};
   info.cbSize = sizeof(info);
   info.fMask = SIF_RANGE | SIF_PAGE;
@@ -383,7 +431,7 @@ void TFrame::Relayout() {
   PlaceChildren();
 }
 
-void TFrame::ScrollTo(int y) {
+void TWebFrame::ScrollTo(int y) {
   y = std::max(0, std::min(y, FDocumentHeight - ViewHeight()));
   SCROLLINFO info{};
   info.cbSize = sizeof(info);
@@ -396,7 +444,7 @@ void TFrame::ScrollTo(int y) {
   InvalidateRect(FWindow, nullptr, FALSE);
 }
 
-void TFrame::PlaceChildren() {
+void TWebFrame::PlaceChildren() {
   if (!FDocument) return;
   const auto& slots = FDocument->Frames();
   for (size_t i = 0; i < FChildren.size() && i < slots.size(); ++i) {
@@ -406,7 +454,7 @@ void TFrame::PlaceChildren() {
   }
 }
 
-void TFrame::OnVScroll(WORD request) {
+void TWebFrame::OnVScroll(WORD request) {
   const int page = std::max(ViewHeight() - LineStep, LineStep);
   switch (request) {
     case SB_LINEUP: ScrollTo(FScrollY - LineStep); break;
@@ -428,7 +476,7 @@ void TFrame::OnVScroll(WORD request) {
   }
 }
 
-void TFrame::OnKey(WPARAM key) {
+void TWebFrame::OnKey(WPARAM key) {
   const int page = std::max(ViewHeight() - LineStep, LineStep);
   switch (key) {
     case VK_UP: ScrollTo(FScrollY - LineStep); break;
@@ -448,7 +496,7 @@ void TFrame::OnKey(WPARAM key) {
   }
 }
 
-void TFrame::MoveLinkFocus(bool backwards) {
+void TWebFrame::MoveLinkFocus(bool backwards) {
   if (!FDocument || FDocument->LinkCount() == 0) return;
   const int count = static_cast<int>(FDocument->LinkCount());
   const int current = FDocument->FocusedLink();
@@ -460,19 +508,22 @@ void TFrame::MoveLinkFocus(bool backwards) {
   InvalidateRect(FWindow, nullptr, FALSE);
 }
 
-void TFrame::OnLeftButtonUp(POINT point) {
+void TWebFrame::OnLeftButtonUp(POINT point) {
   if (FDocument) FollowLink(FDocument->LinkAt({point.x, point.y + FScrollY}));
 }
 
-void TFrame::OnSetCursor() {
+void TWebFrame::OnSetCursor() {
   POINT point{};
   GetCursorPos(&point);
   ScreenToClient(FWindow, &point);
-  const bool overLink = FDocument && FDocument->LinkAt({point.x, point.y + FScrollY}) >= 0;
-  SetCursor(LoadCursorW(nullptr, overLink ? IDC_HAND : IDC_ARROW));
+  const POINT pagePoint{point.x, point.y + FScrollY};
+  LPCWSTR cursor = IDC_ARROW;
+  if (FDocument && FDocument->LinkAt(pagePoint) >= 0) cursor = IDC_HAND;
+  else if (FDocument && FDocument->TextAt(pagePoint)) cursor = IDC_IBEAM;
+  SetCursor(LoadCursorW(nullptr, cursor));
 }
 
-void TFrame::OnContextMenu(LPARAM lParam) {
+void TWebFrame::OnContextMenu(LPARAM lParam) {
   POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   if (point.x == -1 && point.y == -1) {
     point = {0, 0};  // from the keyboard: the frame's corner

@@ -12,16 +12,16 @@
 #include "abi/RuntimeApi.h"
 #include "runtime/Browser.h"
 #include "runtime/Fetch.h"
-#include "runtime/html/HtmlDocument.h"
+#include "runtime/page/Page.h"
 
 struct tbr_frame {};
 
-class TFrame : public tbr_frame, public std::enable_shared_from_this<TFrame> {
+class TWebFrame : public tbr_frame, public std::enable_shared_from_this<TWebFrame> {
 public:
-  TFrame(TBrowser& browser, TFrame* parent, std::wstring name);
-  ~TFrame();
-  TFrame(const TFrame&) = delete;
-  TFrame& operator=(const TFrame&) = delete;
+  TWebFrame(TWebBrowser& browser, TWebFrame* parent, std::wstring name);
+  ~TWebFrame();
+  TWebFrame(const TWebFrame&) = delete;
+  TWebFrame& operator=(const TWebFrame&) = delete;
   bool CreateView(const TBrowserPlace& place);
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -29,10 +29,12 @@ public:
   bool IsMain() const { return FParent == nullptr; }
   const std::wstring& Url() const { return FUrl; }
   const std::wstring& Name() const { return FName; }
+  // A navigation was let through and has not committed yet.
+  bool Loading() const { return FPending.Id != 0; }
   // What the frame shows (null before its first commit) and its inner frames, one per frame
   // slot of that document, in order: for programs that report on a page's layout.
-  const THtmlDocument* Document() const { return FDocument.get(); }
-  const std::vector<std::shared_ptr<TFrame>>& Children() const { return FChildren; }
+  const page::TPage* Document() const { return FDocument.get(); }
+  const std::vector<std::shared_ptr<TWebFrame>>& Children() const { return FChildren; }
 
   // Later, from the queue, unless a stop comes first; asks before-browse then.
   void LoadUrl(const std::wstring& url);
@@ -41,12 +43,13 @@ public:
                 int historyIndex = -1);
   // Ends every fetch and pending navigation of this frame and its inner frames.
   void Stop();
-  TFrame* Find(const std::wstring& name);
+  TWebFrame* Find(const std::wstring& name);
 
 private:
   struct TPending {
     unsigned Id = 0;
     std::wstring Url;
+    std::wstring Asked;  // before redirects
     int Hops = 0;
     TNavigationKind Kind = TNavigationKind::Normal;
     int HistoryIndex = -1;
@@ -57,7 +60,12 @@ private:
   void CancelPending();
   void OnResponse(unsigned id, TFetchResult& result);
   void Commit(TFetchResult& result);
-  std::unique_ptr<THtmlDocument> MakeDocument(TFetchResult& result) const;
+  // Whether going to url only moves within the document on show (a fragment, a history step).
+  bool SameDocument(const std::wstring& url, TNavigationKind kind) const;
+  void ScrollToFragment();
+  // The frame now shows FUrl; false once the browser began closing inside the report.
+  bool AddressChanged(TNavigationKind kind, int historyIndex);
+  std::unique_ptr<page::TPage> MakeDocument(TFetchResult& result) const;
   void RemoveChildren();
   // Whether this frame may hold an inner frame showing url: the bounds of the frame tree.
   bool MayHoldFrame(const std::wstring& url) const;
@@ -75,19 +83,21 @@ private:
   void OnContextMenu(LPARAM lParam);
   void OnSetCursor();
   void Relayout();
+  // The page's style sheets and images: fetched as sub-resources, laid out again as they come.
+  void LoadResources();
   void ScrollTo(int y);
   void PlaceChildren();
   void MoveLinkFocus(bool backwards);
   int ViewHeight() const;
 
-  TBrowser& FBrowser;
-  TFrame* FParent;
+  TWebBrowser& FBrowser;
+  TWebFrame* FParent;
   std::wstring FName;
   HWND FWindow = nullptr;
   std::wstring FUrl;
-  std::unique_ptr<THtmlDocument> FDocument;
+  std::unique_ptr<page::TPage> FDocument;
   const int FDepth;  // 0 for the main frame
-  std::vector<std::shared_ptr<TFrame>> FChildren;  // one per frame slot; null: left empty
+  std::vector<std::shared_ptr<TWebFrame>> FChildren;  // one per frame slot; null: left empty
   TPending FPending;
   unsigned FNextId = 0;
   unsigned FLoadTicket = 0;  // a stop makes queued loads stale

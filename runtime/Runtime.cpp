@@ -19,12 +19,12 @@ TRuntime::TRuntime(const tbr_settings& settings) {
   std::wstring userAgent = settings.user_agent ? settings.user_agent : L"";
   if (userAgent.empty()) userAgent = L"Mozilla/5.0 (Windows NT 10.0) TamsaBrowserRuntime/1.0";
   FSession = std::make_unique<THttpSession>(userAgent);
-  FFetcher = std::make_unique<TFetcher>(FSession->get(), FQueue);
+  FFetcher = std::make_unique<TFetcher>(*FSession, FQueue);
 
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof(windowClass);
   windowClass.style = CS_HREDRAW | CS_VREDRAW;
-  windowClass.lpfnWndProc = TFrame::WindowProc;
+  windowClass.lpfnWndProc = TWebFrame::WindowProc;
   windowClass.hInstance = Module();
   windowClass.lpszClassName = ViewClass;
   RegisterClassExW(&windowClass);
@@ -63,17 +63,17 @@ HINSTANCE TRuntime::Module() {
   return module;
 }
 
-TBrowser* TRuntime::CreateBrowser(const TBrowserPlace& place, const tbr_client& client, bool released) {
-  auto browser = std::make_unique<TBrowser>(client, released);
+TWebBrowser* TRuntime::CreateBrowser(const TBrowserPlace& place, const tbr_client& client, bool released) {
+  auto browser = std::make_unique<TWebBrowser>(client, released);
   if (!browser->CreateWindows(place)) return nullptr;
   FBrowsers.push_back(std::move(browser));
   return FBrowsers.back().get();
 }
 
-void TRuntime::DeleteLater(TBrowser* browser) {
+void TRuntime::DeleteLater(TWebBrowser* browser) {
   FQueue.Post([this, browser] {
     auto found = std::find_if(FBrowsers.begin(), FBrowsers.end(),
-                              [&](const std::unique_ptr<TBrowser>& item) { return item.get() == browser; });
+                              [&](const std::unique_ptr<TWebBrowser>& item) { return item.get() == browser; });
     if (found != FBrowsers.end()) FBrowsers.erase(found);
   });
 }

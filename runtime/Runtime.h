@@ -14,7 +14,7 @@
 #include "runtime/Fetch.h"
 #include "runtime/TaskQueue.h"
 
-class TBrowser;
+class TWebBrowser;
 
 // Where a new browser window goes and how it looks.
 struct TBrowserPlace {
@@ -45,13 +45,13 @@ public:
   static const wchar_t* const ViewClass;
 
   // A new browser owned by the runtime (the client copied); null when its window fails.
-  TBrowser* CreateBrowser(const TBrowserPlace& place, const tbr_client& client, bool released);
+  TWebBrowser* CreateBrowser(const TBrowserPlace& place, const tbr_client& client, bool released);
   // Frees the browser later, from the queue, never inside one of its own calls.
-  void DeleteLater(TBrowser* browser);
+  void DeleteLater(TWebBrowser* browser);
 
 private:
   TTaskQueue FQueue;
   std::unique_ptr<THttpSession> FSession;
   std::unique_ptr<TFetcher> FFetcher;
-  std::vector<std::unique_ptr<TBrowser>> FBrowsers;
+  std::vector<std::unique_ptr<TWebBrowser>> FBrowsers;
 };

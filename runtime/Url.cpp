@@ -42,3 +42,12 @@ std::wstring UrlScheme(const std::wstring& canonical) {
   if (colon == std::wstring::npos) return {};
   return LowerCase(canonical.substr(0, colon));
 }
+
+std::wstring UrlHost(const std::wstring& canonical) {
+  ComPtr<IUri> uri;
+  TBstr host;
+  if (FAILED(CreateUri(canonical.c_str(), Uri_CREATE_CANONICALIZE, 0, &uri)) || uri->GetHost(host.put()) != S_OK ||
+      !host)
+    return {};
+  return std::wstring(host.get(), SysStringLen(host.get()));
+}

@@ -10,3 +10,5 @@ bool CanonicalUrl(const std::wstring& text, std::wstring& canonical);
 bool ResolveUrl(const std::wstring& base, const std::wstring& relative, std::wstring& resolved);
 // The scheme in lower case ("http", "file", ...), "" when there is none.
 std::wstring UrlScheme(const std::wstring& canonical);
+// The host name ("example.com", "127.0.0.1"), "" when there is none.
+std::wstring UrlHost(const std::wstring& canonical);

@@ -1,8 +1,17 @@
 #include "runtime/layout/Box.h"
 
+#include <algorithm>
+
 #include "runtime/dom/Node.h"
 
 namespace layout {
+
+size_t SourceOffset(const std::vector<TSourceRun>& runs, size_t index) {
+  auto after = std::upper_bound(runs.begin(), runs.end(), index, [](size_t i, const TSourceRun& run) { return i < run.Index; });
+  if (after == runs.begin()) return index;
+  --after;
+  return after->Offset + (index - after->Index);
+}
 
 bool TBox::IsFloat() const {
   return Style->Float != style::TFloat::None && !IsOutOfFlow() && Kind != TBoxKind::Text && Element;

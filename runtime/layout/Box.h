@@ -11,6 +11,7 @@
 
 namespace dom {
 class TElement;
+class TText;
 }
 
 namespace layout {
@@ -37,15 +38,31 @@ enum class TBoxKind : unsigned char {
   Marker,     // a list item's outside marker
 };
 
+// Characters from Index on come from a text box's Text from Offset on, one for one.
+struct TSourceRun {
+  size_t Index = 0, Offset = 0;
+};
+// The offset in the box's Text of the character at index, by the last run that starts at or
+// before it; index itself when there are no runs.
+size_t SourceOffset(const std::vector<TSourceRun>& runs, size_t index);
+
 // One run of text on a line, as paint draws it.
 struct TTextFragment {
   const struct TBox* Box = nullptr;  // the text box it comes from
   std::wstring Text;
+  // Where its characters are in the box's Text (the node's data: text-transform keeps
+  // offsets): a new run after every stretch of white space that collapsed away. The first
+  // run starts at Index 0.
+  std::vector<TSourceRun> Source;
   TFontId Font = 0;
   float X = 0, Baseline = 0, Width = 0;
   float Ascent = 0, Descent = 0;  // of the font: the run's ink area for selection and decoration
   float LetterSpacing = 0;        // added after every character
   float SpaceExtra = 0;           // added to every space: word-spacing and justification
+
+  // The offset in the box's Text of the character at index; Text.size() gives the offset just
+  // past the last character.
+  size_t SourceOffset(size_t index) const { return layout::SourceOffset(Source, index); }
 };
 
 struct TLineBox {
@@ -75,6 +92,7 @@ struct TBox {
   std::vector<std::unique_ptr<TBox>> Children;
   TBox* Continuation = nullptr;  // the next part of an inline box split around a block
   std::wstring Text;             // text boxes: the text after text-transform; markers: the marker text
+  const dom::TText* Node = nullptr;  // text boxes: the node they show; null for generated text
   std::wstring Image;            // replaced images and image markers: the address
 
   // Results of layout, in page coordinates.

@@ -150,14 +150,15 @@ void TBoxTreeBuilder::AddChildren(const dom::TNode& parent, TBox& box, size_t de
     if (child->IsElement())
       AddElement(*static_cast<const dom::TElement*>(child), part, depth);
     else if (child->IsText() && textStyle)
-      AddText(static_cast<const dom::TText*>(child)->Data(), *textStyle, part);
+      AddText(static_cast<const dom::TText*>(child)->Data(), *textStyle, part, static_cast<const dom::TText*>(child));
   }
 }
 
-void TBoxTreeBuilder::AddText(std::wstring text, const style::TComputedStyle& style, TBox& parent) {
+void TBoxTreeBuilder::AddText(std::wstring text, const style::TComputedStyle& style, TBox& parent, const dom::TText* node) {
   if (text.empty()) return;
   auto box = std::make_unique<TBox>();
   box->Kind = TBoxKind::Text;
+  box->Node = node;
   box->InlineLevel = true;
   box->Style = &style;
   bool wordStart = true;

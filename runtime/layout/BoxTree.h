@@ -12,6 +12,7 @@
 namespace dom {
 class TDocument;
 class TNode;
+class TText;
 }
 
 namespace layout {
@@ -32,7 +33,8 @@ private:
   void AddMarker(const dom::TElement& element, TBox& item);
   void AddContent(const dom::TElement& element, const std::vector<style::TContentItem>& items,
                   const style::TComputedStyle& style, TBox& box);
-  void AddText(std::wstring text, const style::TComputedStyle& style, TBox& parent);
+  // node: the text node it shows, null for generated text.
+  void AddText(std::wstring text, const style::TComputedStyle& style, TBox& parent, const dom::TText* node = nullptr);
   std::unique_ptr<TBox> MakeBox(const dom::TElement& element, const style::TComputedStyle& style);
   // Puts child into parent as CSS wants: a block container's children all block-level or all
   // inline-level, an inline box holding only inline-level boxes. Answers the child in its place.

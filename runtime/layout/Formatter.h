@@ -60,6 +60,7 @@ struct TInlineItem {
   TKind Kind = TKind::Text;
   TBox* Box = nullptr;
   std::wstring Text;  // Text: the text as laid out
+  std::vector<TSourceRun> Source;  // Text: where its characters are in the box's Text
   TFontId Font = 0;
   bool Wraps = true;        // white-space lets lines break here
   bool SpacesCollapse = true;

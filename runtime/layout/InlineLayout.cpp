@@ -40,9 +40,18 @@ void ProcessText(TFormatter& formatter, TBox& box, std::vector<TInlineItem>& ite
   bool wraps = ws != TWhiteSpace::Nowrap && ws != TWhiteSpace::Pre;
   TFontId font = formatter.FontFor(*box.Style);
   std::wstring out;
+  std::vector<TSourceRun> source;
   auto flush = [&] {
-    if (!out.empty()) items.push_back({TKind::Text, &box, std::move(out), font, wraps, collapse});
+    std::erase_if(source, [&](const TSourceRun& run) { return run.Index >= out.size(); });
+    if (!out.empty()) items.push_back({TKind::Text, &box, std::move(out), std::move(source), font, wraps, collapse});
     out.clear();
+    source.clear();
+  };
+  // Each character out takes notes where it came from when that is not one on from the last.
+  auto emit = [&](wchar_t c, size_t from) {
+    if (source.empty() || source.back().Offset + (out.size() - source.back().Index) != from)
+      source.push_back({out.size(), from});
+    out += c;
   };
   const std::wstring& text = box.Text;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -55,16 +64,16 @@ void ProcessText(TFormatter& formatter, TBox& box, std::vector<TInlineItem>& ite
       if (collapse)
         while (!out.empty() && out.back() == L' ') out.pop_back();
       flush();
-      items.push_back({TKind::Break, &box, {}, font, wraps, collapse});
+      items.push_back({TKind::Break, &box, {}, {}, font, wraps, collapse});
       afterSpace = true;
       continue;
     }
     if (collapse && (c == L' ' || c == L'\t' || c == L'\n' || c == L'\f')) {
-      if (!afterSpace) out += L' ';
+      if (!afterSpace) emit(L' ', i);
       afterSpace = true;
       continue;
     }
-    out += c;
+    emit(c, i);
     afterSpace = false;
   }
   flush();
@@ -187,6 +196,16 @@ struct TPlacedAtomic {
   int Entry;
   float X;
 };
+
+// Appends the item's characters from start to end to the fragment, with where they come from.
+void AppendText(TTextFragment& fragment, const TInlineItem& item, size_t start, size_t end) {
+  const size_t base = fragment.Text.size();
+  const size_t offset = SourceOffset(item.Source, start);
+  if (fragment.Source.empty() || fragment.SourceOffset(base) != offset) fragment.Source.push_back({base, offset});
+  for (const TSourceRun& run : item.Source)
+    if (run.Index > start && run.Index < end) fragment.Source.push_back({base + run.Index - start, run.Offset});
+  fragment.Text.append(item.Text, start, end - start);
+}
 
 }  // namespace
 
@@ -416,13 +435,14 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
           TTextFragment* last = result.Texts.empty() ? nullptr : &result.Texts.back();
           if (last && last->Box == item.Box && !texts.empty() && texts.back().second == stack.back() &&
               std::abs(last->X + last->Width - x) < kEpsilon) {
-            last->Text.append(item.Text, p.Start, p.End - p.Start);
+            AppendText(*last, item, p.Start, p.End);
             last->Width += width;
           } else if (p.End > p.Start) {
             TFontMetrics m = FMeasure.Metrics(item.Font);
             const style::TComputedStyle& s = *item.Box->Style;
-            result.Texts.push_back({item.Box, item.Text.substr(p.Start, p.End - p.Start), item.Font, x, 0, width,
-                                    m.Ascent, m.Descent, s.LetterSpacing, s.WordSpacing + perSpace});
+            result.Texts.push_back({item.Box, {}, {}, item.Font, x, 0, width, m.Ascent, m.Descent, s.LetterSpacing,
+                                    s.WordSpacing + perSpace});
+            AppendText(result.Texts.back(), item, p.Start, p.End);
             texts.emplace_back(result.Texts.size() - 1, stack.back());
           }
           x += width;

@@ -18,6 +18,7 @@
 #include <ranges>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/dom/Node.h"
@@ -197,8 +198,11 @@ private:
 class TBuilder {
 public:
   TBuilder(const layout::TLayoutTree& tree, layout::TTextMeasure& measure, const TImageSource& images,
-           const TControlSource* controls, TDisplayList& list)
-      : FTree(tree), FMeasure(measure), FImages(images), FControls(controls), FEmitter(list) {}
+           const TSelectionPaint* selection, const TControlSource* controls, TDisplayList& list)
+      : FTree(tree), FMeasure(measure), FImages(images), FSelection(selection), FControls(controls), FEmitter(list) {
+    if (selection)
+      for (const TTextHighlight& run : selection->Runs) FHighlights[run.Fragment] = run.Rect;
+  }
 
   void Build() {
     const TRect canvas{0, 0, FTree.DocumentWidth(), FTree.DocumentHeight()};
@@ -496,8 +500,37 @@ private:
       item.Color = box.Style->Color;
       if (fragment->LetterSpacing != 0 || fragment->SpaceExtra != 0) item.Advances = Advances(*fragment);
       item.Decorations = decorations;
-      FEmitter.Add(std::move(item), chain);
+      auto highlight = FHighlights.find(fragment);
+      if (highlight == FHighlights.end())
+        FEmitter.Add(std::move(item), chain);
+      else
+        Highlighted(std::move(item), *fragment, highlight->second, chain);
     }
+  }
+
+  // A run with selected characters: the highlight behind them and those characters in the
+  // highlight's text colour, the rest of the run as it is, each part clipped to its side.
+  void Highlighted(TTextItem item, const TTextFragment& fragment, const layout::TRect& area, const TChain& chain) {
+    FEmitter.Add(TFillItem{ToPaint(area), {}, FSelection->Background}, chain);
+    const float top = std::min(area.Y, fragment.Baseline - 2 * fragment.Ascent);
+    const float bottom = std::max(area.Bottom(), fragment.Baseline + 2 * fragment.Descent);
+    auto part = [&](float left, float right, const style::TColor& color) {
+      if (right <= left) return;
+      TTextItem copy = item;
+      copy.Color = color;
+      FEmitter.Add(TPushClipItem{{left, top, right - left, bottom - top}, {}}, chain);
+      FEmitter.Add(std::move(copy), chain);
+      FEmitter.Add(TPopClipItem{}, chain);
+    };
+    const bool before = area.X > fragment.X, after = area.Right() < fragment.X + fragment.Width;
+    if (!before && !after) {
+      item.Color = FSelection->Text;
+      FEmitter.Add(std::move(item), chain);
+      return;
+    }
+    if (before) part(-kFar, area.X, item.Color);
+    part(area.X, area.Right(), FSelection->Text);
+    if (after) part(area.Right(), kFar, item.Color);
   }
 
   // Decorations reach text from every decorating box it is in flow inside: up the tree to the
@@ -563,6 +596,8 @@ private:
   const layout::TLayoutTree& FTree;
   layout::TTextMeasure& FMeasure;
   const TImageSource& FImages;
+  const TSelectionPaint* FSelection;
+  std::unordered_map<const TTextFragment*, layout::TRect> FHighlights;
   const TControlSource* FControls;
   TEmitter FEmitter;
   const TBox* FCanvasBox = nullptr;  // whose background is the canvas's
@@ -573,9 +608,9 @@ private:
 }  // namespace
 
 TDisplayList BuildDisplayList(const layout::TLayoutTree& tree, layout::TTextMeasure& measure, const TImageSource& images,
-                              const TControlSource* controls) {
+                              const TSelectionPaint* selection, const TControlSource* controls) {
   TDisplayList list;
-  TBuilder(tree, measure, images, controls, list).Build();
+  TBuilder(tree, measure, images, selection, controls, list).Build();
   return list;
 }
 

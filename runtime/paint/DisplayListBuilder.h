@@ -28,6 +28,17 @@ public:
   virtual TFetchedImage ImageOf(const std::wstring& address) const = 0;
 };
 
+// Selected text: per run, the area of the selected characters; painted in the highlight
+// colours (the system's, as the integration gives them) where the run is painted.
+struct TTextHighlight {
+  const layout::TTextFragment* Fragment = nullptr;
+  layout::TRect Rect;
+};
+struct TSelectionPaint {
+  std::vector<TTextHighlight> Runs;
+  style::TColor Background, Text;
+};
+
 // How form controls look, from whoever keeps their state: what a control's box shows, in the
 // box's place in paint order, and what lies over the whole page (an open drop-down list).
 struct TControlLook {
@@ -46,6 +57,7 @@ public:
 // out with: spaced text is given the advances layout placed it by, alt text a font. Without
 // controls, form controls show only their CSS boxes.
 TDisplayList BuildDisplayList(const layout::TLayoutTree& tree, layout::TTextMeasure& measure,
-                              const TImageSource& images, const TControlSource* controls = nullptr);
+                              const TImageSource& images, const TSelectionPaint* selection = nullptr,
+                              const TControlSource* controls = nullptr);
 
 }  // namespace paint

@@ -110,10 +110,10 @@ TEST_F(LinkPolicy, AnInnerFrameOutsideTheSiteIsNotLoadedWhileThePageIs) {
                       "\"></iframe><iframe src=\"../help/inner.htm\"></iframe>"});
   ASSERT_EQ(CallMethod(object.Get(), L"OpenHelpPage", std::wstring(L"frames")).Result, S_OK);
   EXPECT_TRUE(help.WaitForRequest("/help/inner.htm"));
-  // Every frame reports its address to the status line: the page's, then the inner frame's.
-  EXPECT_TRUE(viewer->WaitForStatus(help.Url("/help/inner.htm"))) << viewer->StatusText();
   LetTheViewerAct();
   EXPECT_FALSE(other.WasAsked("/frame.htm"));
+  // The status line shows the page asked for: an inner frame's address is not the browser's.
+  EXPECT_EQ(viewer->StatusText(), Page("frames"));
 }
 
 TEST_F(LinkPolicy, APopUpToAHelpPageOpensAWindowOfItsOwn) {

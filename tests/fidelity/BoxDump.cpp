@@ -1,8 +1,8 @@
 // The runtime's side of the fidelity comparison: loads one address with the runtime's own code
-// at a given viewport size, as the viewer does (over HTTP, every navigation asked about first;
-// like the viewer it lets through only addresses below the base address), waits until the page and
-// its inner frames have loaded, then writes every element's path and border box in page
-// coordinates (JSON) and a picture of the window (24-bit BMP).
+// at a given viewport size, as the viewer does (over HTTP, every navigation asked about first
+// and judged by the viewer's own link policy; only what opens in place goes through), waits
+// until the page and its inner frames have loaded, then writes every element's path and border
+// box in page coordinates (JSON) and a picture of the window (24-bit BMP).
 //   box_dump <address> <width> <height> <base address> <json file> <bmp file>
 // Exit code 0 when written, 1 on bad arguments or output, 2 when the page did not load in time.
 #include <windows.h>
@@ -11,14 +11,15 @@
 
 #include <chrono>
 #include <cstdio>
-#include <set>
 #include <string>
 
+#include "base/Text.h"
 #include "runtime/Browser.h"
 #include "runtime/Fetch.h"
 #include "runtime/Frame.h"
 #include "runtime/Handles.h"
 #include "runtime/Runtime.h"
+#include "shell/LinkPolicy.h"
 
 namespace {
 
@@ -26,23 +27,17 @@ constexpr auto kLoadTimeout = std::chrono::seconds(30);
 // A navigation that never reports (an address of a kind nobody fetches) counts as done
 // once no fetch has been live for this long.
 constexpr auto kQuiet = std::chrono::seconds(1);
+// The page counts as loaded once it has been so for this long: inner frames start after
+// their page has committed, and style sheets and images arrive after it.
+constexpr auto kSettled = std::chrono::milliseconds(200);
 
 std::wstring BaseLower;
 
-std::wstring AsciiLower(std::wstring text) {
-  for (wchar_t& c : text)
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  return text;
-}
-
-// Frames with a navigation that was let through and has not committed yet.
-std::set<tbr_frame*> Pending;
 bool MainCommitted = false;
 
-int OnBeforeBrowse(void*, tbr_browser*, tbr_frame* frame, const wchar_t* url, int) {
-  if (AsciiLower(url).rfind(BaseLower, 0) != 0) return 1;
-  Pending.insert(frame);
-  return 0;
+int OnBeforeBrowse(void*, tbr_browser*, tbr_frame*, const wchar_t* url, int) {
+  // Nothing is handed to the shell while a page is measured: what would open outside is refused.
+  return ClassifyLink(BaseLower, url) == TLinkOutcome::InPlace ? 0 : 1;
 }
 
 int OnBeforePopup(void*, tbr_browser*, tbr_frame*, const wchar_t*, const wchar_t*, tbr_popup_features*,
@@ -50,9 +45,15 @@ int OnBeforePopup(void*, tbr_browser*, tbr_frame*, const wchar_t*, const wchar_t
   return 1;  // nothing opens while a page is measured
 }
 
-void OnAddressChange(void*, tbr_browser*, tbr_frame* frame, const wchar_t*) {
-  Pending.erase(frame);
-  if (static_cast<TFrame*>(frame)->IsMain()) MainCommitted = true;
+// Only the main frame reports its address.
+void OnAddressChange(void*, tbr_browser*, tbr_frame*, const wchar_t*) { MainCommitted = true; }
+
+// Whether the frame or one of its inner frames has a navigation under way.
+bool Loading(const TWebFrame& frame) {
+  if (frame.Loading()) return true;
+  for (const auto& child : frame.Children())
+    if (child && Loading(*child)) return true;
+  return false;
 }
 
 using TWindow = TOwner<HWND, DestroyWindow>;
@@ -80,16 +81,20 @@ void Pump() {
   TRuntime::Current().Queue().RunPending();
 }
 
-bool WaitForLoad() {
+bool WaitForLoad(const TWebFrame& main) {
   const auto end = std::chrono::steady_clock::now() + kLoadTimeout;
   auto quietSince = std::chrono::steady_clock::now();
+  auto unsettledSince = quietSince;
   for (;;) {
     Pump();
     const auto now = std::chrono::steady_clock::now();
     if (LiveHttpFetchCount() > 0) quietSince = now;
-    // A committed document queues its inner frames' loads: settled only once those have run.
-    const bool settled = Pending.empty() && TRuntime::Current().Queue().Empty();
-    if (MainCommitted && (settled || now - quietSince > kQuiet)) return true;
+    // A committed document queues its inner frames' loads and fetches its sub-resources:
+    // loaded only once those have run and arrived.
+    const bool loaded = MainCommitted && LiveHttpFetchCount() == 0 && TRuntime::Current().Queue().Empty() &&
+                        (!Loading(main) || now - quietSince > kQuiet);
+    if (!loaded) unsettledSince = now;
+    if (now - unsettledSince > kSettled) return true;
     if (now > end) return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }
@@ -122,12 +127,12 @@ std::string JsonString(const std::wstring& text) {
 
 // A frame's elements with paths under prefix, moved by its window's place in the page; its
 // inner frames' documents follow under their frame element's path.
-void WriteFrame(std::FILE* out, const TFrame& frame, HWND page, const std::wstring& prefix, bool& first) {
-  const THtmlDocument* document = frame.Document();
+void WriteFrame(std::FILE* out, const TWebFrame& frame, HWND page, const std::wstring& prefix, bool& first) {
+  const page::TPage* document = frame.Document();
   if (!document) return;
   POINT origin{0, 0};
   MapWindowPoints(frame.Window(), page, &origin, 1);
-  for (const THtmlElementBox& element : document->ElementBoxes()) {
+  for (const page::TElementBox& element : document->ElementBoxes()) {
     const RECT& box = element.Box;
     std::fprintf(out, "%s\n    {\"path\": %s, \"box\": [%ld, %ld, %ld, %ld]}", first ? "" : ",",
                  JsonString(prefix + element.Path).c_str(), box.left + origin.x, box.top + origin.y,
@@ -139,7 +144,7 @@ void WriteFrame(std::FILE* out, const TFrame& frame, HWND page, const std::wstri
   }
 }
 
-bool WriteBoxes(const std::wstring& path, const std::wstring& url, int width, int height, TFrame& main) {
+bool WriteBoxes(const std::wstring& path, const std::wstring& url, int width, int height, TWebFrame& main) {
   std::FILE* out = _wfopen(path.c_str(), L"wb");
   if (!out) return false;
   std::fprintf(out, "{\n  \"url\": %s,\n  \"viewport\": [%d, %d],\n  \"elements\": [", JsonString(url).c_str(),
@@ -218,10 +223,10 @@ int Run(const std::wstring& url, int width, int height, const std::wstring& json
   place.Width = width;
   place.Height = height;
   place.Style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
-  TBrowser* browser = TRuntime::Current().CreateBrowser(place, client, false);
+  TWebBrowser* browser = TRuntime::Current().CreateBrowser(place, client, false);
   if (!browser) return 1;
   browser->MainFrame().LoadUrl(url);
-  if (!WaitForLoad()) {
+  if (!WaitForLoad(browser->MainFrame())) {
     std::fprintf(stderr, "box_dump: %ls did not load in time\n", url.c_str());
     return 2;
   }
@@ -243,6 +248,6 @@ int main() {
   LPWSTR* argument = arguments.get();
   const int width = _wtoi(argument[2]), height = _wtoi(argument[3]);
   if (width <= 0 || height <= 0) return 1;
-  BaseLower = AsciiLower(argument[4]);
+  BaseLower = LowerCase(argument[4]);
   return Run(argument[1], width, height, argument[5], argument[6]);
 }

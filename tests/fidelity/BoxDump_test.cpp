@@ -41,12 +41,16 @@ std::map<std::string, TBox> Elements(const std::string& json) {
 
 TEST(BoxDump, ReportsThePageAndItsInnerFrameInPageCoordinatesWithAPicture) {
   TestHttpServer server;
-  server.Serve("/", {200, "text/html", "<h1>Dump</h1><iframe src='inner.htm' width=300 height=100></iframe>"
-                                       "<iframe src='http://www.example.org/' width=200 height=50></iframe>"});
-  server.Serve("/inner.htm", {200, "text/html", "<p>inside</p>"});
+  // The viewer's own link policy judges the frames: a base address without its closing slash
+  // covers its own path segment, not every address that begins with the same letters.
+  server.Serve("/help/", {200, "text/html", "<h1>Dump</h1><iframe src='inner.htm' width=300 height=100></iframe>"
+                                            "<iframe src='http://www.example.org/' width=200 height=50></iframe>"
+                                            "<iframe src='/helpdesk.htm' width=200 height=50></iframe>"});
+  server.Serve("/help/inner.htm", {200, "text/html", "<p>inside</p>"});
+  server.Serve("/helpdesk.htm", {200, "text/html", "<p>elsewhere</p>"});
   TempDir folder;
-  TestProcess dump(BinDir() + L"\\box_dump.exe", server.Url("/") + L" 640 480 " + server.Url("/") + L" \"" +
-                                                     folder.File(L"boxes.json") + L"\" \"" +
+  TestProcess dump(BinDir() + L"\\box_dump.exe", server.Url("/help/") + L" 640 480 " + server.Url("/help") +
+                                                     L" \"" + folder.File(L"boxes.json") + L"\" \"" +
                                                      folder.File(L"page.bmp") + L"\"");
   ASSERT_TRUE(dump.WaitForExit(60000));
   ASSERT_EQ(dump.ExitCode(), 0u);
@@ -57,15 +61,19 @@ TEST(BoxDump, ReportsThePageAndItsInnerFrameInPageCoordinatesWithAPicture) {
   ASSERT_EQ(elements.count("html/body/iframe[1]/html/body/p[1]"), 1u) << "the inner document, under its frame";
   const TBox frame = elements["html/body/iframe[1]"];
   const TBox inner = elements["html/body/iframe[1]/html/body/p[1]"];
-  EXPECT_EQ(frame.Width, 300);
-  EXPECT_EQ(frame.Height, 100);
+  // The frame's size inside its 2 px inset border, as browsers give iframes.
+  EXPECT_EQ(frame.Width, 304);
+  EXPECT_EQ(frame.Height, 104);
   EXPECT_GT(frame.Y, elements["html/body/h1[1]"].Y);
-  // The inner body's margin (8) and the paragraph's (16) from where the frame sits.
-  EXPECT_EQ(inner.X, frame.X + 8);
-  EXPECT_EQ(inner.Y, frame.Y + 16);
+  // The inner body's margin (8) and the paragraph's (16) from where the frame's content starts.
+  EXPECT_EQ(inner.X, frame.X + 2 + 8);
+  EXPECT_EQ(inner.Y, frame.Y + 2 + 16);
   EXPECT_EQ(elements.count("html/body/iframe[2]"), 1u);
-  for (const auto& [path, box] : elements)
+  for (const auto& [path, box] : elements) {
     EXPECT_EQ(path.rfind("html/body/iframe[2]/", 0), std::string::npos) << "a refused frame has no document: " << path;
+    EXPECT_EQ(path.rfind("html/body/iframe[3]/", 0), std::string::npos) << "a refused frame has no document: " << path;
+  }
+  EXPECT_FALSE(server.WasAsked("/helpdesk.htm"));
 
   // A 24-bit bottom-up BMP of the viewport with the heading drawn in it.
   const std::string bmp = ReadFile(folder.File(L"page.bmp"));

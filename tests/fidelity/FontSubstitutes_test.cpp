@@ -11,7 +11,7 @@
 #include <string>
 
 #include "runtime/Handles.h"
-#include "runtime/html/Gdi.h"
+#include "runtime/image/GdiObject.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ TFace Measure(const wchar_t* name, bool bold) {
   wcscpy_s(font.lfFaceName, name);
   TFace result;
   {
-    html::TGdiObject<HFONT> handle(CreateFontIndirectW(&font));
-    html::TSelection selection(dc, handle.get());
+    image::TGdiObject<HFONT> handle(CreateFontIndirectW(&font));
+    image::TSelection selection(dc, handle.get());
     result.FileSize = GetFontData(dc, 0, 0, nullptr, 0);
     const std::wstring sample = L"The quick brown fox jumps over the lazy dog 0123456789";
     SIZE size{};

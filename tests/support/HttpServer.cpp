@@ -181,7 +181,8 @@ void TestHttpServer::Answer(SOCKET client) {
   }
   FChanged.notify_all();
 
-  if (end != std::string::npos && !response.Drop && WaitForRelease(response.DelayMs, response.Hold)) {
+  if (end != std::string::npos && !response.Drop && !response.Reset &&
+      WaitForRelease(response.DelayMs, response.Hold)) {
     std::string head = "HTTP/1.1 " + std::to_string(response.Status) + " " + Reason(response.Status) +
                        "\r\nContent-Type: " + response.ContentType +
                        "\r\nContent-Length: " + std::to_string(response.Body.size()) +
@@ -189,6 +190,11 @@ void TestHttpServer::Answer(SOCKET client) {
     for (const auto& [key, value] : response.Headers) head += key + ": " + value + "\r\n";
     SendAll(client, head + "\r\n" + response.Body);
     shutdown(client, SD_SEND);
+  }
+  if (response.Reset) {
+    // Closing with a zero linger time sends a reset in place of the orderly end.
+    const linger abort{1, 0};
+    setsockopt(client, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof(abort));
   }
   std::lock_guard<std::mutex> lock(FLock);
   const auto mine = std::find(FClients.begin(), FClients.end(), client);

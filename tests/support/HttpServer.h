@@ -23,6 +23,7 @@ public:
     int DelayMs = 0;    // answer only after this long
     bool Hold = false;  // answer only after ReleaseHeld()
     bool Drop = false;  // close the connection without an answer
+    bool Reset = false; // break the connection off (a reset) without an answer
   };
   struct Request {
     std::string Method;

@@ -60,7 +60,10 @@ TEST(RuntimeFetchPool, SixConnectionsToAHostTheOthersWaitTheirTurnInOrder) {
   // As answers come, the waiting frames get their connections.
   ASSERT_TRUE(Pump([&] {
     site.ReleaseHeld();
-    return client.Events("address").size() == 11;
+    size_t shown = 0;
+    for (const std::wstring& address : Addresses(site, "/held.html", 10))
+      shown += FramesShowing(browser.Window(), address);
+    return shown == 10;
   }));
   EXPECT_EQ(site.Requests().size(), 11u);
 }
@@ -76,7 +79,7 @@ TEST(RuntimeFetchPool, AHostAtItsLimitHoldsUpNoOtherHost) {
   TestBrowser browser(client);
 
   ASSERT_TRUE(browser.LoadAndWait(site.Url("/page.html")));
-  EXPECT_TRUE(Pump([&] { return client.Has("address", other.Url("/quick.html")); }));
+  EXPECT_TRUE(Pump([&] { return FramesShowing(browser.Window(), other.Url("/quick.html")) == 1; }));
   EXPECT_EQ(busy.Requests().size(), 6u);
   busy.ReleaseHeld();
 }
@@ -114,8 +117,8 @@ TEST(RuntimeFetchPool, SixteenConnectionsInAllAndAStopGivesThemBack) {
   PumpFor(700ms);
   EXPECT_EQ(asked(), 16u);
   ASSERT_TRUE(browser.LoadAndWait(site.Url("/after.html")));
-  EXPECT_TRUE(Pump([&] { return client.Has("address", hosts[0]->Url("/quick.html")) &&
-                                client.Has("address", hosts[3]->Url("/quick.html")); }));
+  EXPECT_TRUE(Pump([&] { return FramesShowing(browser.Window(), hosts[0]->Url("/quick.html")) == 1 &&
+                                FramesShowing(browser.Window(), hosts[3]->Url("/quick.html")) == 1; }));
   for (const auto& host : hosts) host->ReleaseHeld();
 }
 
@@ -156,5 +159,5 @@ TEST(RuntimeFetchPool, RequestsServersHoldAfterAStopBoundWhatStartsNext) {
   // Windows closes a cancelled request at once, so there the next page is asked for at once.
   EXPECT_EQ(site.WasAsked("/last.html"), !RunningUnderWine());
   for (const auto& host : holding) host->ReleaseHeld();
-  EXPECT_TRUE(Pump([&] { return client.Has("address", other.Url("/quick.html")); }));
+  EXPECT_TRUE(Pump([&] { return FramesShowing(browser.Window(), other.Url("/quick.html")) == 1; }));
 }

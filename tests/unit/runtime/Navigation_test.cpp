@@ -132,12 +132,15 @@ TEST(RuntimeNavigation, RedirectLoopEndsAfterTwentyHops) {
   EXPECT_TRUE(browser.LoadAndWait(server.Url("/after.html")));
 }
 
-TEST(RuntimeNavigation, InnerFramesAskTooAndACancelledOneIsNotFetched) {
+TEST(RuntimeNavigation, InnerFramesAskTooButOnlyThePageReportsItsAddress) {
   TestHttpServer site;
   TestHttpServer other;
   site.Serve("/outer.html", Html("<iframe src=\"inner.html\"></iframe>"
                                  "<iframe name=\"x\" src=\"" + Narrow(other.Url("/frame.html")) + "\"></iframe>"));
-  site.Serve("/inner.html", Html("<p>inner</p>"));
+  site.Serve("/inner.html", Html("<a href=\"#below\">below</a> <a href=\"next.html\">next</a>"
+                                 "<p id=\"below\">below</p>"));
+  site.Serve("/next.html", Html("<a href=\"top.html\" target=\"_top\">out of the frame</a>"));
+  site.Serve("/top.html", Html("<p>top</p>"));
   other.Serve("/frame.html", Html("<p>other site</p>"));
   RecordingClient client;
   const std::wstring otherSite = other.Url("/");
@@ -145,17 +148,74 @@ TEST(RuntimeNavigation, InnerFramesAskTooAndACancelledOneIsNotFetched) {
   TestBrowser browser(client);
 
   ASSERT_TRUE(browser.LoadAndWait(site.Url("/outer.html")));
-  ASSERT_TRUE(Pump([&] { return client.Has("address", site.Url("/inner.html")); }));
+  ASSERT_TRUE(Pump([&] { return FramesShowing(browser.Window(), site.Url("/inner.html")) == 1; }));
   PumpFor(300ms);
   EXPECT_FALSE(other.WasAsked("/frame.html"));
   bool askedForOther = false;
   for (const auto& event : client.Events("browse"))
     if (event.Url == other.Url("/frame.html")) askedForOther = !event.Main;
   EXPECT_TRUE(askedForOther);
-  for (const auto& event : client.Events("address")) EXPECT_EQ(event.Main, event.Url == site.Url("/outer.html"));
   // Each inner frame is a child window of the browser's own.
   EXPECT_EQ(ChildWindows(browser.Window()).size(), 2u);
+
+  // The inner frame's own moves, within its page and to another, leave the browser's address.
+  HWND inner = nullptr;
+  for (HWND child : ChildWindows(browser.Window()))
+    if (WindowText(child) == site.Url("/inner.html")) inner = child;
+  ASSERT_NE(inner, nullptr);
+  const auto follow = [&](int tabs) {
+    for (int i = 0; i < tabs; ++i) SendMessageW(inner, WM_KEYDOWN, VK_TAB, 0);
+    SendMessageW(inner, WM_KEYDOWN, VK_RETURN, 0);
+  };
+  follow(1);
+  EXPECT_EQ(WindowText(inner), site.Url("/inner.html#below"));
+  follow(1);
+  ASSERT_TRUE(Pump([&] { return WindowText(inner) == site.Url("/next.html"); }));
+  const auto addresses = client.Events("address");
+  ASSERT_EQ(addresses.size(), 1u);
+  EXPECT_TRUE(addresses[0].Main);
+  EXPECT_EQ(addresses[0].Url, site.Url("/outer.html"));
   EXPECT_EQ(WindowText(browser.Window()), site.Url("/outer.html"));
+  // A link out of the frame moves the page, which reports.
+  follow(1);
+  ASSERT_TRUE(Pump([&] { return client.Events("address").size() == 2; }));
+  EXPECT_TRUE(client.Events("address")[1].Main);
+  EXPECT_EQ(client.Events("address")[1].Url, site.Url("/top.html"));
+}
+
+TEST(RuntimeNavigation, AFragmentOfThePageIsAnAddressChangeWithoutAFetch) {
+  TestHttpServer server;
+  std::string paragraphs;
+  for (int i = 0; i < 200; ++i) paragraphs += "<p>paragraph " + std::to_string(i) + "</p>";
+  server.Serve("/long.html", Html("<a href=\"#end\">to the end</a>" + paragraphs + "<h2 id=\"end\">End</h2>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  const HWND view = browser.Window();
+  const std::wstring page = server.Url("/long.html");
+  ASSERT_TRUE(browser.LoadAndWait(page));
+
+  client.Clear();
+  SendMessageW(view, WM_KEYDOWN, VK_TAB, 0);
+  SendMessageW(view, WM_KEYDOWN, VK_RETURN, 0);
+  const auto events = client.Events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].Kind, "browse");
+  EXPECT_EQ(events[0].Url, page + L"#end");
+  EXPECT_EQ(events[1].Kind, "address");
+  EXPECT_EQ(events[1].Url, page + L"#end");
+  EXPECT_TRUE(events[1].Main);
+  EXPECT_GT(GetScrollPos(view, SB_VERT), 0);
+  EXPECT_EQ(WindowText(view), page + L"#end");
+
+  // Back through the history: the same document again, at its top.
+  SendMessageW(view, WM_SYSKEYDOWN, VK_LEFT, 1 << 29);
+  EXPECT_EQ(client.Events("address").back().Url, page);
+  EXPECT_EQ(GetScrollPos(view, SB_VERT), 0);
+  EXPECT_EQ(server.Requests().size(), 1u);
+  // A fragment-only address given from outside moves within the page as well.
+  ASSERT_TRUE(browser.LoadAndWait(page + L"#end"));
+  EXPECT_GT(GetScrollPos(view, SB_VERT), 0);
+  EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 TEST(RuntimeNavigation, StopEndsEveryFetchInProgress) {
@@ -182,6 +242,7 @@ TEST(RuntimeNavigation, StopEndsEveryFetchInProgress) {
     server.ReleaseHeld();
     PumpFor(700ms);
     EXPECT_FALSE(client.Has("address", server.Url("/slow.html"))) << c.Name;
+    EXPECT_EQ(FramesShowing(browser.Window(), server.Url("/slow.html")), 0u) << c.Name;
     EXPECT_TRUE(browser.LoadAndWait(server.Url("/next.html"))) << c.Name;
   }
 }

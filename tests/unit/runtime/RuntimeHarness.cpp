@@ -210,6 +210,12 @@ int TestBrowser::PaintCount() const {
   return static_cast<int>(reinterpret_cast<INT_PTR>(GetPropW(Window(), L"TamsaPaintCount")));
 }
 
+size_t FramesShowing(HWND browserWindow, const std::wstring& url) {
+  size_t count = 0;
+  for (HWND frame : ChildWindows(browserWindow)) count += WindowText(frame) == url ? 1 : 0;
+  return count;
+}
+
 std::vector<HWND> RuntimeTopLevelWindows() {
   std::vector<HWND> found;
   EnumWindows(CollectRuntimeWindow, reinterpret_cast<LPARAM>(&found));

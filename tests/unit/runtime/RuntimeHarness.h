@@ -92,5 +92,9 @@ private:
   tbr_browser* FBrowser = nullptr;
 };
 
+// How many inner frames of a browser window, at any depth, show url (each frame's window
+// carries its address as its text; the client hears of the main frame's address only).
+size_t FramesShowing(HWND browserWindow, const std::wstring& url);
+
 // The top-level windows of this process that the runtime made (pop-ups), visible ones only.
 std::vector<HWND> RuntimeTopLevelWindows();

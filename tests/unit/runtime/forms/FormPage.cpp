@@ -63,6 +63,6 @@ std::wstring TFormPage::Value(std::wstring_view selector) { return State.Value(E
 bool TFormPage::Checked(std::wstring_view selector) { return State.Checked(Element(selector)); }
 
 const paint::TDisplayList& TFormPage::Paint() {
-  List = paint::BuildDisplayList(Tree, Measure, Images, &Painter);
+  List = paint::BuildDisplayList(Tree, Measure, Images, nullptr, &Painter);
   return List;
 }

@@ -224,5 +224,43 @@ TEST(InlineLayout, AnInlineBoxBrokenOverLinesHasAFragmentOnEach) {
   ExpectRect(page.Box(span), {0, 0, 77, 32}, "the element's box is around both");
 }
 
+// Every run keeps its text node and where each character sits in the node's data, across
+// collapsed white space and line breaks, so that a point on the page maps back to the text.
+TEST(InlineLayout, FragmentsMapToTheirNode) {
+  struct {
+    const char* What;
+    const wchar_t* Text;
+    float Width;
+    style::TWhiteSpace WhiteSpace;
+    std::vector<std::vector<size_t>> Offsets;  // per fragment: the offset of each character and the end
+  } cases[] = {
+      {"collapsed runs are skipped", L"  aa \n\t bb  ", 800, style::TWhiteSpace::Normal, {{2, 3, 4, 8, 9, 10}}},
+      {"a wrapped line starts after the hanging space", L"aaaa  bbbb", 40, style::TWhiteSpace::Normal,
+       {{0, 1, 2, 3, 4}, {6, 7, 8, 9, 10}}},
+      {"pre keeps every character", L"a  b\ncd", 800, style::TWhiteSpace::Pre, {{0, 1, 2, 3, 4}, {5, 6, 7}}},
+      {"pre-line collapses spaces but breaks at newlines", L"a   b\n  c", 800, style::TWhiteSpace::PreLine,
+       {{0, 1, 4, 5}, {8, 9}}},
+  };
+  for (const auto& c : cases) {
+    TPage page;
+    dom::TElement& div = page.Add(*page.Body, L"div", [&](TComputedStyle& s) {
+      s.Width = Px(c.Width);
+      s.WhiteSpace = c.WhiteSpace;
+    });
+    dom::TText& text = page.Text(div, c.Text);
+    page.Layout();
+    std::vector<const layout::TTextFragment*> fragments;
+    for (const layout::TLineBox& line : page.Tree->BoxesOf(div).front()->Lines)
+      for (const layout::TTextFragment& f : line.Texts) fragments.push_back(&f);
+    ASSERT_EQ(fragments.size(), c.Offsets.size()) << c.What;
+    for (size_t f = 0; f < fragments.size(); ++f) {
+      EXPECT_EQ(fragments[f]->Box->Node, &text) << c.What;
+      std::vector<size_t> offsets;
+      for (size_t i = 0; i <= fragments[f]->Text.size(); ++i) offsets.push_back(fragments[f]->SourceOffset(i));
+      EXPECT_EQ(offsets, c.Offsets[f]) << c.What << " fragment " << f;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace layouttest

@@ -26,6 +26,33 @@ std::string Joined(const std::vector<std::string>& words) {
   return all;
 }
 
+// Selected characters: the highlight behind them, their part of the run in the highlight's
+// text colour, the rest of the run as it was; a run selected whole is drawn once.
+TEST(DisplayListBuilder, SelectedTextIsHighlighted) {
+  TPaintPage page(L"<p id=a>partly</p><p id=b>whole</p>", L"p { color: #000000 }");
+  page.Build();
+  const layout::TTextFragment& partly = page.Box(L"#a").Lines.at(0).Texts.at(0);
+  const layout::TTextFragment& whole = page.Box(L"#b").Lines.at(0).Texts.at(0);
+  const layout::TRect middle{partly.X + 10, page.Box(L"#a").Lines[0].Rect.Y, 12, page.Box(L"#a").Lines[0].Rect.Height};
+  const layout::TRect all{whole.X, page.Box(L"#b").Lines[0].Rect.Y, whole.Width, page.Box(L"#b").Lines[0].Rect.Height};
+  const paint::TSelectionPaint selection{{{&partly, middle}, {&whole, all}}, {0x33, 0x99, 0xff}, {0xff, 0xff, 0xff}};
+  page.List = paint::BuildDisplayList(page.Tree, page.Measure, page.Images, &selection);
+  const std::vector<std::string> words = page.Words();
+  const int first = page.Find("fill #3399ff");
+  ASSERT_GE(first, 0) << Joined(words);
+  const std::vector<std::string> partial(words.begin() + first, words.begin() + first + 10);
+  EXPECT_EQ(Joined(partial), "fill #3399ff | clip | text:partly | /clip | clip | text:partly | /clip | clip | text:partly | /clip | ");
+  EXPECT_EQ(ItemAt<paint::TTextItem>(page, first + 2).Color, (style::TColor{0, 0, 0})) << "before the selection";
+  EXPECT_EQ(ItemAt<paint::TTextItem>(page, first + 5).Color, (style::TColor{0xff, 0xff, 0xff})) << "the selected part";
+  EXPECT_EQ(ItemAt<paint::TTextItem>(page, first + 8).Color, (style::TColor{0, 0, 0})) << "after it";
+  EXPECT_FLOAT_EQ(ItemAt<paint::TPushClipItem>(page, first + 4).Rect.X, middle.X);
+  EXPECT_FLOAT_EQ(ItemAt<paint::TPushClipItem>(page, first + 4).Rect.Width, middle.Width);
+  EXPECT_FLOAT_EQ(ItemAt<paint::TPushClipItem>(page, first + 7).Rect.X, middle.Right());
+  EXPECT_EQ(words.at(static_cast<size_t>(first) + 10), "fill #3399ff");
+  EXPECT_EQ(words.at(static_cast<size_t>(first) + 11), "text:whole");
+  EXPECT_EQ(ItemAt<paint::TTextItem>(page, first + 11).Color, (style::TColor{0xff, 0xff, 0xff}));
+}
+
 TEST(DisplayListBuilder, PaintsInStackingOrder) {
   TPaintPage page(LR"(<body><div id=context>
       <div id=negative>negative</div>

@@ -1,0 +1,23 @@
+// What lies under a point of a laid-out page (the deepest element there, whether it is text,
+// the area of an image map), and the rectangles an element's boxes take on the page.
+#pragma once
+#include <vector>
+
+#include "runtime/layout/Layout.h"
+
+namespace page {
+
+struct THit {
+  const dom::TElement* Element = nullptr;  // the deepest element under the point; null: none
+  const layout::TBox* Box = nullptr;       // its box there
+  bool Text = false;                       // the point is over a run of text
+  float X = 0, Y = 0;                      // the point
+};
+
+THit HitTest(const layout::TLayoutTree& tree, float x, float y);
+// The <area> of the image map that element uses under the hit point; null when none.
+const dom::TElement* AreaAt(const dom::TElement& element, const THit& hit);
+// The border boxes of an element's boxes: one for a block, one a line for an inline box.
+std::vector<layout::TRect> Pieces(const layout::TLayoutTree& tree, const dom::TElement& element);
+
+}  // namespace page

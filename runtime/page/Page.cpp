@@ -1,0 +1,384 @@
+#include "runtime/page/Page.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+#include "base/Handle.h"
+#include "runtime/dom/Parser.h"
+#include "runtime/layout/GdiTextMeasure.h"
+#include "runtime/layout/Layout.h"
+#include "runtime/page/Hit.h"
+#include "runtime/page/Images.h"
+#include "runtime/page/Refresh.h"
+#include "runtime/page/SheetList.h"
+#include "runtime/page/TextDecoding.h"
+#include "runtime/paint/GdiFontHandles.h"
+#include "runtime/paint/Painter.h"
+#include "runtime/style/Properties.h"
+#include "runtime/style/StyleEngine.h"
+
+namespace page {
+
+namespace {
+
+// The charset a page declares in <meta>, read from its start the way browsers pre-scan it:
+// the bytes as windows-1252 (ASCII names read the same in either), parsed so that a <meta>
+// inside a comment or script does not count.
+TCharset DeclaredCharset(std::string_view bytes) {
+  constexpr size_t kScanned = 8192;  // more than the 1024 of the standard: help pages have long heads
+  dom::TDocument head;
+  dom::TParser parser(head, nullptr, false);
+  parser.Feed(Decode(bytes.substr(0, kScanned), TCharset::Windows1252));
+  parser.Finish();
+  for (const dom::TNode* node = head.FirstChild(); node; node = node->NextInTree(&head)) {
+    const auto* meta = dynamic_cast<const dom::TElement*>(node);
+    if (!meta || !meta->IsHtml(L"meta")) continue;
+    TCharset charset = TCharset::Unknown;
+    if (const std::wstring* label = meta->Attribute(L"charset")) charset = CharsetFromLabel(*label);
+    const std::wstring* equiv = meta->Attribute(L"http-equiv");
+    const std::wstring* content = meta->Attribute(L"content");
+    const bool contentType = equiv && AsciiLower(TrimSpace(*equiv)) == L"content-type";
+    if (charset == TCharset::Unknown && contentType && content) charset = ParseContentType(*content).Charset;
+    if (charset != TCharset::Unknown) return charset;
+  }
+  return TCharset::Unknown;
+}
+
+// A text file as browsers show one: in a pre that wraps long lines.
+void BuildPlainText(dom::TDocument& document, std::wstring text) {
+  dom::TElement& html = document.CreateElement(L"html");
+  document.AppendChild(html);
+  html.AppendChild(document.CreateElement(L"head"));
+  dom::TElement& body = document.CreateElement(L"body");
+  html.AppendChild(body);
+  dom::TElement& pre = document.CreateElement(L"pre");
+  pre.SetAttribute(L"style", L"word-wrap: break-word; white-space: pre-wrap");
+  body.AppendChild(pre);
+  pre.AppendChild(document.CreateText(std::move(text)));
+}
+
+std::wstring CollapseSpace(std::wstring_view text) {
+  std::wstring out;
+  bool space = false;
+  for (wchar_t c : TrimSpace(text)) {
+    if (IsHtmlSpace(c)) {
+      space = true;
+      continue;
+    }
+    if (space) out += L' ';
+    out += c;
+    space = false;
+  }
+  return out;
+}
+
+const dom::TElement* AsElement(const dom::TNode* node) {
+  return node && node->IsElement() ? static_cast<const dom::TElement*>(node) : nullptr;
+}
+
+LONG Round(float value) { return static_cast<LONG>(std::lround(std::clamp(value, -1e9f, 1e9f))); }
+
+RECT ToRect(const layout::TRect& r) { return {Round(r.X), Round(r.Y), Round(r.Right()), Round(r.Bottom())}; }
+
+// The text measure of the pages on show: one, so that the system's fonts are listed once and
+// not for every page and frame; it goes with the last page.
+std::shared_ptr<layout::TGdiTextMeasure> SharedMeasure() {
+  static std::weak_ptr<layout::TGdiTextMeasure> shared;
+  std::shared_ptr<layout::TGdiTextMeasure> measure = shared.lock();
+  if (!measure) {
+    measure = std::make_shared<layout::TGdiTextMeasure>();
+    shared = measure;
+  }
+  return measure;
+}
+
+// A path step: the tag name and, but for html, head and body, its place among same-named siblings.
+std::wstring Step(const dom::TElement& element) {
+  const std::wstring& name = element.LocalName();
+  if (name == L"html" || name == L"head" || name == L"body") return name;
+  int index = 1;
+  for (const dom::TElement* s = element.PreviousElementSibling(); s; s = s->PreviousElementSibling())
+    index += s->LocalName() == name;
+  return name + L"[" + std::to_wstring(index) + L"]";
+}
+
+}  // namespace
+
+class TPage::TContent {
+public:
+  TContent() : Resources([this](const std::wstring& url, const std::string* body) { Arrived(url, body); }) {}
+
+  void Read(std::wstring url) {
+    Url = std::move(url);
+    for (const dom::TNode* node = Document.FirstChild(); node; node = node->NextInTree(&Document)) {
+      const dom::TElement* element = AsElement(node);
+      if (!element || element->Namespace() != dom::TNamespace::Html) continue;
+      const std::wstring& name = element->LocalName();
+      if (name == L"title" && !TitleSeen) {
+        Title = CollapseSpace(element->TextContent());
+        TitleSeen = true;
+      } else if ((name == L"a" || name == L"area") && element->HasAttribute(L"href")) {
+        const std::wstring* target = element->Attribute(L"target");
+        LinkIndex[element] = static_cast<int>(Links.size());
+        LinkElements.push_back(element);
+        Links.push_back({std::wstring(TrimSpace(*element->Attribute(L"href"))), target ? *target : L""});
+      } else if (name == L"iframe" || name == L"frame") {
+        const std::wstring* src = element->Attribute(L"src");
+        const std::wstring* frameName = element->Attribute(L"name");
+        FrameIndex[element] = static_cast<int>(Frames.size());
+        FrameElements.push_back(element);
+        Frames.push_back({src ? std::wstring(TrimSpace(*src)) : L"", frameName ? *frameName : L"", {}});
+      } else if (name == L"meta" && RefreshSeconds < 0) {
+        const std::wstring* equiv = element->Attribute(L"http-equiv");
+        const std::wstring* content = element->Attribute(L"content");
+        if (equiv && content && AsciiLower(TrimSpace(*equiv)) == L"refresh")
+          ParseRefresh(*content, RefreshSeconds, RefreshUrl);
+      }
+    }
+    if (const std::wstring* base = Document.BaseHref()) BaseHref = TrimSpace(*base);
+    BaseUrl = BaseHref.empty() ? Url : style::ResolveUrl(Url, BaseHref);
+    Sheets = std::make_unique<TSheetList>(Document, BaseUrl);
+  }
+
+  void Arrived(const std::wstring& url, const std::string* body) {
+    if (Sheets->Wants(url)) {
+      StylesStale = true;
+    } else {
+      Images.Arrived(url, body);
+    }
+    ReportChange();
+  }
+
+  void ReportChange() {
+    if (Changed && !ChangeReported) {
+      ChangeReported = true;
+      Changed();
+    }
+  }
+
+  // Asks for every image the page shows now, from its elements and its styles.
+  void RequestImages() {
+    auto want = [&](const std::wstring& url) {
+      if (!url.empty()) Resources.Want(url);
+    };
+    for (const dom::TNode* node = Document.FirstChild(); node; node = node->NextInTree(&Document)) {
+      const dom::TElement* element = AsElement(node);
+      if (!element) continue;
+      const style::TComputedStyle* computed = Styles->StyleOf(*element);
+      if (!computed || computed->Display == style::TDisplay::None) continue;
+      if (std::wstring source = TImages::SourceOf(*element, BaseUrl); !source.empty()) {
+        if (const std::wstring* src = element->Attribute(L"src")) Images.Alias(*src, source);
+        want(source);
+      }
+      for (style::TPseudo pseudo : {style::TPseudo::None, style::TPseudo::Before, style::TPseudo::After}) {
+        const style::TComputedStyle* s = Styles->StyleOf(*element, pseudo);
+        if (!s) continue;
+        for (const style::TBackgroundLayer& layer : s->Background) want(layer.Image);
+        want(s->ListStyleImage);
+        for (const style::TContentItem& item : s->Content)
+          if (item.Kind == style::TContentItem::TKind::Image) want(item.Text);
+      }
+    }
+  }
+
+  void Style(const style::TViewport& viewport) {
+    if (Styles && !StylesStale && !Sheets->MediaChanged(viewport)) {
+      Styles->SetViewport(viewport);
+      if (Styles->Update(Document) > 0) Tree->Rebuild();
+      return;
+    }
+    StylesStale = false;
+    Tree.reset();
+    Styles = Sheets->MakeEngine(viewport, BaseUrl, Resources);
+    Styles->Update(Document);
+    Tree = std::make_unique<layout::TLayoutTree>(Document, *Styles, *Measure, Images);
+    RequestImages();
+  }
+
+  int Layout(int width, int height) {
+    if (!Measure) Measure = SharedMeasure();
+    ChangeReported = false;
+    width = std::max(width, 0), height = std::max(height, 0);
+    Viewport = {width, height};
+    const style::TViewport viewport{static_cast<float>(width), static_cast<float>(height)};
+    // The page's style sheets hold its first rendering back, as in browsers: it would only
+    // flash unstyled, and a large page would be laid out twice.
+    if (!Tree && Sheets->Pending(Resources, viewport)) return PageHeight = height;
+    Style(viewport);
+    Tree->Layout(static_cast<float>(width), static_cast<float>(height));
+    PageHeight = Round(Tree->DocumentHeight());
+    List = paint::BuildDisplayList(*Tree, *Measure, Images);
+    for (size_t i = 0; i < FrameElements.size(); ++i) {
+      const auto& boxes = Tree->BoxesOf(*FrameElements[i]);
+      Frames[i].Box = boxes.empty() ? RECT{} : ToRect(boxes.front()->ContentBox());
+    }
+    return PageHeight;
+  }
+
+  std::wstring Url, BaseUrl, Title, BaseHref, RefreshUrl;
+  bool TitleSeen = false;
+  int RefreshSeconds = -1;
+  dom::TDocument Document;
+  std::vector<const dom::TElement*> LinkElements;
+  std::unordered_map<const dom::TElement*, int> LinkIndex;
+  std::vector<TLink> Links;
+  std::vector<const dom::TElement*> FrameElements;
+  std::unordered_map<const dom::TElement*, int> FrameIndex;
+  std::vector<TFrameSlot> Frames;
+
+  TImages Images;
+  TResources Resources;
+  std::unique_ptr<TSheetList> Sheets;
+  std::function<void()> Changed;
+  bool ChangeReported = false;
+  bool StylesStale = true;
+
+  std::shared_ptr<layout::TGdiTextMeasure> Measure;
+  std::unique_ptr<style::TStyleEngine> Styles;
+  std::unique_ptr<layout::TLayoutTree> Tree;
+  paint::TDisplayList List;
+  SIZE Viewport{};
+  int PageHeight = 0;
+  int FocusedLink = -1;
+};
+
+TPage::TPage() : FContent(std::make_unique<TContent>()) {}
+TPage::~TPage() = default;
+
+std::unique_ptr<TPage> TPage::Parse(std::string_view bytes, std::wstring_view contentType, std::wstring url) {
+  std::unique_ptr<TPage> page(new TPage());
+  const TContentType type = ParseContentType(contentType);
+  TCharset charset = type.Charset;
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") charset = TCharset::Utf8;  // a byte order mark outranks the header
+  dom::TDocument& document = page->FContent->Document;
+  if (type.Mime == L"text/plain") {
+    BuildPlainText(document, Decode(bytes.substr(0, dom::kMaxInputLength), charset));
+  } else {
+    if (charset == TCharset::Unknown) charset = DeclaredCharset(bytes);
+    // No script engine yet: the page is parsed as with scripting off, so <noscript> shows.
+    dom::TParser parser(document, nullptr, false);
+    parser.Feed(Decode(bytes.substr(0, dom::kMaxInputLength), charset));
+    parser.Finish();
+  }
+  page->FContent->Read(std::move(url));
+  return page;
+}
+
+void TPage::LoadResources(TResourceLoader* loader, std::function<void()> changed) {
+  FContent->Changed = std::move(changed);
+  FContent->Resources.SetLoader(loader);
+  FContent->Sheets->Request(FContent->Resources);
+}
+
+bool TPage::Loading() const { return FContent->Resources.Busy(); }
+bool TPage::Rendered() const { return FContent->Tree != nullptr; }
+
+const std::wstring& TPage::Title() const { return FContent->Title; }
+const std::wstring& TPage::BaseHref() const { return FContent->BaseHref; }
+int TPage::RefreshSeconds() const { return FContent->RefreshSeconds; }
+const std::wstring& TPage::RefreshUrl() const { return FContent->RefreshUrl; }
+const std::vector<TFrameSlot>& TPage::Frames() const { return FContent->Frames; }
+
+int TPage::Layout(int width, int height) { return FContent->Layout(width, height); }
+int TPage::Height() const { return FContent->PageHeight; }
+bool TPage::Scrollbar() const { return FContent->Tree && FContent->Tree->ViewportScrollbar(); }
+
+void TPage::Paint(HDC dc, const RECT& clip, int scrollY) const {
+  const int width = clip.right - clip.left, height = clip.bottom - clip.top;
+  if (width <= 0 || height <= 0) return;
+  // Drawn whole into a back buffer and put on the screen in one go, so nothing flickers.
+  TOwner<HDC, DeleteDC> buffer(CreateCompatibleDC(dc));
+  TOwner<HBITMAP, DeleteObject> bitmap(CreateCompatibleBitmap(dc, width, height));
+  if (!buffer || !bitmap) return;
+  const HGDIOBJ old = SelectObject(buffer.get(), bitmap.get());
+  const RECT all{0, 0, width, height};
+  FillRect(buffer.get(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  paint::TPaintTarget target;
+  target.DC = buffer.get();
+  target.Clip = all;
+  target.Scroll = {clip.left, clip.top + scrollY};
+  target.Viewport = FContent->Viewport;
+  if (FContent->Measure) paint::PaintDisplayList(FContent->List, paint::TGdiFontHandles(*FContent->Measure), target);
+  if (FContent->FocusedLink >= 0 && FContent->Tree)
+    for (const layout::TRect& piece : Pieces(*FContent->Tree, *FContent->LinkElements[FContent->FocusedLink])) {
+      RECT ring = ToRect(piece);
+      OffsetRect(&ring, -target.Scroll.x, -target.Scroll.y);
+      DrawFocusRect(buffer.get(), &ring);
+    }
+  BitBlt(dc, clip.left, clip.top, width, height, buffer.get(), 0, 0, SRCCOPY);
+  SelectObject(buffer.get(), old);
+}
+
+size_t TPage::LinkCount() const { return FContent->Links.size(); }
+
+const TLink& TPage::Link(size_t index) const {
+  static const TLink kNone;
+  return index < FContent->Links.size() ? FContent->Links[index] : kNone;
+}
+
+int TPage::LinkAt(POINT pagePoint) const {
+  if (!FContent->Tree) return -1;
+  const THit hit = HitTest(*FContent->Tree, static_cast<float>(pagePoint.x), static_cast<float>(pagePoint.y));
+  for (const dom::TElement* element = hit.Element; element; element = element->ParentElement()) {
+    if (const dom::TElement* area = AreaAt(*element, hit)) element = area;
+    auto found = FContent->LinkIndex.find(element);
+    if (found != FContent->LinkIndex.end()) return found->second;
+  }
+  return -1;
+}
+
+bool TPage::TextAt(POINT pagePoint) const {
+  return FContent->Tree && HitTest(*FContent->Tree, static_cast<float>(pagePoint.x), static_cast<float>(pagePoint.y)).Text;
+}
+
+void TPage::SetFocusedLink(int index) {
+  FContent->FocusedLink = index >= 0 && static_cast<size_t>(index) < LinkCount() ? index : -1;
+}
+
+int TPage::FocusedLink() const { return FContent->FocusedLink; }
+
+RECT TPage::LinkBox(size_t index) const {
+  RECT result{};
+  if (!FContent->Tree || index >= FContent->LinkElements.size()) return result;
+  for (const layout::TRect& piece : Pieces(*FContent->Tree, *FContent->LinkElements[index])) {
+    const RECT r = ToRect(piece);
+    UnionRect(&result, &result, &r);
+  }
+  return result;
+}
+
+std::vector<TElementBox> TPage::ElementBoxes() const {
+  std::vector<TElementBox> out;
+  if (!FContent->Tree) return out;
+  std::unordered_map<const dom::TElement*, std::wstring> paths;
+  for (const layout::TElementBox& box : FContent->Tree->BorderBoxes()) {
+    const dom::TElement* parent = box.Element->ParentElement();
+    auto parentPath = parent ? paths.find(parent) : paths.end();
+    std::wstring path = (parentPath != paths.end() ? parentPath->second + L"/" : L"") + Step(*box.Element);
+    if (box.HasBox) {
+      auto frame = FContent->FrameIndex.find(box.Element);
+      out.push_back({path, ToRect(box.BorderBox), frame != FContent->FrameIndex.end() ? frame->second : -1});
+    }
+    if (box.Element->FirstElementChild()) paths.emplace(box.Element, std::move(path));
+  }
+  return out;
+}
+
+int TPage::AnchorTop(std::wstring_view name) const {
+  if (!FContent->Tree || name.empty()) return -1;
+  const dom::TElement* target = nullptr;
+  const dom::TDocument& document = FContent->Document;
+  for (const dom::TNode* node = document.FirstChild(); node && !target; node = node->NextInTree(&document))
+    if (const dom::TElement* element = AsElement(node); element && element->Id() == name) target = element;
+  for (const dom::TNode* node = document.FirstChild(); node && !target; node = node->NextInTree(&document))
+    if (const dom::TElement* element = AsElement(node); element && element->IsHtml(L"a"))
+      if (const std::wstring* anchor = element->Attribute(L"name"); anchor && *anchor == name) target = element;
+  if (!target) return -1;
+  const std::vector<layout::TRect> pieces = Pieces(*FContent->Tree, *target);
+  if (pieces.empty()) return -1;
+  return Round(pieces.front().Y);
+}
+
+}  // namespace page

@@ -1,0 +1,97 @@
+// A page as the runtime's core sees it: the bytes of a document decoded and parsed, its style
+// sheets and images fetched as sub-resources, styled, laid out in the frame's viewport and
+// painted; with what the core asks of it (title, base, refresh, inner frames and their boxes,
+// links and the link under a point, the focused link, anchors, every element's box).
+// UI thread only, except Parse, which touches no GDI.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/page/Resources.h"
+
+namespace page {
+
+struct TLink {
+  std::wstring Href;    // as written in the page (not resolved): the core resolves it
+  std::wstring Target;  // target attribute, "" when none
+};
+
+// An element as laid out, for comparing layouts: its path in the document ("html/body/div[2]/p[1]":
+// each step the tag name and, but for html, head and body, its place among same-named siblings)
+// and its border box in page coordinates. Frame is its frame slot for <iframe>/<frame>, else -1.
+struct TElementBox {
+  std::wstring Path;
+  RECT Box{};
+  int Frame = -1;
+};
+
+struct TFrameSlot {  // an <iframe> or <frame>, in document order
+  std::wstring Src;  // as written ("" when none)
+  std::wstring Name;
+  RECT Box{};        // where its content goes, in page coordinates; valid after Layout
+};
+
+class TPage {
+public:
+  // bytes as received; contentType is the HTTP header value ("text/html; charset=windows-1252",
+  // "text/plain", or "" for file addresses: then sniffed as HTML); url is the page's address.
+  // The charset comes from the header, else <meta charset> / http-equiv, else UTF-8 with
+  // windows-1252 for bytes that are not valid UTF-8. Never throws for bad input.
+  static std::unique_ptr<TPage> Parse(std::string_view bytes, std::wstring_view contentType, std::wstring url);
+  ~TPage();
+  TPage(const TPage&) = delete;
+  TPage& operator=(const TPage&) = delete;
+
+  // Starts fetching the page's style sheets and images through loader (which must outlive
+  // the page, or be replaced first); changed is called, at most once between two layouts,
+  // when something arrived that changes what the page shows.
+  void LoadResources(TResourceLoader* loader, std::function<void()> changed);
+  // Sub-resources still wanted or under way.
+  bool Loading() const;
+  // Whether the page has been laid out (its style sheets hold that back until they arrive).
+  bool Rendered() const;
+
+  const std::wstring& Title() const;
+  const std::wstring& BaseHref() const;      // <base href>, "" when none
+  int RefreshSeconds() const;                // -1 when no <meta http-equiv=refresh>
+  const std::wstring& RefreshUrl() const;    // "" means the page itself
+  const std::vector<TFrameSlot>& Frames() const;
+
+  // Lays the page out in a viewport of the frame's size (its vertical scroll bar included);
+  // returns the page's height.
+  int Layout(int width, int height);
+  int Height() const;
+  // Whether the page shows a vertical scroll bar in that viewport (after Layout).
+  bool Scrollbar() const;
+  // Paints the part of the page under clip (client coordinates), scrolled down by scrollY,
+  // through a back buffer; frame boxes are left for the owner's child windows.
+  void Paint(HDC dc, const RECT& clip, int scrollY) const;
+
+  size_t LinkCount() const;
+  const TLink& Link(size_t index) const;
+  // The link under a point in page coordinates, or -1.
+  int LinkAt(POINT pagePoint) const;
+  // Whether text is under a point in page coordinates (the cursor is an I-beam there).
+  bool TextAt(POINT pagePoint) const;
+  // Keyboard focus ring on a link (-1: none); its box in page coordinates.
+  void SetFocusedLink(int index);
+  int FocusedLink() const;
+  RECT LinkBox(size_t index) const;
+  // Every element the last Layout gave a box, in document order.
+  std::vector<TElementBox> ElementBoxes() const;
+  // Where a fragment ("#name") points: the page y of the first element with that id or
+  // <a name>, -1 when there is none (valid after Layout).
+  int AnchorTop(std::wstring_view name) const;
+
+private:
+  TPage();
+  class TContent;
+  std::unique_ptr<TContent> FContent;
+};
+
+}  // namespace page

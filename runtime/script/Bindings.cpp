@@ -1,0 +1,762 @@
+#include "runtime/script/Bindings.h"
+
+#include <windows.h>
+#include <urlmon.h>
+#include <wrl/client.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "runtime/css/MediaQuery.h"
+#include "runtime/css/Parser.h"
+#include "runtime/css/SelectorMatch.h"
+#include "runtime/dom/Parser.h"
+#include "runtime/script/Context.h"
+#include "runtime/script/Serializer.h"
+#include "runtime/script/Text.h"
+
+namespace script {
+namespace {
+
+using Microsoft::WRL::ComPtr;
+
+TScriptContext& Context(duk_context* ctx) {
+  duk_memory_functions functions{};
+  duk_get_memory_functions(ctx, &functions);
+  return *static_cast<TScriptContext*>(functions.udata);
+}
+
+dom::TNode& RequireNode(duk_context* ctx, duk_idx_t index) {
+  dom::TNode* node = ToNode(ctx, index);
+  if (!node) (void)duk_type_error(ctx, "not a node");
+  return *node;
+}
+
+dom::TElement& RequireElement(duk_context* ctx, duk_idx_t index) {
+  auto* element = dom::As<dom::TElement>(&RequireNode(ctx, index));
+  if (!element) (void)duk_type_error(ctx, "not an element");
+  return *element;
+}
+
+// Nodes a document may hold before scripts may make no more: the tree's memory is outside the
+// script heap and its cap, and nodes are freed only with their document.
+constexpr size_t kMaxNodes = 200000;
+
+dom::TDocument& RoomFor(duk_context* ctx, dom::TDocument& document) {
+  if (document.NodeCount() >= kMaxNodes) (void)duk_range_error(ctx, "the document has too many nodes");
+  return document;
+}
+
+// The prototype of a new wrapper, from those the prelude registered by node kind and tag.
+void PushPrototype(duk_context* ctx, const dom::TNode& node) {
+  duk_push_global_stash(ctx);
+  duk_get_prop_string(ctx, -1, "prototypes");
+  const char* fallback = "Node";
+  switch (node.Type()) {
+    case dom::TNodeType::Element: {
+      const auto& element = static_cast<const dom::TElement&>(node);
+      if (element.Namespace() == dom::TNamespace::Html) {
+        PushText(ctx, element.LocalName());
+        fallback = "HTMLElement";
+      } else {
+        duk_push_string(ctx, "Element");
+      }
+      break;
+    }
+    case dom::TNodeType::Text: duk_push_string(ctx, "Text"); break;
+    case dom::TNodeType::Comment: duk_push_string(ctx, "Comment"); break;
+    case dom::TNodeType::Document: duk_push_string(ctx, "Document"); break;
+    case dom::TNodeType::DocumentFragment: duk_push_string(ctx, "DocumentFragment"); break;
+    case dom::TNodeType::DocumentType: duk_push_string(ctx, "DocumentType"); break;
+  }
+  if (!duk_get_prop(ctx, -2)) {
+    duk_pop(ctx);
+    duk_get_prop_string(ctx, -1, fallback);
+  }
+  duk_remove(ctx, -2);
+  duk_remove(ctx, -2);
+}
+
+// Node functions: each takes the node first.
+duk_ret_t NodeType(duk_context* ctx) {
+  static constexpr int kTypes[] = {9, 10, 11, 1, 3, 8};
+  duk_push_int(ctx, kTypes[static_cast<int>(RequireNode(ctx, 0).Type())]);
+  return 1;
+}
+
+duk_ret_t LocalName(duk_context* ctx) {
+  dom::TNode& node = RequireNode(ctx, 0);
+  if (auto* element = dom::As<dom::TElement>(&node)) PushText(ctx, element->LocalName());
+  else if (auto* doctype = dom::As<dom::TDocumentType>(&node)) PushText(ctx, doctype->Name);
+  else duk_push_null(ctx);
+  return 1;
+}
+
+duk_ret_t IsHtml(duk_context* ctx) {
+  auto* element = dom::As<dom::TElement>(&RequireNode(ctx, 0));
+  duk_push_boolean(ctx, element && element->Namespace() == dom::TNamespace::Html);
+  return 1;
+}
+
+template <dom::TNode* (dom::TNode::*Step)() const>
+duk_ret_t Walk(duk_context* ctx) {
+  PushNode(ctx, (RequireNode(ctx, 0).*Step)());
+  return 1;
+}
+
+duk_ret_t Append(duk_context* ctx) {
+  duk_push_boolean(ctx, RequireNode(ctx, 0).AppendChild(RequireNode(ctx, 1)));
+  return 1;
+}
+
+duk_ret_t InsertBefore(duk_context* ctx) {
+  duk_push_boolean(ctx, RequireNode(ctx, 0).InsertBefore(RequireNode(ctx, 1), ToNode(ctx, 2)));
+  return 1;
+}
+
+duk_ret_t RemoveChild(duk_context* ctx) {
+  dom::TNode& parent = RequireNode(ctx, 0);
+  dom::TNode& child = RequireNode(ctx, 1);
+  if (child.Parent() == &parent) parent.RemoveChild(child);
+  return 0;
+}
+
+// Takes all of a node's children out, or moves them to the end of another node (null: out).
+duk_ret_t MoveChildren(duk_context* ctx) {
+  dom::TNode& from = RequireNode(ctx, 0);
+  dom::TNode* to = ToNode(ctx, 1);
+  while (dom::TNode* child = from.FirstChild()) {
+    if (!to) from.RemoveChild(*child);
+    else if (!to->AppendChild(*child)) (void)duk_generic_error(ctx, "HierarchyRequestError: the node cannot be inserted here");
+  }
+  return 0;
+}
+
+duk_ret_t TextContent(duk_context* ctx) {
+  PushText(ctx, RequireNode(ctx, 0).TextContent());
+  return 1;
+}
+
+duk_ret_t Data(duk_context* ctx) {
+  auto* data = dom::As<dom::TCharacterData>(&RequireNode(ctx, 0));
+  if (data) PushText(ctx, data->Data());
+  else duk_push_null(ctx);
+  return 1;
+}
+
+duk_ret_t SetData(duk_context* ctx) {
+  if (auto* data = dom::As<dom::TCharacterData>(&RequireNode(ctx, 0))) data->SetData(ToText(ctx, 1));
+  return 0;
+}
+
+duk_ret_t Contains(duk_context* ctx) {
+  dom::TNode* other = ToNode(ctx, 1);
+  duk_push_boolean(ctx, other && RequireNode(ctx, 0).Contains(*other));
+  return 1;
+}
+
+duk_ret_t Serialize(duk_context* ctx) {
+  dom::TNode& node = RequireNode(ctx, 0);
+  PushText(ctx, duk_to_boolean(ctx, 1) ? SerializeNode(node) : SerializeChildren(node));
+  return 1;
+}
+
+duk_ret_t ParseFragment(duk_context* ctx) {
+  dom::TElement& context = RequireElement(ctx, 0);
+  RoomFor(ctx, context.Document());
+  PushNode(ctx, &dom::ParseFragment(context, ToText(ctx, 1)));
+  return 1;
+}
+
+duk_ret_t IsClassicScript(duk_context* ctx) {
+  duk_push_boolean(ctx, TScriptContext::IsClassicScript(RequireElement(ctx, 0)));
+  return 1;
+}
+
+duk_ret_t TemplateContent(duk_context* ctx) {
+  PushNode(ctx, RequireElement(ctx, 0).TemplateContent());
+  return 1;
+}
+
+// Attributes.
+duk_ret_t GetAttribute(duk_context* ctx) {
+  const std::wstring* value = RequireElement(ctx, 0).Attribute(ToText(ctx, 1));
+  if (value) PushText(ctx, *value);
+  else duk_push_null(ctx);
+  return 1;
+}
+
+duk_ret_t SetAttribute(duk_context* ctx) {
+  RequireElement(ctx, 0).SetAttribute(ToText(ctx, 1), ToText(ctx, 2));
+  return 0;
+}
+
+duk_ret_t RemoveAttribute(duk_context* ctx) {
+  RequireElement(ctx, 0).RemoveAttribute(ToText(ctx, 1));
+  return 0;
+}
+
+// The attributes as a flat array of names and values, in order.
+duk_ret_t Attributes(duk_context* ctx) {
+  dom::TElement& element = RequireElement(ctx, 0);
+  duk_push_array(ctx);
+  duk_uarridx_t index = 0;
+  for (const auto& attribute : element.Attributes()) {
+    PushText(ctx, attribute.Name);
+    duk_put_prop_index(ctx, -2, index++);
+    PushText(ctx, attribute.Value);
+    duk_put_prop_index(ctx, -2, index++);
+  }
+  return 1;
+}
+
+duk_ret_t SetState(duk_context* ctx) {
+  RequireElement(ctx, 0).SetState(duk_to_uint(ctx, 1), duk_to_boolean(ctx, 2));
+  return 0;
+}
+
+// Making nodes in the document.
+duk_ret_t DocumentNode(duk_context* ctx) {
+  PushNode(ctx, &Context(ctx).Document());
+  return 1;
+}
+
+// The create functions take any node of the document to make the node in.
+duk_ret_t OwnerDocument(duk_context* ctx) {
+  PushNode(ctx, &RequireNode(ctx, 0).Document());
+  return 1;
+}
+
+duk_ret_t CreateElement(duk_context* ctx) {
+  auto ns = duk_to_boolean(ctx, 2) ? dom::TNamespace::Svg : dom::TNamespace::Html;
+  PushNode(ctx, &RoomFor(ctx, RequireNode(ctx, 0).Document()).CreateElement(ToText(ctx, 1), ns));
+  return 1;
+}
+
+duk_ret_t CreateText(duk_context* ctx) {
+  PushNode(ctx, &RoomFor(ctx, RequireNode(ctx, 0).Document()).CreateText(ToText(ctx, 1)));
+  return 1;
+}
+
+duk_ret_t CreateComment(duk_context* ctx) {
+  PushNode(ctx, &RoomFor(ctx, RequireNode(ctx, 0).Document()).CreateComment(ToText(ctx, 1)));
+  return 1;
+}
+
+duk_ret_t CreateFragment(duk_context* ctx) {
+  PushNode(ctx, &RoomFor(ctx, RequireNode(ctx, 0).Document()).CreateFragment());
+  return 1;
+}
+
+// document.implementation.createHTMLDocument: an inert document the context keeps.
+duk_ret_t CreateDocument(duk_context* ctx) {
+  PushNode(ctx, &Context(ctx).AddDocument(dom::ParseDocument(L"<!DOCTYPE html><html><head></head><body></body></html>")));
+  return 1;
+}
+
+// Selectors: a text that is no valid selector list throws, as the DOM's SyntaxError does.
+css::TSelectorList RequireSelectors(duk_context* ctx, duk_idx_t index) {
+  std::wstring text = ToText(ctx, index);
+  auto list = css::ParseSelectorList(text);
+  if (!list) {
+    std::string message = "SyntaxError: not a valid selector: " + std::string(duk_safe_to_string(ctx, index));
+    (void)duk_syntax_error(ctx, "%s", message.c_str());
+  }
+  return std::move(*list);
+}
+
+duk_ret_t Query(duk_context* ctx) {
+  dom::TNode& root = RequireNode(ctx, 0);
+  css::TSelectorList list = RequireSelectors(ctx, 1);
+  if (!duk_to_boolean(ctx, 2)) {
+    PushNode(ctx, css::QuerySelector(list, root));
+    return 1;
+  }
+  std::vector<dom::TElement*> found = css::QuerySelectorAll(list, root);
+  duk_push_array(ctx);
+  for (size_t i = 0; i < found.size(); ++i) {
+    PushNode(ctx, found[i]);
+    duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(i));
+  }
+  return 1;
+}
+
+duk_ret_t MatchesSelector(duk_context* ctx) {
+  dom::TElement& element = RequireElement(ctx, 0);
+  css::TSelectorList list = RequireSelectors(ctx, 1);
+  bool matches = false;
+  for (const auto& selector : list)
+    matches = matches || (selector.PseudoElement == css::TPseudoElement::None && css::Matches(selector, element));
+  duk_push_boolean(ctx, matches);
+  return 1;
+}
+
+duk_ret_t Write(duk_context* ctx) {
+  dom::TParser* parser = Context(ctx).Parser();
+  duk_push_boolean(ctx, parser && parser->Write(ToText(ctx, 0)));
+  return 1;
+}
+
+// An address resolved against base (the document's when undefined); null when it is none.
+duk_ret_t Resolve(duk_context* ctx) {
+  std::wstring relative = ToText(ctx, 0);
+  std::wstring base = duk_is_undefined(ctx, 1) ? Context(ctx).Settings().Url : ToText(ctx, 1);
+  ComPtr<IUri> baseUri, relativeUri, combined;
+  BSTR absolute = nullptr;
+  if (FAILED(CreateUri(base.c_str(), Uri_CREATE_ALLOW_RELATIVE, 0, &baseUri)) ||
+      FAILED(CreateUri(relative.c_str(), Uri_CREATE_ALLOW_RELATIVE, 0, &relativeUri)) ||
+      FAILED(CoInternetCombineIUri(baseUri.Get(), relativeUri.Get(), 0, &combined, 0)) ||
+      FAILED(combined->GetAbsoluteUri(&absolute))) {
+    duk_push_null(ctx);
+    return 1;
+  }
+  PushText(ctx, std::wstring(absolute, SysStringLen(absolute)));
+  SysFreeString(absolute);
+  return 1;
+}
+
+duk_ret_t Setting(duk_context* ctx) {
+  const TScriptSettings& settings = Context(ctx).Settings();
+  std::string which = duk_safe_to_string(ctx, 0);
+  const std::wstring* value = which == "url" ? &settings.Url
+                              : which == "referrer" ? &settings.Referrer
+                              : which == "userAgent" ? &settings.UserAgent
+                              : which == "language" ? &settings.Language
+                                                    : &settings.WindowName;
+  PushText(ctx, *value);
+  return 1;
+}
+
+duk_ret_t ReadyState(duk_context* ctx) {
+  static constexpr const char* kStates[] = {"loading", "interactive", "complete"};
+  duk_push_string(ctx, kStates[static_cast<int>(Context(ctx).ReadyState())]);
+  return 1;
+}
+
+duk_ret_t NodeCount(duk_context* ctx) {
+  duk_push_number(ctx, static_cast<double>(Context(ctx).Document().NodeCount()));
+  return 1;
+}
+
+// A script inserted by script: run as its own script (with its element, if any), its failure
+// reported, never thrown.
+duk_ret_t Evaluate(duk_context* ctx) {
+  auto* script = dom::As<dom::TElement>(ToNode(ctx, 2));
+  duk_push_boolean(ctx, Context(ctx).Run(ToText(ctx, 0), ToText(ctx, 1), nullptr, script));
+  return 1;
+}
+
+duk_ret_t CurrentScript(duk_context* ctx) {
+  PushNode(ctx, Context(ctx).CurrentScript());
+  return 1;
+}
+
+duk_ret_t Log(duk_context* ctx) {
+  Context(ctx).Report(ToText(ctx, 0));
+  return 0;
+}
+
+// Timers.
+duk_ret_t AddTimer(duk_context* ctx) {
+  TScriptContext& context = Context(ctx);
+  double delay = duk_to_number(ctx, 0);
+  if (!(delay > 0)) delay = 0;
+  if (delay > INT32_MAX) delay = INT32_MAX;
+  duk_push_int(ctx, context.Timers().Add(context.Host().Now(), static_cast<int64_t>(delay), duk_to_boolean(ctx, 1)));
+  return 1;
+}
+
+duk_ret_t ClearTimer(duk_context* ctx) {
+  Context(ctx).Timers().Remove(duk_to_int(ctx, 0));
+  return 0;
+}
+
+duk_ret_t WantFrames(duk_context* ctx) {
+  Context(ctx).SetWantsAnimationFrame(duk_to_boolean(ctx, 0));
+  return 0;
+}
+
+duk_ret_t Now(duk_context* ctx) {
+  duk_push_number(ctx, static_cast<double>(Context(ctx).Host().Now()));
+  return 1;
+}
+
+// The host: navigations, boxes, layout, fetching.
+duk_ret_t Navigate(duk_context* ctx) {
+  Context(ctx).Host().Navigate(ToText(ctx, 0), duk_to_boolean(ctx, 1));
+  return 0;
+}
+
+duk_ret_t Reload(duk_context* ctx) {
+  Context(ctx).Host().Reload();
+  return 0;
+}
+
+duk_ret_t GoHistory(duk_context* ctx) {
+  Context(ctx).Host().GoHistory(duk_to_int(ctx, 0));
+  return 0;
+}
+
+duk_ret_t SubmitForm(duk_context* ctx) {
+  Context(ctx).Host().SubmitForm(RequireElement(ctx, 0));
+  return 0;
+}
+
+duk_ret_t FollowLink(duk_context* ctx) {
+  Context(ctx).Host().FollowLink(RequireElement(ctx, 0));
+  return 0;
+}
+
+duk_ret_t OpenWindow(duk_context* ctx) {
+  duk_push_boolean(ctx, Context(ctx).Host().OpenWindow(ToText(ctx, 0), ToText(ctx, 1)));
+  return 1;
+}
+
+duk_ret_t Alert(duk_context* ctx) {
+  Context(ctx).Host().Alert(ToText(ctx, 0));
+  return 0;
+}
+
+duk_ret_t Confirm(duk_context* ctx) {
+  duk_push_boolean(ctx, Context(ctx).Host().Confirm(ToText(ctx, 0)));
+  return 1;
+}
+
+duk_ret_t Prompt(duk_context* ctx) {
+  auto answer = Context(ctx).Host().Prompt(ToText(ctx, 0), ToText(ctx, 1));
+  if (answer) PushText(ctx, *answer);
+  else duk_push_null(ctx);
+  return 1;
+}
+
+void PushNumbers(duk_context* ctx, std::initializer_list<double> numbers) {
+  duk_push_array(ctx);
+  duk_uarridx_t index = 0;
+  for (double number : numbers) {
+    duk_push_number(ctx, number);
+    duk_put_prop_index(ctx, -2, index++);
+  }
+}
+
+duk_ret_t BorderBox(duk_context* ctx) {
+  TRect box = Context(ctx).Host().BorderBox(RequireElement(ctx, 0));
+  PushNumbers(ctx, {box.Left, box.Top, box.Width, box.Height});
+  return 1;
+}
+
+duk_ret_t Viewport(duk_context* ctx) {
+  TViewportState view = Context(ctx).Host().Viewport();
+  PushNumbers(ctx, {view.Width, view.Height, view.ScrollX, view.ScrollY, view.ContentWidth, view.ContentHeight});
+  return 1;
+}
+
+duk_ret_t ScrollTo(duk_context* ctx) {
+  Context(ctx).Host().ScrollTo(duk_to_number(ctx, 0), duk_to_number(ctx, 1));
+  return 0;
+}
+
+// matchMedia: whether a media query list holds for the viewport as it is now.
+duk_ret_t MediaMatches(duk_context* ctx) {
+  TViewportState view = Context(ctx).Host().Viewport();
+  css::TMediaEnvironment environment{view.Width, view.Height, view.Width, view.Height, 1};
+  duk_push_boolean(ctx, css::Evaluate(css::ParseMediaQueryList(css::ParseComponentValues(ToText(ctx, 0))), environment));
+  return 1;
+}
+
+duk_ret_t ComputedValue(duk_context* ctx) {
+  PushText(ctx, Context(ctx).Host().ComputedValue(RequireElement(ctx, 0), ToText(ctx, 1)));
+  return 1;
+}
+
+std::wstring FromUtf8(const std::string& bytes) {
+  if (bytes.empty()) return {};
+  int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  std::wstring text(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), length);
+  return text;
+}
+
+std::string ToUtf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), length, nullptr, nullptr);
+  return bytes;
+}
+
+// The answer to a request, handed to the prelude's fetchDone(id, status, statusText, headers, body).
+void Answer(TScriptContext& context, int id, const THttpResponse& response) {
+  context.Protected([&](duk_context* ctx) {
+    duk_push_int(ctx, id);
+    duk_push_int(ctx, response.Status);
+    PushText(ctx, response.StatusText);
+    duk_push_array(ctx);
+    duk_uarridx_t index = 0;
+    for (const auto& [name, value] : response.Headers) {
+      PushText(ctx, name);
+      duk_put_prop_index(ctx, -2, index++);
+      PushText(ctx, value);
+      duk_put_prop_index(ctx, -2, index++);
+    }
+    PushText(ctx, FromUtf8(response.Body));
+    TScriptContext::CallPrelude(ctx, "fetchDone", 5);
+  });
+}
+
+// fetch(id, method, url, [name, value, ...], body, synchronous)
+duk_ret_t Fetch(duk_context* ctx) {
+  TScriptContext& context = Context(ctx);
+  int id = duk_to_int(ctx, 0);
+  THttpRequest request{ToText(ctx, 1), ToText(ctx, 2), {}, ToUtf8(duk_is_null_or_undefined(ctx, 4) ? L"" : ToText(ctx, 4))};
+  duk_size_t count = duk_get_length(ctx, 3);
+  for (duk_size_t i = 0; i + 1 < count; i += 2) {
+    duk_get_prop_index(ctx, 3, static_cast<duk_uarridx_t>(i));
+    duk_get_prop_index(ctx, 3, static_cast<duk_uarridx_t>(i + 1));
+    request.Headers.emplace_back(ToText(ctx, -2), ToText(ctx, -1));
+    duk_pop_2(ctx);
+  }
+  bool synchronous = duk_to_boolean(ctx, 5);
+  context.Host().Fetch(request, synchronous, [alive = context.Alive(), &context, id](THttpResponse response) {
+    if (!alive.expired()) Answer(context, id, response);
+  });
+  return 0;
+}
+
+// Other windows, by the host's ids.
+duk_ret_t OwnWindow(duk_context* ctx) {
+  duk_push_uint(ctx, Context(ctx).Host().OwnWindow());
+  return 1;
+}
+
+duk_ret_t ParentWindow(duk_context* ctx) {
+  duk_push_uint(ctx, Context(ctx).Host().ParentWindow(duk_to_uint32(ctx, 0)));
+  return 1;
+}
+
+// [id, name, id, name, ...]
+duk_ret_t ChildWindows(duk_context* ctx) {
+  auto children = Context(ctx).Host().ChildWindows(duk_to_uint32(ctx, 0));
+  duk_push_array(ctx);
+  duk_uarridx_t index = 0;
+  for (const auto& [id, name] : children) {
+    duk_push_uint(ctx, id);
+    duk_put_prop_index(ctx, -2, index++);
+    PushText(ctx, name);
+    duk_put_prop_index(ctx, -2, index++);
+  }
+  return 1;
+}
+
+duk_ret_t WindowUrl(duk_context* ctx) {
+  PushText(ctx, Context(ctx).Host().WindowUrl(duk_to_uint32(ctx, 0)));
+  return 1;
+}
+
+duk_ret_t NavigateWindow(duk_context* ctx) {
+  Context(ctx).Host().NavigateWindow(duk_to_uint32(ctx, 0), ToText(ctx, 1), duk_to_boolean(ctx, 2));
+  return 0;
+}
+
+duk_ret_t PostMessageTo(duk_context* ctx) {
+  Context(ctx).Host().PostMessage(duk_to_uint32(ctx, 0), ToText(ctx, 1), ToText(ctx, 2));
+  return 0;
+}
+
+// The document's origin as storage is kept by: scheme, host and port for the schemes that have
+// one; an opaque origin (file:, about:, data:) keeps to its own address.
+std::wstring StorageOrigin(const std::wstring& url) {
+  ComPtr<IUri> uri;
+  BSTR schemeName = nullptr, host = nullptr;
+  DWORD port = 0;
+  std::wstring scheme, origin;
+  if (SUCCEEDED(CreateUri(url.c_str(), Uri_CREATE_CANONICALIZE, 0, &uri)) && SUCCEEDED(uri->GetSchemeName(&schemeName))) {
+    scheme.assign(schemeName, SysStringLen(schemeName));
+    if ((scheme == L"http" || scheme == L"https" || scheme == L"ftp") && SUCCEEDED(uri->GetHost(&host)) &&
+        SUCCEEDED(uri->GetPort(&port)))
+      origin = scheme + L"://" + std::wstring(host, SysStringLen(host)) + L":" + std::to_wstring(port);
+  }
+  SysFreeString(schemeName);
+  SysFreeString(host);
+  return origin.empty() ? url.substr(0, url.find(L'#')) : origin;
+}
+
+// Storage areas: "local", "session" and "cookie", each of the document's own origin only.
+std::wstring RequireArea(duk_context* ctx) {
+  std::wstring area = ToText(ctx, 0);
+  if (area != L"local" && area != L"session" && area != L"cookie") (void)duk_type_error(ctx, "no such storage");
+  return area;
+}
+
+duk_ret_t StorageItems(duk_context* ctx) {
+  TScriptContext& context = Context(ctx);
+  const auto& items = context.Storage().Items(StorageOrigin(context.Settings().Url), RequireArea(ctx));
+  duk_push_array(ctx);
+  duk_uarridx_t index = 0;
+  for (const auto& [name, value] : items) {
+    PushText(ctx, name);
+    duk_put_prop_index(ctx, -2, index++);
+    PushText(ctx, value);
+    duk_put_prop_index(ctx, -2, index++);
+  }
+  return 1;
+}
+
+duk_ret_t StorageSet(duk_context* ctx) {
+  TScriptContext& context = Context(ctx);
+  std::wstring area = RequireArea(ctx);
+  duk_push_boolean(ctx, context.Storage().Set(StorageOrigin(context.Settings().Url), area, ToText(ctx, 1), ToText(ctx, 2)));
+  return 1;
+}
+
+duk_ret_t StorageRemove(duk_context* ctx) {
+  TScriptContext& context = Context(ctx);
+  std::wstring area = RequireArea(ctx);
+  context.Storage().Remove(StorageOrigin(context.Settings().Url), area, ToText(ctx, 1));
+  return 0;
+}
+
+duk_ret_t StorageClear(duk_context* ctx) {
+  TScriptContext& context = Context(ctx);
+  context.Storage().Clear(StorageOrigin(context.Settings().Url), RequireArea(ctx));
+  return 0;
+}
+
+struct TNative {
+  const char* Name;
+  duk_c_function Function;
+  duk_idx_t Arguments;
+};
+
+constexpr TNative kNatives[] = {
+    {"nodeType", NodeType, 1},
+    {"localName", LocalName, 1},
+    {"isHtml", IsHtml, 1},
+    {"parent", Walk<&dom::TNode::Parent>, 1},
+    {"firstChild", Walk<&dom::TNode::FirstChild>, 1},
+    {"lastChild", Walk<&dom::TNode::LastChild>, 1},
+    {"previousSibling", Walk<&dom::TNode::PreviousSibling>, 1},
+    {"nextSibling", Walk<&dom::TNode::NextSibling>, 1},
+    {"append", Append, 2},
+    {"insertBefore", InsertBefore, 3},
+    {"removeChild", RemoveChild, 2},
+    {"moveChildren", MoveChildren, 2},
+    {"textContent", TextContent, 1},
+    {"data", Data, 1},
+    {"setData", SetData, 2},
+    {"contains", Contains, 2},
+    {"serialize", Serialize, 2},
+    {"parseFragment", ParseFragment, 2},
+    {"templateContent", TemplateContent, 1},
+    {"isClassicScript", IsClassicScript, 1},
+    {"getAttribute", GetAttribute, 2},
+    {"setAttribute", SetAttribute, 3},
+    {"removeAttribute", RemoveAttribute, 2},
+    {"attributes", Attributes, 1},
+    {"setState", SetState, 3},
+    {"document", DocumentNode, 0},
+    {"ownerDocument", OwnerDocument, 1},
+    {"createElement", CreateElement, 3},
+    {"createText", CreateText, 2},
+    {"createComment", CreateComment, 2},
+    {"createFragment", CreateFragment, 1},
+    {"createDocument", CreateDocument, 0},
+    {"query", Query, 3},
+    {"matches", MatchesSelector, 2},
+    {"write", Write, 1},
+    {"resolve", Resolve, 2},
+    {"setting", Setting, 1},
+    {"readyState", ReadyState, 0},
+    {"log", Log, 1},
+    {"nodeCount", NodeCount, 0},
+    {"evaluate", Evaluate, 3},
+    {"currentScript", CurrentScript, 0},
+    {"addTimer", AddTimer, 2},
+    {"clearTimer", ClearTimer, 1},
+    {"wantFrames", WantFrames, 1},
+    {"now", Now, 0},
+    {"navigate", Navigate, 2},
+    {"reload", Reload, 0},
+    {"goHistory", GoHistory, 1},
+    {"submitForm", SubmitForm, 1},
+    {"followLink", FollowLink, 1},
+    {"openWindow", OpenWindow, 2},
+    {"alert", Alert, 1},
+    {"confirm", Confirm, 1},
+    {"prompt", Prompt, 2},
+    {"borderBox", BorderBox, 1},
+    {"viewport", Viewport, 0},
+    {"scrollTo", ScrollTo, 2},
+    {"computedValue", ComputedValue, 2},
+    {"mediaMatches", MediaMatches, 1},
+    {"fetch", Fetch, 6},
+    {"storageItems", StorageItems, 1},
+    {"storageSet", StorageSet, 3},
+    {"storageRemove", StorageRemove, 2},
+    {"storageClear", StorageClear, 1},
+    {"ownWindow", OwnWindow, 0},
+    {"parentWindow", ParentWindow, 1},
+    {"childWindows", ChildWindows, 1},
+    {"windowUrl", WindowUrl, 1},
+    {"navigateWindow", NavigateWindow, 3},
+    {"postMessageTo", PostMessageTo, 3},
+};
+
+// setPrototypes(table): the prelude's prototypes by tag and interface name.
+duk_ret_t SetPrototypes(duk_context* ctx) {
+  duk_push_global_stash(ctx);
+  duk_dup(ctx, 0);
+  duk_put_prop_string(ctx, -2, "prototypes");
+  duk_push_object(ctx);
+  duk_put_prop_string(ctx, -2, "nodes");
+  return 0;
+}
+
+}  // namespace
+
+void PushNode(duk_context* ctx, dom::TNode* node) {
+  if (!node) {
+    duk_push_null(ctx);
+    return;
+  }
+  char key[32];
+  std::snprintf(key, sizeof key, "%p", static_cast<void*>(node));
+  duk_push_global_stash(ctx);
+  duk_get_prop_string(ctx, -1, "nodes");
+  if (duk_get_prop_string(ctx, -1, key)) {
+    duk_remove(ctx, -2);
+    duk_remove(ctx, -2);
+    return;
+  }
+  duk_pop(ctx);
+  duk_push_object(ctx);
+  PushPrototype(ctx, *node);
+  duk_set_prototype(ctx, -2);
+  duk_push_pointer(ctx, node);
+  duk_put_prop_string(ctx, -2, DUK_HIDDEN_SYMBOL("node"));
+  duk_dup_top(ctx);
+  duk_put_prop_string(ctx, -3, key);
+  duk_remove(ctx, -2);
+  duk_remove(ctx, -2);
+}
+
+dom::TNode* ToNode(duk_context* ctx, duk_idx_t index) {
+  index = duk_normalize_index(ctx, index);
+  if (!duk_is_object(ctx, index)) return nullptr;
+  duk_get_prop_string(ctx, index, DUK_HIDDEN_SYMBOL("node"));
+  auto* node = static_cast<dom::TNode*>(duk_get_pointer(ctx, -1));
+  duk_pop(ctx);
+  return node;
+}
+
+void PushNatives(duk_context* ctx) {
+  duk_push_object(ctx);
+  for (const TNative& native : kNatives) {
+    duk_push_c_function(ctx, native.Function, native.Arguments);
+    duk_put_prop_string(ctx, -2, native.Name);
+  }
+  duk_push_c_function(ctx, SetPrototypes, 1);
+  duk_put_prop_string(ctx, -2, "setPrototypes");
+}
+
+}  // namespace script

@@ -1,0 +1,117 @@
+// Events: the order of capturing and bubbling listeners, cancelling and stopping, handler
+// attributes, the document's load events, and a click's default action left to the page.
+#include <gtest/gtest.h>
+
+#include "ScriptPage.h"
+
+namespace {
+
+using script_test::TScriptPage;
+
+const wchar_t kPage[] =
+    L"<body id=body><div id=outer><p id=inner><a id=link href=next.htm>next</a></p></div>"
+    L"<a id=js href=\"javascript:log.push('ran%20' + 1)\">run</a>"
+    L"<form id=f action=find.htm><input id=c type=checkbox><input id=go type=submit></form>"
+    L"<button id=b onclick=\"log.push('attribute ' + this.id + ' ' + event.type)\">b</button>"
+    L"<script>var log = [];"
+    L"function listen(id, capture) { document.getElementById(id).addEventListener('click', function (e) {"
+    L"  log.push(id + (capture ? ' capture ' : ' bubble ') + e.eventPhase + ' ' + e.target.id + ' ' + e.currentTarget.id); }, capture); }"
+    L"</script></body>";
+
+TEST(ScriptEvents, CaptureThenTargetThenBubble) {
+  TScriptPage page(kPage);
+  page.Run(L"listen('outer', false); listen('outer', true); listen('inner', false); listen('inner', true);"
+           L"document.addEventListener('click', function () { log.push('document'); });"
+           L"window.addEventListener('click', function () { log.push('window'); }, true);");
+  page.Context->Click(*page.ById(L"inner"));
+  EXPECT_EQ(page.Eval(L"log.join('; ')"),
+            L"window; outer capture 1 inner outer; inner capture 2 inner inner; inner bubble 2 inner inner; "
+            L"outer bubble 3 inner outer; document");
+}
+
+TEST(ScriptEvents, StoppingCancellingAndRemoving) {
+  struct {
+    const wchar_t* Setup;
+    const wchar_t* Log;
+    size_t Follows;  // how often the link was followed
+  } cases[] = {
+      {L"listen('outer', false); document.getElementById('inner').addEventListener('click', function (e) { e.stopPropagation(); log.push('stop'); });",
+       L"stop", 1},
+      {L"document.getElementById('inner').addEventListener('click', function (e) { e.stopImmediatePropagation(); log.push('one'); });"
+       L"document.getElementById('inner').addEventListener('click', function (e) { log.push('two'); });",
+       L"one", 1},
+      {L"document.body.addEventListener('click', function (e) { e.preventDefault(); log.push(e.defaultPrevented); });", L"true", 0},
+      {L"document.getElementById('link').onclick = function () { log.push('property'); return false; };", L"property", 0},
+      {L"function f() { log.push('removed?'); } listen('outer', false); document.body.addEventListener('click', f); document.body.removeEventListener('click', f);",
+       L"outer bubble 3 link outer", 1},
+      {L"document.body.addEventListener('click', function () { log.push('once'); }, {once: true}); document.getElementById('link').click();",
+       L"once", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Setup);
+    TScriptPage page(kPage);
+    page.Run(c.Setup);
+    page.Context->Click(*page.ById(L"link"));
+    EXPECT_EQ(page.Eval(L"log.join('; ')"), c.Log);
+    size_t follows = 0;
+    for (const auto& call : page.Host.Calls) follows += call == L"follow link";
+    EXPECT_EQ(follows, c.Follows);
+  }
+}
+
+TEST(ScriptEvents, HandlerAttributesAndSyntheticEvents) {
+  TScriptPage page(kPage);
+  page.Context->Click(*page.ById(L"b"));
+  page.Run(L"var e = document.createEvent('MouseEvents'); e.initMouseEvent('click', true, true, window, 1, 0, 0, 5, 6, false, false, false, false, 0, null);"
+           L"log.push('clientX ' + e.clientX + ' ' + document.getElementById('b').dispatchEvent(e));"
+           L"document.body.addEventListener('custom', function (e) { log.push(e.type + ' ' + e.detail + ' ' + e.bubbles); });"
+           L"document.getElementById('outer').dispatchEvent(new CustomEvent('custom', {bubbles: true, detail: 7}));"
+           L"var k = new KeyboardEvent('keydown', {key: 'Enter', keyCode: 13}); log.push(k.key + ' ' + k.which);"
+           L"document.getElementById('b').setAttribute('onclick', 'log.push(\"changed\")'); document.getElementById('b').click();"
+           L"try { document.createEvent('Nonsense') } catch (e) { log.push(e.name) }");
+  EXPECT_EQ(page.Eval(L"log.join('; ')"),
+            L"attribute b click; attribute b click; clientX 5 true; custom 7 true; Enter 13; changed; NotSupportedError");
+}
+
+TEST(ScriptEvents, LoadEventsComeInOrder) {
+  TScriptPage page(
+      L"<body onload=\"log.push('body onload ' + document.readyState)\"><script>var log = [document.readyState];"
+      L"document.addEventListener('DOMContentLoaded', function () { log.push('DOMContentLoaded ' + document.readyState); });"
+      L"document.onreadystatechange = function () { log.push('readystatechange ' + document.readyState); };"
+      L"window.addEventListener('load', function (e) { log.push('load ' + (e.target === document)); });"
+      L"</script></body>");
+  EXPECT_EQ(page.Eval(L"log.join('; ')"),
+            L"loading; readystatechange interactive; DOMContentLoaded interactive; readystatechange complete; "
+            L"body onload complete; load true");
+}
+
+TEST(ScriptEvents, TheReadersFocusMovesActiveElement) {
+  TScriptPage page(kPage);
+  page.Run(L"['c', 'go'].forEach(function (id) { var e = document.getElementById(id);"
+           L"  e.addEventListener('focus', function () { log.push('focus ' + id); });"
+           L"  e.addEventListener('blur', function () { log.push('blur ' + id); }); });"
+           L"document.addEventListener('focusin', function (e) { log.push('focusin ' + e.target.id); });");
+  page.Context->Focus(page.ById(L"c"));
+  page.Context->Focus(page.ById(L"go"));
+  EXPECT_EQ(page.Eval(L"document.activeElement.id + ' ' + document.querySelector(':focus').id"), L"go go");
+  page.Context->Focus(nullptr);
+  EXPECT_EQ(page.Eval(L"log.join('; ') + '; ' + document.activeElement.tagName"),
+            L"focus c; focusin c; blur c; focus go; focusin go; blur go; BODY");
+}
+
+TEST(ScriptEvents, DefaultActionsGoToTheHost) {
+  TScriptPage page(kPage);
+  // A javascript: link runs in the page and never reaches the host.
+  page.Context->Click(*page.ById(L"js"));
+  page.Run(L"document.getElementById('c').click();"
+           L"document.getElementById('f').addEventListener('submit', function (e) { log.push('submit ' + e.cancelable); });"
+           L"document.getElementById('go').click();"
+           L"document.getElementById('f').submit();");
+  EXPECT_EQ(page.Eval(L"log.join('; ') + ' ' + document.getElementById('c').checked"), L"ran 1; submit true true");
+  EXPECT_EQ(page.Host.Calls, (std::vector<std::wstring>{L"submit f", L"submit f"}));
+  // A cancelled click on a checkbox leaves it as it was.
+  page.Run(L"document.getElementById('c').onclick = function () { return false; }; document.getElementById('c').click();");
+  EXPECT_EQ(page.Eval(L"document.getElementById('c').checked"), L"true");
+}
+
+}  // namespace

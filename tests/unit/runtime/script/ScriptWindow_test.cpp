@@ -1,0 +1,240 @@
+// The window: timers on the queue the page drives, every navigation handed to the host and
+// none performed here, location's parts, navigator, cookies and storage in memory,
+// XMLHttpRequest with the same-origin rule, boxes and messages.
+#include <gtest/gtest.h>
+
+#include "ScriptPage.h"
+#include "runtime/script/WebStorage.h"
+
+namespace {
+
+using script_test::TScriptPage;
+
+TEST(ScriptWindow, TimersRunInOrderOfTheirTime) {
+  TScriptPage page(L"<body>");
+  page.Run(L"var log = [];"
+           L"setTimeout(function () { log.push('b20'); }, 20);"
+           L"setTimeout(function (x, y) { log.push('a10 ' + x + y); }, 10, 'p', 'q');"
+           L"var cleared = setTimeout(function () { log.push('cleared'); }, 5);"
+           L"setTimeout(function () { log.push('c20'); }, 20);"
+           L"var n = 0; var every = setInterval(function () { log.push('i' + ++n); if (n === 3) clearInterval(every); }, 15);"
+           L"setTimeout(\"log.push('string')\", 0);"
+           L"clearTimeout(cleared);");
+  for (uint64_t time : {1000, 1010, 1020, 1030, 1045, 1060, 1100}) {
+    page.Host.Clock = time;
+    page.Context->RunTimers();
+  }
+  EXPECT_EQ(page.Eval(L"log.join()"), L"string,a10 pq,i1,b20,c20,i2,i3");
+  EXPECT_FALSE(page.Context->NextTimer().has_value());
+}
+
+TEST(ScriptWindow, ATimerThatRearmsItselfRunsOncePerSlice) {
+  TScriptPage page(L"<body>");
+  page.Run(L"var runs = 0; (function again() { runs++; setTimeout(again, 0); })();"
+           L"var ticks = 0; setInterval(function () { ticks++; }, 0);");
+  for (int slice = 0; slice < 3; ++slice) page.Context->RunTimers();
+  // Each slice runs only what was due when it began; nested timers are clamped to 4 ms after five.
+  EXPECT_EQ(page.Eval(L"runs + ' ' + ticks"), L"4 3");
+  page.Host.Clock += 4;
+  page.Context->RunTimers();
+  EXPECT_EQ(page.Eval(L"runs + ' ' + ticks"), L"5 4");
+  EXPECT_EQ(page.Context->NextTimer(), page.Host.Clock + 0);
+}
+
+TEST(ScriptWindow, AnimationFramesRunBeforeThePaint) {
+  TScriptPage page(L"<body>");
+  EXPECT_FALSE(page.Context->WantsAnimationFrame());
+  page.Run(L"var frames = []; var id = requestAnimationFrame(function (t) { frames.push('a ' + t); requestAnimationFrame(function () { frames.push('next'); }); });"
+           L"cancelAnimationFrame(requestAnimationFrame(function () { frames.push('cancelled'); }));");
+  EXPECT_TRUE(page.Context->WantsAnimationFrame());
+  page.Context->RunAnimationFrames();
+  EXPECT_EQ(page.Eval(L"frames.join()"), L"a 1000");
+  EXPECT_TRUE(page.Context->WantsAnimationFrame());
+  page.Context->RunAnimationFrames();
+  EXPECT_EQ(page.Eval(L"frames.join()"), L"a 1000,next");
+}
+
+TEST(ScriptWindow, NavigationsReachTheHostAndAreNotPerformedHere) {
+  const wchar_t* page_ =
+      L"<head><base href=http://127.0.0.1:8080/help/sub/></head><body>"
+      L"<a id=a href=next.htm>n</a><form id=f action=find.htm><input name=q></form>";
+  struct {
+    const wchar_t* Script;
+    const wchar_t* Call;
+  } cases[] = {
+      {L"location.href = 'other.htm'", L"navigate http://127.0.0.1:8080/help/sub/other.htm"},
+      {L"location = 'http://example.com/'", L"navigate http://example.com/"},
+      {L"document.location = '/root.htm'", L"navigate http://127.0.0.1:8080/root.htm"},
+      {L"location.assign('a.htm?x')", L"navigate http://127.0.0.1:8080/help/sub/a.htm?x"},
+      {L"location.replace('b.htm')", L"replace http://127.0.0.1:8080/help/sub/b.htm"},
+      {L"location.hash = 'part'", L"navigate http://127.0.0.1:8080/help/topic.htm?x=1#part"},
+      {L"location.search = 'topic=2'", L"navigate http://127.0.0.1:8080/help/topic.htm?topic=2#top"},
+      {L"location.reload()", L"reload"},
+      {L"history.back()", L"history -1"},
+      {L"history.go(2)", L"history 2"},
+      {L"document.getElementById('f').submit()", L"submit f"},
+      {L"document.getElementById('a').click()", L"follow a"},
+      {L"window.open('pop.htm', 'help')", L"open http://127.0.0.1:8080/help/sub/pop.htm help"},
+      {L"window.open('http://example.com/')", L"open http://example.com/ _blank"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    TScriptPage page(page_);
+    page.Run(c.Script);
+    EXPECT_EQ(page.Host.Calls, std::vector<std::wstring>{c.Call});
+    // The document's address is whatever the page makes of the request: here it stays.
+    EXPECT_EQ(page.Eval(L"location.href"), L"http://127.0.0.1:8080/help/topic.htm?x=1#top");
+  }
+  // javascript: addresses run here and reach no one.
+  TScriptPage page(page_);
+  page.Run(L"var ran = 0; location.href = 'javascript:ran = 1'; location.assign('javascript:ran++');");
+  EXPECT_EQ(page.Eval(L"ran"), L"2");
+  EXPECT_TRUE(page.Host.Calls.empty());
+}
+
+TEST(ScriptWindow, TheWindowsValues) {
+  struct {
+    const wchar_t* Script;
+    const wchar_t* Expected;
+  } cases[] = {
+      {L"[location.protocol, location.host, location.hostname, location.port, location.pathname, location.search, location.hash, location.origin].join(' ')",
+       L"http: 127.0.0.1:8080 127.0.0.1 8080 /help/topic.htm ?x=1 #top http://127.0.0.1:8080"},
+      {L"window === self && window === top && window === parent && frames.window === window && window.document === document", L"true"},
+      {L"navigator.userAgent + ' | ' + navigator.platform + ' ' + navigator.language + ' ' + navigator.cookieEnabled",
+       L"Mozilla/5.0 (Windows NT 10.0) TamsaHelpViewer | Win32 en-US true"},
+      {L"document.cookie = 'a=1'; document.cookie = 'b=2; path=/'; document.cookie = 'a=3'; document.cookie", L"b=2; a=3"},
+      {L"document.cookie = 'a=1'; document.cookie = 'a=; expires=Thu, 01 Jan 1970 00:00:00 GMT'; document.cookie", L""},
+      {L"localStorage.length + ' ' + sessionStorage.length + ' ' + localStorage.getItem('x')", L"0 0 null"},
+      {L"localStorage.setItem('k', 5); localStorage.setItem('j', 'v'); localStorage.removeItem('j'); localStorage.getItem('k') + localStorage.length + localStorage.key(0)",
+       L"51k"},
+      {L"JSON.stringify({a: [1, 'x']}) + JSON.parse('{\"b\": 2}').b", L"{\"a\":[1,\"x\"]}2"},
+      {L"innerWidth + 'x' + innerHeight + ' ' + pageYOffset + ' ' + devicePixelRatio", L"800x600 40 1"},
+      {L"history.pushState({n: 1}, '', 'pushed.htm'); location.pathname + ' ' + history.state.n", L"/help/pushed.htm 1"},
+      {L"try { history.pushState(null, '', 'http://example.com/') } catch (e) { e.name }", L"SecurityError"},
+      {L"alert('hi'); confirm('sure?') + ' ' + prompt('name', 'x')", L"true answer"},
+      {L"typeof Promise + ' ' + typeof Proxy + ' ' + typeof console.log", L"undefined function function"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    TScriptPage page(L"<body>");
+    EXPECT_EQ(page.Eval(c.Script), c.Expected);
+  }
+}
+
+TEST(ScriptWindow, StorageAndCookiesAreSharedByAnOriginsDocuments) {
+  script::TWebStorage storage;
+  auto settings = TScriptPage::Settings();
+  TScriptPage first(L"<body>", settings, &storage);
+  first.Run(L"localStorage.setItem('toc', 'open'); sessionStorage.setItem('s', 1); document.cookie = 'seen=yes; max-age=600';");
+  settings.Url = L"http://127.0.0.1:8080/help/other.htm";
+  TScriptPage second(L"<body>", settings, &storage);
+  EXPECT_EQ(second.Eval(L"localStorage.getItem('toc') + ' ' + sessionStorage.getItem('s') + ' ' + document.cookie"), L"open 1 seen=yes");
+  settings.Url = L"http://127.0.0.1:9090/help/topic.htm";
+  TScriptPage elsewhere(L"<body>", settings, &storage);
+  EXPECT_EQ(elsewhere.Eval(L"localStorage.length + ' ' + localStorage.getItem('toc') + ' [' + document.cookie + ']'"), L"0 null []");
+  // An origin's area has a bound; past it the script gets the standard's error.
+  EXPECT_EQ(second.Eval(L"var big = 'x'; for (var i = 0; i < 21; i++) big += big;"
+                        L"localStorage.setItem('a', big); localStorage.setItem('b', big);"
+                        L"try { localStorage.setItem('c', big); 'stored' } catch (e) { e.name }"),
+            L"QuotaExceededError");
+  EXPECT_EQ(first.Eval(L"localStorage.length + ' ' + localStorage.key(2)"), L"3 b");
+}
+
+TEST(ScriptWindow, MediaQueriesFollowTheViewport) {
+  TScriptPage page(L"<body>");
+  page.Run(L"var log = []; var narrow = matchMedia('(max-width: 600px)');"
+           L"narrow.addListener(function (e) { log.push('narrow ' + e.matches); });"
+           L"matchMedia('screen and (min-width: 700px)').onchange = function (e) { log.push('wide ' + e.matches); };"
+           L"log.push(narrow.matches + ' ' + matchMedia('(min-width: 700px)').matches + ' ' + matchMedia('print').matches);");
+  page.Host.View.Width = 500;
+  page.Context->DispatchEvent(nullptr, L"resize", false, false);
+  page.Context->DispatchEvent(nullptr, L"resize", false, false);
+  EXPECT_EQ(page.Eval(L"log.join('; ')"), L"false true false; narrow true; wide false");
+}
+
+TEST(ScriptWindow, AFragmentNavigationChangesTheAddressAndTellsTheDocument) {
+  TScriptPage page(L"<body>");
+  page.Run(L"var log = []; window.onhashchange = function (e) { log.push(e.oldURL.slice(-4) + ' ' + e.newURL.slice(-6) + ' ' + location.hash); };"
+           L"location.hash = 'part2';");
+  ASSERT_EQ(page.Host.Calls, std::vector<std::wstring>{L"navigate http://127.0.0.1:8080/help/topic.htm?x=1#part2"});
+  page.Context->FragmentNavigated(L"http://127.0.0.1:8080/help/topic.htm?x=1#part2");
+  EXPECT_EQ(page.Eval(L"log.join('; ') + ' ' + document.URL.slice(-6)"), L"#top #part2 #part2 #part2");
+}
+
+TEST(ScriptWindow, ScrollingAndMessagesGoThroughTheHost) {
+  TScriptPage page(L"<body>");
+  page.Run(L"scrollTo(0, 100); scrollBy(5, 5); alert(1); console.log('to the debug output');"
+           L"var got = ''; addEventListener('message', function (e) { got = e.data + ' ' + e.origin + ' ' + (e.source === window); });"
+           L"postMessage('hello', '*'); postMessage('elsewhere', 'http://example.com');");
+  EXPECT_EQ(page.Host.Calls, (std::vector<std::wstring>{L"scroll 0 100", L"scroll 5 45", L"alert 1"}));
+  EXPECT_TRUE(page.Host.Said(L"console.log: to the debug output"));
+  page.Context->RunTimers();
+  EXPECT_EQ(page.Eval(L"got"), L"hello http://127.0.0.1:8080 true");
+}
+
+TEST(ScriptWindow, XMLHttpRequestFollowsTheSameOriginRule) {
+  TScriptPage page(L"<body>");
+  page.Host.Responses = {
+      {L"http://127.0.0.1:8080/help/data.json", {200, L"OK", {{L"Content-Type", L"application/json"}}, "{\"topic\": \"caf\xC3\xA9\"}"}},
+      {L"http://other.test/open.txt", {200, L"OK", {{L"Access-Control-Allow-Origin", L"*"}}, "open"}},
+      {L"http://other.test/closed.txt", {200, L"OK", {}, "secret"}},
+  };
+  page.Run(L"var log = [];"
+           L"var sync = new XMLHttpRequest(); sync.open('GET', 'data.json', false); sync.send();"
+           L"log.push(sync.readyState + ' ' + sync.status + ' ' + JSON.parse(sync.responseText).topic + ' ' + sync.getResponseHeader('content-type'));"
+           L"['http://other.test/open.txt', 'http://other.test/closed.txt', 'missing.txt'].forEach(function (url) {"
+           L"  var x = new XMLHttpRequest(); x.open('GET', url);"
+           L"  x.onreadystatechange = function () { if (x.readyState === 4) log.push(url.slice(-10) + ' ' + x.status + ' ' + x.responseText); };"
+           L"  x.onerror = function () { log.push('error'); };"
+           L"  x.send(); });"
+           L"log.push('sent');");
+  // Requests another origin would first have to agree to are not sent at all.
+  page.Run(L"var put = new XMLHttpRequest(); put.open('PUT', 'http://other.test/open.txt'); put.onerror = function () { log.push('put refused'); }; put.send('x');"
+           L"var custom = new XMLHttpRequest(); custom.open('GET', 'http://other.test/open.txt', false); custom.setRequestHeader('X-Custom', '1');"
+           L"try { custom.send(); } catch (e) { log.push(e.name); }");
+  for (auto& answer : page.Host.PendingFetches) answer();
+  page.Context->RunTimers();
+  EXPECT_TRUE(page.Host.Said(L"refused by the same-origin rule"));
+  EXPECT_EQ(page.Host.Calls.size(), 4u);
+  EXPECT_EQ(page.Eval(L"log.join('; ')"),
+            L"4 200 caf\u00e9 application/json; sent; NetworkError; t/open.txt 200 open; closed.txt 0 ; error; issing.txt 0 ; error; put refused");
+}
+
+TEST(ScriptWindow, OtherFramesAreReachedThroughTheHostWithTheSameOriginRule) {
+  struct {
+    const wchar_t* Script;
+    const wchar_t* Expected;
+    const wchar_t* Call;  // the one call the host is to see, if any
+  } cases[] = {
+      {L"(top === parent) + ' ' + (top !== self) + ' ' + (parent.frames[0] === window) + ' ' + (parent.top === top)", L"true true true true", nullptr},
+      {L"parent.length + ' ' + frames.length + ' ' + parent.frames.length + ' ' + parent.frames[1].name", L"3 0 3 content", nullptr},
+      {L"parent.frames['content'].location.href + ' ' + parent.content.location.pathname + ' ' + top.location.search",
+       L"http://127.0.0.1:8080/help/topic.htm /help/topic.htm ?t=topic.htm", nullptr},
+      {L"try { parent.frames[2].location.href } catch (e) { e.name }", L"SecurityError", nullptr},
+      {L"try { parent.ad.document } catch (e) { e.name }", L"SecurityError", nullptr},
+      {L"parent.frames.content.location.href = 'b.htm'", L"b.htm", L"navigate 3 http://127.0.0.1:8080/help/b.htm"},
+      {L"parent.ad.location = 'http://other.test/next.htm'", L"http://other.test/next.htm", L"navigate 4 http://other.test/next.htm"},
+      {L"top.location.replace('index.htm?t=b.htm')", L"undefined", L"replace 1 http://127.0.0.1:8080/help/index.htm?t=b.htm"},
+      {L"parent.content.postMessage({topic: 'b'}, '*')", L"undefined", L"post 3 {\"topic\":\"b\"} http://127.0.0.1:8080"},
+      {L"parent.ad.postMessage('secret', 'http://127.0.0.1:8080')", L"undefined", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    auto settings = TScriptPage::Settings();
+    settings.Url = L"http://127.0.0.1:8080/help/toc.htm";
+    TScriptPage page(L"<body>", settings);
+    page.Host.Own = 2;
+    page.Host.Frames = {{1, 0, L"", L"http://127.0.0.1:8080/help/index.htm?t=topic.htm"},
+                        {2, 1, L"toc", L"http://127.0.0.1:8080/help/toc.htm"},
+                        {3, 1, L"content", L"http://127.0.0.1:8080/help/topic.htm"},
+                        {4, 1, L"ad", L"http://other.test/page.htm"}};
+    EXPECT_EQ(page.Eval(c.Script), c.Expected);
+    EXPECT_EQ(page.Host.Calls, c.Call ? std::vector<std::wstring>{c.Call} : std::vector<std::wstring>{});
+  }
+  TScriptPage page(L"<body>");
+  page.Run(L"var got = ''; addEventListener('message', function (e) { got = e.data.topic + ' ' + e.origin; });");
+  page.Context->ReceiveMessage(L"{\"topic\": \"b\"}", L"http://127.0.0.1:8080");
+  EXPECT_EQ(page.Eval(L"got"), L"b http://127.0.0.1:8080");
+}
+
+}  // namespace
