@@ -82,6 +82,18 @@ struct TImageItem {
   std::shared_ptr<const image::TImage> Image;
 };
 
+// A form control drawn the way the system draws its own (buttons, boxes, fields): over the
+// box, in the system's theme where there is one, else in the classic look.
+enum class TControlPart : unsigned char { PushButton, CheckBox, RadioButton, TextField, DropDown, ListBox };
+enum TControlStates : unsigned {
+  ControlChecked = 1, ControlPressed = 2, ControlDisabled = 4, ControlFocused = 8, ControlOpen = 16,
+};
+struct TControlItem {
+  TRect Box;
+  TControlPart Part = TControlPart::PushButton;
+  unsigned States = 0;  // TControlStates bits
+};
+
 // What follows up to the matching pop is clipped to the (rounded) rectangle as well.
 struct TPushClipItem {
   TRect Rect;
@@ -102,8 +114,9 @@ struct TPopOpacityItem {};
 struct TPushFixedItem {};
 struct TPopFixedItem {};
 
-using TDisplayItem = std::variant<TFillItem, TBackgroundImageItem, TBorderItem, TTextItem, TImageItem, TPushClipItem,
-                                  TPopClipItem, TPushOpacityItem, TPopOpacityItem, TPushFixedItem, TPopFixedItem>;
+using TDisplayItem = std::variant<TFillItem, TBackgroundImageItem, TBorderItem, TTextItem, TImageItem, TControlItem,
+                                  TPushClipItem, TPopClipItem, TPushOpacityItem, TPopOpacityItem, TPushFixedItem,
+                                  TPopFixedItem>;
 
 struct TDisplayList {
   std::vector<TDisplayItem> Items;

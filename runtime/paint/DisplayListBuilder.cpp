@@ -198,8 +198,8 @@ private:
 class TBuilder {
 public:
   TBuilder(const layout::TLayoutTree& tree, layout::TTextMeasure& measure, const TImageSource& images,
-           const TSelectionPaint* selection, TDisplayList& list)
-      : FTree(tree), FMeasure(measure), FImages(images), FSelection(selection), FEmitter(list) {
+           const TSelectionPaint* selection, const TControlSource* controls, TDisplayList& list)
+      : FTree(tree), FMeasure(measure), FImages(images), FSelection(selection), FControls(controls), FEmitter(list) {
     if (selection)
       for (const TTextHighlight& run : selection->Runs) FHighlights[run.Fragment] = run.Rect;
   }
@@ -213,6 +213,11 @@ public:
       CanvasBackground(*root, canvas);
     }
     if (const TStackingContext* stacking = FTree.Stacking()) Context(*stacking);
+    if (FControls) {
+      std::vector<TDisplayItem> overlay;
+      FControls->AddOverlay(overlay);
+      for (TDisplayItem& item : overlay) FEmitter.Add(std::move(item), {});
+    }
     FEmitter.Finish();
   }
 
@@ -387,6 +392,18 @@ private:
     if (!Shows(box) || box.Kind == TBoxKind::Text || box.Kind == TBoxKind::Marker || HiddenEmptyCell(box)) return;
     const style::TComputedStyle& s = *box.Style;
     const bool canvas = &box == FCanvasBox || !box.Parent;
+    const bool control = box.Element && FControls && box.Kind != TBoxKind::Inline;
+    if (std::optional<TControlLook> look = control ? FControls->LookOf(box) : std::nullopt) {
+      const TRect frame = ToPaint(box.Frame);
+      const TRadii radii = RadiiOf(s, frame);
+      if (!look->Native) {
+        Background(s, frame, ToPaint(box.Border), ToPaint(box.Padding), radii, chain, {});
+        Border(s, frame, radii, s.BorderLeft, s.BorderRight, chain);
+      }
+      for (TDisplayItem& item : look->Items) FEmitter.Add(std::move(item), chain);
+      Outline(s, frame, chain);
+      return;
+    }
     if (box.Kind != TBoxKind::Inline) {
       const TRect frame = ToPaint(box.Frame);
       const bool collapsed = s.BorderCollapse && s.Display == style::TDisplay::TableCell;
@@ -581,6 +598,7 @@ private:
   const TImageSource& FImages;
   const TSelectionPaint* FSelection;
   std::unordered_map<const TTextFragment*, layout::TRect> FHighlights;
+  const TControlSource* FControls;
   TEmitter FEmitter;
   const TBox* FCanvasBox = nullptr;  // whose background is the canvas's
   std::vector<const TTextFragment*> FTexts;  // sorted by box
@@ -590,9 +608,9 @@ private:
 }  // namespace
 
 TDisplayList BuildDisplayList(const layout::TLayoutTree& tree, layout::TTextMeasure& measure, const TImageSource& images,
-                              const TSelectionPaint* selection) {
+                              const TSelectionPaint* selection, const TControlSource* controls) {
   TDisplayList list;
-  TBuilder(tree, measure, images, selection, list).Build();
+  TBuilder(tree, measure, images, selection, controls, list).Build();
   return list;
 }
 

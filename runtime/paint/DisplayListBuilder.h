@@ -4,6 +4,7 @@
 // scroll bars of scroll containers (ScrollBars.h; the viewport's own are the integration's).
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,25 @@ struct TSelectionPaint {
   style::TColor Background, Text;
 };
 
+// How form controls look, from whoever keeps their state: what a control's box shows, in the
+// box's place in paint order, and what lies over the whole page (an open drop-down list).
+struct TControlLook {
+  bool Native = false;  // the items stand for the box's CSS background and border too
+  std::vector<TDisplayItem> Items;
+};
+class TControlSource {
+public:
+  virtual ~TControlSource() = default;
+  // None for a box that is no form control.
+  virtual std::optional<TControlLook> LookOf(const layout::TBox& box) const = 0;
+  virtual void AddOverlay(std::vector<TDisplayItem>& items) const = 0;
+};
+
 // The display list of tree as it is laid out (and scrolled). measure is the one it was laid
-// out with: spaced text is given the advances layout placed it by, alt text a font.
+// out with: spaced text is given the advances layout placed it by, alt text a font. Without
+// controls, form controls show only their CSS boxes.
 TDisplayList BuildDisplayList(const layout::TLayoutTree& tree, layout::TTextMeasure& measure,
-                              const TImageSource& images, const TSelectionPaint* selection = nullptr);
+                              const TImageSource& images, const TSelectionPaint* selection = nullptr,
+                              const TControlSource* controls = nullptr);
 
 }  // namespace paint

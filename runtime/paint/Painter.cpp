@@ -8,6 +8,7 @@
 #include "runtime/paint/BackgroundTiles.h"
 #include "runtime/paint/BorderPainter.h"
 #include "runtime/paint/Canvas.h"
+#include "runtime/paint/ControlDrawing.h"
 
 namespace paint {
 
@@ -83,6 +84,10 @@ public:
     FCanvas.DrawImage(*item.Image, Rect(box));
   }
 
+  void operator()(const TControlItem& item) {
+    if (!Outside(item.Box)) FControls.Draw(FCanvas.DC(), Rect(FCanvas.ToDevice(item.Box)), item.Part, item.States);
+  }
+
   void operator()(const TBackgroundImageItem& item);
   void operator()(const TTextItem& item);
 
@@ -136,6 +141,7 @@ private:
   TRect FViewport;  // in page coordinates
   int FFixed = 0;   // how many fixed parts are open
   std::map<HFONT, TDecorationMetrics> FMetrics;
+  TControlDrawer FControls;
 };
 
 // The tiles that meet the visible part of the painting area, each drawn whole and clipped to

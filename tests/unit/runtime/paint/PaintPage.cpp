@@ -54,6 +54,10 @@ struct TWord {
     return word;
   }
   std::string operator()(const paint::TImageItem&) const { return "image"; }
+  std::string operator()(const paint::TControlItem& item) const {
+    static const char* const kParts[] = {"button", "checkbox", "radio", "field", "drop-down", "list box"};
+    return std::string("control ") + kParts[static_cast<int>(item.Part)];
+  }
   std::string operator()(const paint::TPushClipItem&) const { return "clip"; }
   std::string operator()(const paint::TPopClipItem&) const { return "/clip"; }
   std::string operator()(const paint::TPushOpacityItem&) const { return "opacity"; }

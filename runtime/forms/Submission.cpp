@@ -1,0 +1,151 @@
+#include "runtime/forms/Submission.h"
+
+#include <algorithm>
+#include <cwctype>
+
+namespace forms {
+
+namespace {
+
+std::wstring Lower(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+  return text;
+}
+
+// The submitter's own form... attribute first, then the form's.
+std::wstring Setting(const dom::TElement& form, const dom::TElement* submitter, std::wstring_view own,
+                     std::wstring_view formName) {
+  if (submitter)
+    if (const std::wstring* value = submitter->Attribute(own)) return *value;
+  const std::wstring* value = form.Attribute(formName);
+  return value ? *value : std::wstring();
+}
+
+bool InDatalist(const dom::TElement& control) {
+  for (const dom::TElement* a = control.ParentElement(); a; a = a->ParentElement())
+    if (a->IsHtml(L"datalist")) return true;
+  return false;
+}
+
+// Line breaks as CR LF, as the encoding wants them.
+std::wstring CrLf(const std::wstring& text) {
+  std::wstring out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\r' || text[i] == L'\n') {
+      out += L"\r\n";
+      if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+void AppendEncoded(std::string& out, const std::wstring& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  auto byte = [&](unsigned b) {
+    const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '*' ||
+                       b == '-' || b == '.' || b == '_';
+    if (plain) {
+      out += static_cast<char>(b);
+    } else if (b == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;  // half a pair is no character
+    }
+    if (c < 0x80) {
+      byte(c);
+    } else if (c < 0x800) {
+      byte(0xC0 | (c >> 6)), byte(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      byte(0xE0 | (c >> 12)), byte(0x80 | ((c >> 6) & 0x3F)), byte(0x80 | (c & 0x3F));
+    } else {
+      byte(0xF0 | (c >> 18)), byte(0x80 | ((c >> 12) & 0x3F)), byte(0x80 | ((c >> 6) & 0x3F)), byte(0x80 | (c & 0x3F));
+    }
+  }
+}
+
+// The address with its query (what lies between "?" and "#") replaced; the fragment stays.
+std::wstring WithQuery(const std::wstring& url, const std::string& query) {
+  const size_t hash = url.find(L'#');
+  const std::wstring fragment = hash == std::wstring::npos ? L"" : url.substr(hash);
+  std::wstring base = url.substr(0, std::min(url.find(L'?'), hash));
+  return base + L"?" + std::wstring(query.begin(), query.end()) + fragment;
+}
+
+}  // namespace
+
+std::vector<TEntry> FormDataSet(TFormState& state, const dom::TElement& form, const dom::TElement* submitter) {
+  std::vector<TEntry> entries;
+  for (dom::TElement* control : ControlsOf(form)) {
+    const TControlKind kind = KindOf(*control);
+    if (InDatalist(*control) || IsDisabled(*control)) continue;
+    if (IsButton(kind) && control != submitter) continue;
+    if ((kind == TControlKind::Checkbox || kind == TControlKind::Radio) && !state.Checked(*control)) continue;
+    const std::wstring* nameAttribute = control->Attribute(L"name");
+    const std::wstring name = nameAttribute ? *nameAttribute : L"";
+    if (kind == TControlKind::Image) {
+      const TControlState* s = state.Find(*control);
+      const std::wstring prefix = name.empty() ? L"" : name + L".";
+      entries.emplace_back(prefix + L"x", std::to_wstring(static_cast<int>(s->ClickX)));
+      entries.emplace_back(prefix + L"y", std::to_wstring(static_cast<int>(s->ClickY)));
+      continue;
+    }
+    if (name.empty()) continue;
+    if (kind == TControlKind::Select) {
+      for (dom::TElement* option : OptionsOf(*control))
+        if (state.Selected(*option) && !IsDisabled(*option)) entries.emplace_back(name, OptionValue(*option));
+    } else if (kind == TControlKind::Hidden && Lower(name) == L"_charset_") {
+      entries.emplace_back(name, L"UTF-8");
+    } else if (kind == TControlKind::Submit && control->IsHtml(L"input") && !control->HasAttribute(L"value")) {
+      entries.emplace_back(name, L"Submit");  // the label it shows, as browsers send it
+    } else {
+      entries.emplace_back(name, state.Value(*control));
+    }
+  }
+  return entries;
+}
+
+std::string UrlEncoded(const std::vector<TEntry>& entries) {
+  std::string out;
+  for (const TEntry& entry : entries) {
+    if (!out.empty()) out += '&';
+    AppendEncoded(out, CrLf(entry.first));
+    out += '=';
+    AppendEncoded(out, CrLf(entry.second));
+  }
+  return out;
+}
+
+std::optional<TFormRequest> Submission(TFormState& state, const dom::TElement& form, const dom::TElement* submitter,
+                                       const TResolve& resolve) {
+  const std::wstring method = Lower(Setting(form, submitter, L"formmethod", L"method"));
+  if (method == L"dialog") return std::nullopt;
+  std::optional<std::wstring> action = resolve(Setting(form, submitter, L"formaction", L"action"));
+  if (!action) return std::nullopt;
+  TFormRequest request;
+  request.Target = Setting(form, submitter, L"formtarget", L"target");
+  const std::string data = UrlEncoded(FormDataSet(state, form, submitter));
+  if (method == L"post") {
+    request.Url = *action;
+    request.Method = L"POST";
+    request.Body = data;
+    request.ContentType = L"application/x-www-form-urlencoded";
+  } else {
+    request.Url = WithQuery(*action, data);
+    request.Method = L"GET";
+  }
+  return request;
+}
+
+}  // namespace forms

@@ -1,0 +1,72 @@
+// What the page's scripts are told of the reader's changes, and cancelling a submission or reset.
+#include <gtest/gtest.h>
+
+#include "FormPage.h"
+
+namespace {
+
+// Writes down every event as "input #id", "change #id", "submit #form", "reset #form".
+class TRecorder : public forms::TFormEvents {
+public:
+  void Input(dom::TElement& control) override { Log += L"input " + control.Id() + L"; "; }
+  void Change(dom::TElement& control) override { Log += L"change " + control.Id() + L"; "; }
+  bool Submit(dom::TElement& form, dom::TElement*) override {
+    Log += L"submit " + form.Id() + L"; ";
+    return Allow;
+  }
+  bool Reset(dom::TElement& form) override {
+    Log += L"reset " + form.Id() + L"; ";
+    return Allow;
+  }
+  std::wstring Take() { return std::exchange(Log, L""); }
+
+  std::wstring Log;
+  bool Allow = true;
+};
+
+}  // namespace
+
+TEST(FormEvents, ScriptsHearInputAndChange) {
+  TFormPage page(LR"(<form id=f><input id=t><input type=checkbox id=c><input type=radio name=r id=r1 checked>
+    <input type=radio name=r id=r2><select id=s><option>a<option>b</select></form>)");
+  TRecorder events;
+  page.State.SetEvents(&events);
+  page.Click(L"#t");
+  page.Type(L"ab");
+  page.Key(VK_LEFT);
+  EXPECT_EQ(events.Take(), L"input t; input t; ") << "typing is input; moving the caret is nothing";
+  page.Click(L"#c");
+  EXPECT_EQ(events.Take(), L"change t; input c; change c; ") << "a field changes when it loses the focus";
+  page.Click(L"#r1");
+  EXPECT_EQ(events.Take(), L"") << "a checked radio clicked again does not change";
+  page.Key(VK_DOWN);
+  EXPECT_EQ(events.Take(), L"input r2; change r2; ");
+  page.Focus(L"#s");
+  page.Key(VK_DOWN);
+  page.Key(VK_DOWN);  // already on the last
+  EXPECT_EQ(events.Take(), L"input s; change s; ");
+  page.Click(L"#t");
+  page.Focus(L"#c");
+  EXPECT_EQ(events.Take(), L"") << "left as it was found: no change";
+}
+
+TEST(FormEvents, AHandlerCancelsSubmissionAndReset) {
+  TFormPage page(LR"(<form id=f action=go><input id=t name=q value=start><input type=submit id=go>
+    <input type=reset id=clear></form>)");
+  TRecorder events;
+  page.State.SetEvents(&events);
+  events.Allow = false;
+  page.Click(L"#t");
+  page.Key(VK_END);
+  page.Type(L"x");
+  events.Take();
+  EXPECT_FALSE(page.Key(VK_RETURN).Navigation) << "onsubmit returned false";
+  EXPECT_FALSE(page.Click(L"#go").Navigation);
+  page.Click(L"#clear");
+  EXPECT_EQ(page.Value(L"#t"), L"startx");
+  EXPECT_EQ(events.Take(), L"submit f; change t; submit f; reset f; ");
+  events.Allow = true;
+  page.Click(L"#clear");
+  EXPECT_EQ(page.Value(L"#t"), L"start");
+  EXPECT_TRUE(page.Click(L"#go").Navigation);
+}
