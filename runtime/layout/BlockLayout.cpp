@@ -228,6 +228,9 @@ TIntrinsic TFormatter::Intrinsic(TBox& box) {
     float w = *SpecifiedWidth(*this, box, width, 0, 0);
     result.Min = result.Max = IsTable(box) ? std::max(w, result.Min) : w;
   }
+  // min-width: min-content (the fieldset's default) clamps by the box's own content sizes:
+  // kept before clamping, so that asking for them here finds them instead of recursing.
+  FIntrinsic[&box] = result;
   if (!HasMinContentKeyword(width)) {
     result.Min = ClampWidth(*this, box, result.Min, 0, 0);
     result.Max = ClampWidth(*this, box, result.Max, 0, 0);

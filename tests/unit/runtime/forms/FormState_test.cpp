@@ -37,9 +37,7 @@ TEST(FormState, TheLastCheckedRadioOfAGroupWins) {
 TEST(FormState, SelectorsSeeCheckedDisabledAndFocus) {
   TFormPage page(LR"(<input type=checkbox id=c><span id=after>x</span><fieldset disabled><legend><input id=inlegend></legend>
     <input id=off></fieldset><select id=s><option id=o1>a<option id=o2>b</select>)",
-                 // Layout recurses without end on the sheet's min-width: min-content of a fieldset,
-                 // so the fieldset here has none.
-                 L":checked + span { display: block } fieldset { min-width: 0 }");
+                 L":checked + span { display: block }");
   auto state = [&](std::wstring_view selector) { return page.Element(selector).State(); };
   EXPECT_FALSE(state(L"#c") & dom::StateChecked);
   page.Click(L"#c");

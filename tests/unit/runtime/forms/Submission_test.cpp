@@ -60,16 +60,12 @@ const TCase kCases[] = {
      L"http://help.test/other", "q=1"},
 };
 
-// Layout recurses without end on the sheet's min-width: min-content of a fieldset, so the
-// fieldsets here have none.
-constexpr wchar_t kNoFieldsetMinWidth[] = L"fieldset { min-width: 0 }";
-
 }  // namespace
 
 TEST(Submission, FormsMakeTheirNavigations) {
   for (const TCase& c : kCases) {
     SCOPED_TRACE(testing::Message() << std::wstring(c.Name));
-    TFormPage page(c.Html, kNoFieldsetMinWidth);
+    TFormPage page(c.Html);
     forms::TInputResult result = page.Click(L"#go");
     ASSERT_TRUE(result.Navigation.has_value());
     EXPECT_EQ(result.Navigation->Url, c.Url);

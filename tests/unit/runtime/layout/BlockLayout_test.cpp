@@ -28,6 +28,9 @@ TEST(BlockLayout, WidthsFromTheContainingBlock) {
       {"max-width caps", [](TComputedStyle& s) { s.Width = Percent(50); s.MaxWidth = Px(300); }, {0, 0, 300, 0}},
       {"min-width wins over max-width", [](TComputedStyle& s) { s.MaxWidth = Px(300); s.MinWidth = Px(500); },
        {0, 0, 500, 0}},
+      {"min-width: min-content (a fieldset's) is its own content's", [](TComputedStyle& s) {
+         s.MinWidth = TLength{TLength::TKind::MinContent};
+       }, {0, 0, 800, 0}},
       {"height and padding", [](TComputedStyle& s) { s.Height = Px(40); s.PaddingTop = Px(5); s.PaddingBottom = Px(5); },
        {0, 0, 800, 50}},
       {"percentage height of an auto-height parent is auto", [](TComputedStyle& s) { s.Height = Percent(50); },
