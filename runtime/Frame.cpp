@@ -434,8 +434,16 @@ LRESULT TWebFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == ScriptTimer) {
         KillTimer(FWindow, ScriptTimer);
         if (script::TScriptContext* scripts = FDocument ? FDocument->Scripts() : nullptr) {
+          const uint64_t start = FScripts->Now();
           scripts->RunTimers();
           scripts->RunAnimationFrames();
+          // A timer that keeps running into the time limit would hold the UI thread again and
+          // again: the page's scripts are stopped for good, as a browser stops a page's script
+          // that does not answer. The page stays as it is.
+          if (FScripts->Now() - start >= scripts->Settings().TimeLimit) {
+            FScripts->DebugOutput(L"the page's scripts ran past their time again and again: stopped");
+            scripts->Stop();
+          }
           AfterScripts();
         }
         return 0;

@@ -9,7 +9,7 @@
 namespace {
 // A script that runs this long is stopped, so that the viewer's remote calls, which wait for
 // the UI thread, are answered soon after even while a page loops.
-constexpr unsigned ScriptTimeLimit = 1000;
+constexpr unsigned ScriptTimeLimit = 400;
 
 // scheme://host[:port] of a canonical address: what the same-origin rule compares.
 std::wstring Origin(const std::wstring& url) {
