@@ -597,7 +597,16 @@ void TWebFrame::MoveLinkFocus(bool backwards) {
 }
 
 void TWebFrame::OnLeftButtonUp(POINT point) {
-  if (FDocument) FollowLink(FDocument->LinkAt({point.x, point.y + FScrollY}));
+  if (!FDocument) return;
+  const POINT pagePoint{point.x, point.y + FScrollY};
+  script::TScriptContext* scripts = FDocument->Scripts();
+  if (!scripts) return FollowLink(FDocument->LinkAt(pagePoint));
+  // The click event first; its default action (a link followed through FollowLink of the
+  // scripts' host, a javascript: link run) unless a listener cancelled it.
+  if (dom::TElement* element = FDocument->ElementAt(pagePoint)) {
+    scripts->Click(*element);
+    AfterScripts();
+  }
 }
 
 void TWebFrame::OnSetCursor() {

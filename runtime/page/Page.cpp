@@ -370,6 +370,15 @@ int TPage::LinkAt(POINT pagePoint) const {
   return -1;
 }
 
+dom::TElement* TPage::ElementAt(POINT pagePoint) {
+  if (!FContent->Tree) return nullptr;
+  const THit hit = HitTest(*FContent->Tree, static_cast<float>(pagePoint.x), static_cast<float>(pagePoint.y));
+  if (!hit.Element) return nullptr;
+  const dom::TElement* area = AreaAt(*hit.Element, hit);
+  // The page owns its document; the hit test only reads it.
+  return const_cast<dom::TElement*>(area ? area : hit.Element);
+}
+
 bool TPage::TextAt(POINT pagePoint) const {
   return FContent->Tree && HitTest(*FContent->Tree, static_cast<float>(pagePoint.x), static_cast<float>(pagePoint.y)).Text;
 }

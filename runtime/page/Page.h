@@ -88,6 +88,8 @@ public:
 
   size_t LinkCount() const;
   const TLink& Link(size_t index) const;
+  // The element under a point in page coordinates (an image map's area there), or null.
+  dom::TElement* ElementAt(POINT pagePoint);
   // The link under a point in page coordinates, or -1.
   int LinkAt(POINT pagePoint) const;
   // Whether text is under a point in page coordinates (the cursor is an I-beam there).

@@ -157,3 +157,33 @@ TEST(RuntimePageScripts, TheSampleFramePageShowsTheTopicItsQueryNames) {
     EXPECT_TRUE(Pump([&] { return FramesShowing(browser.Window(), site.Url(c.Topic)) == 1; }));
   }
 }
+
+TEST(RuntimePageScripts, AClickRunsTheListenersAndTheirDefaultAction) {
+  const struct {
+    const char* Name;
+    std::string Body;
+    bool Asked;
+  } cases[] = {
+      {"handler navigates", "<span onclick=\"location.href='next.html'\">click</span>", true},
+      {"link followed", "<a href=\"next.html\">click</a>", true},
+      {"default prevented", "<a href=\"next.html\" onclick=\"return false\">click</a>", false},
+      {"javascript: link", "<a href=\"javascript:location.href='next.html'\">click</a>", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TestHttpServer site;
+    site.Serve("/start.html", Html("<div style=\"font-size:40px\">" + c.Body + "</div>"));
+    site.Serve("/next.html", Html("<p>next</p>"));
+    RecordingClient client;
+    TestBrowser browser(client);
+    ASSERT_TRUE(browser.LoadAndWait(site.Url("/start.html")));
+    ASSERT_TRUE(Pump([&] { return browser.PaintCount() > 0; }));
+    SendMessageW(browser.Window(), WM_LBUTTONUP, 0, MAKELPARAM(20, 25));
+    if (c.Asked) {
+      EXPECT_TRUE(Pump([&] { return WindowText(browser.Window()) == site.Url("/next.html"); }));
+    } else {
+      PumpFor(300ms);
+      EXPECT_FALSE(client.Has("browse", site.Url("/next.html")));
+    }
+  }
+}
