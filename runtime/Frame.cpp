@@ -7,6 +7,7 @@
 
 #include "base/Text.h"
 #include "runtime/ErrorPage.h"
+#include "runtime/FrameScripts.h"
 #include "runtime/Handles.h"
 #include "runtime/Url.h"
 
@@ -17,6 +18,8 @@ constexpr int MaxRedirects = 20;
 constexpr int MaxFramesInTree = 1000;  // the main frame among them
 constexpr int MaxFrameDepth = 16;      // inner frames nested below the main frame
 constexpr UINT_PTR RefreshTimer = 1;
+constexpr UINT_PTR ScriptTimer = 2;  // the document's script timers and animation frames
+constexpr UINT AnimationFrameMs = 16;
 constexpr int LineStep = 40;
 const wchar_t* const PaintCountProperty = L"TamsaPaintCount";
 
@@ -81,10 +84,17 @@ TSubresourceLoader& SubresourceLoader() {
   static TSubresourceLoader loader;
   return loader;
 }
+
+script::TWindowId NextWindowId() {
+  static script::TWindowId last = 0;
+  return ++last;
+}
 }  // namespace
 
 TWebFrame::TWebFrame(TWebBrowser& browser, TWebFrame* parent, std::wstring name)
-    : FBrowser(browser), FParent(parent), FName(std::move(name)), FDepth(parent ? parent->FDepth + 1 : 0) {
+    : FBrowser(browser), FParent(parent), FName(std::move(name)),
+      FScripts(std::make_unique<TFrameScripts>(*this)), FDepth(parent ? parent->FDepth + 1 : 0),
+      FId(NextWindowId()) {
   FBrowser.CountFrame(+1);
 }
 
@@ -177,6 +187,13 @@ void TWebFrame::Stop() {
     if (child) child->Stop();
 }
 
+TWebFrame* TWebFrame::FindById(script::TWindowId id) {
+  if (id == FId) return this;
+  for (auto& child : FChildren)
+    if (TWebFrame* found = child ? child->FindById(id) : nullptr) return found;
+  return nullptr;
+}
+
 TWebFrame* TWebFrame::Find(const std::wstring& name) {
   if (!name.empty() && name == FName) return this;
   for (auto& child : FChildren)
@@ -211,12 +228,14 @@ void TWebFrame::OnResponse(unsigned id, TFetchResult& result) {
 std::unique_ptr<page::TPage> TWebFrame::MakeDocument(TFetchResult& result) const {
   std::string page;
   if (ErrorPage(FPending.Url, result, page)) return page::TPage::Parse(page, L"text/html; charset=utf-8", FPending.Url);
-  return page::TPage::Parse(result.Body, result.ContentType, FPending.Url);
+  return page::TPage::Parse(result.Body, result.ContentType, FPending.Url, true);
 }
 
 void TWebFrame::Commit(TFetchResult& result) {
   RemoveChildren();
   ++FCommits;
+  FLoaded = false;
+  script::TScriptSettings settings = FScripts->Settings();
   FDocument = MakeDocument(result);
   const TPending committed = std::move(FPending);
   FPending = {};
@@ -224,9 +243,15 @@ void TWebFrame::Commit(TFetchResult& result) {
   FScrollY = 0;
   if (!FWindow) return;
   KillTimer(FWindow, RefreshTimer);
+  KillTimer(FWindow, ScriptTimer);
   LoadResources();
   // The address is the client's as soon as the page is committed; laying it out comes after.
   if (!AddressChanged(committed.Kind, committed.HistoryIndex)) return;
+  FDocument->RunScripts(*FScripts, TFrameScripts::Storage(), std::move(settings), [this] { OnParsed(); });
+  AfterScripts();
+}
+
+void TWebFrame::OnParsed() {
   Relayout();
   ScrollToFragment();
   InvalidateRect(FWindow, nullptr, FALSE);
@@ -234,6 +259,43 @@ void TWebFrame::Commit(TFetchResult& result) {
   if (refresh >= 0)
     SetTimer(FWindow, RefreshTimer, static_cast<UINT>(std::min(refresh, 24 * 3600)) * 1000u, nullptr);
   LoadChildren();
+  CheckLoaded();
+}
+
+void TWebFrame::CheckLoaded() {
+  if (FLoaded || !FDocument || !FDocument->Parsed() || FDocument->Loading() || FChildrenWaiting > 0) return;
+  for (const auto& child : FChildren)
+    if (child && !child->FLoaded && (child->Loading() || child->FDocument)) return;
+  FLoaded = true;
+  if (script::TScriptContext* scripts = FDocument->Scripts()) {
+    scripts->DocumentLoaded();
+    AfterScripts();
+  }
+  if (FParent) FParent->CheckLoaded();
+}
+
+void TWebFrame::AfterScripts() {
+  if (!FDocument || !FDocument->Scripts() || !FWindow) return;
+  if (FDocument->Parsed()) {
+    Relayout();
+    InvalidateRect(FWindow, nullptr, FALSE);
+  }
+  ScheduleScriptTimer();
+}
+
+void TWebFrame::ScheduleScriptTimer() {
+  script::TScriptContext& scripts = *FDocument->Scripts();
+  const std::optional<uint64_t> next = scripts.NextTimer();
+  if (!next && !scripts.WantsAnimationFrame()) {
+    KillTimer(FWindow, ScriptTimer);
+    return;
+  }
+  // A window timer: it comes only when no other message waits, so timers that re-arm
+  // themselves at once do not starve the message loop.
+  const uint64_t now = FScripts->Now();
+  uint64_t delay = next ? (*next > now ? *next - now : 0) : AnimationFrameMs;
+  if (scripts.WantsAnimationFrame()) delay = std::min<uint64_t>(delay, AnimationFrameMs);
+  SetTimer(FWindow, ScriptTimer, static_cast<UINT>(std::clamp<uint64_t>(delay, USER_TIMER_MINIMUM, 0x7FFFFFFF)), nullptr);
 }
 
 bool TWebFrame::SameDocument(const std::wstring& url, TNavigationKind kind) const {
@@ -285,13 +347,16 @@ bool TWebFrame::MayHoldFrame(const std::wstring& url) const {
 
 void TWebFrame::LoadChildren() {
   FChildren.assign(FDocument->Frames().size(), nullptr);
+  FChildrenWaiting = FChildren.size();
   // One task a frame: a page with many frames does not hold the UI thread in one go.
   std::weak_ptr<TWebFrame> weak = weak_from_this();
   for (size_t i = 0; i < FChildren.size(); ++i)
     TRuntime::Current().Queue().Post([weak, i, document = FCommits, ticket = FLoadTicket] {
       auto frame = weak.lock();
-      if (frame && frame->FCommits == document && frame->FLoadTicket == ticket && !frame->FBrowser.Closing())
-        frame->LoadChild(i);
+      if (!frame || frame->FCommits != document || frame->FLoadTicket != ticket || frame->FBrowser.Closing()) return;
+      frame->LoadChild(i);
+      --frame->FChildrenWaiting;
+      frame->CheckLoaded();
     });
 }
 
@@ -330,7 +395,10 @@ bool TWebFrame::LinkUrl(int index, std::wstring& url) const {
 void TWebFrame::FollowLink(int index) {
   std::wstring url;
   if (!LinkUrl(index, url)) return;
-  const std::wstring target = FDocument->Link(static_cast<size_t>(index)).Target;
+  Open(url, FDocument->Link(static_cast<size_t>(index)).Target);
+}
+
+void TWebFrame::Open(const std::wstring& url, const std::wstring& target) {
   const std::wstring keyword = LowerCase(target);
   if (keyword.empty() || keyword == L"_self") return Navigate(url);
   if (keyword == L"_top") return FBrowser.MainFrame().Navigate(url);
@@ -384,6 +452,23 @@ LRESULT TWebFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       OnContextMenu(lParam);
       return 0;
     case WM_TIMER:
+      if (wParam == ScriptTimer) {
+        KillTimer(FWindow, ScriptTimer);
+        if (script::TScriptContext* scripts = FDocument ? FDocument->Scripts() : nullptr) {
+          const uint64_t start = FScripts->Now();
+          scripts->RunTimers();
+          scripts->RunAnimationFrames();
+          // A timer that keeps running into the time limit would hold the UI thread again and
+          // again: the page's scripts are stopped for good, as a browser stops a page's script
+          // that does not answer. The page stays as it is.
+          if (FScripts->Now() - start >= scripts->Settings().TimeLimit) {
+            FScripts->DebugOutput(L"the page's scripts ran past their time again and again: stopped");
+            scripts->Stop();
+          }
+          AfterScripts();
+        }
+        return 0;
+      }
       if (wParam != RefreshTimer) break;
       KillTimer(FWindow, RefreshTimer);
       if (FDocument) {
@@ -431,6 +516,9 @@ void TWebFrame::LoadResources() {
       if (!frame || frame->FCommits != document) return;
       frame->Relayout();
       InvalidateRect(frame->FWindow, nullptr, FALSE);
+      // A script that came ran meanwhile; the last sub-resource may be the one load waits for.
+      frame->AfterScripts();
+      frame->CheckLoaded();
     });
   });
 }
@@ -546,7 +634,16 @@ void TWebFrame::MoveLinkFocus(bool backwards) {
 }
 
 void TWebFrame::OnLeftButtonUp(POINT point) {
-  if (FDocument) FollowLink(FDocument->LinkAt({point.x, point.y + FScrollY}));
+  if (!FDocument) return;
+  const POINT pagePoint{point.x, point.y + FScrollY};
+  script::TScriptContext* scripts = FDocument->Scripts();
+  if (!scripts) return FollowLink(FDocument->LinkAt(pagePoint));
+  // The click event first; its default action (a link followed through FollowLink of the
+  // scripts' host, a javascript: link run) unless a listener cancelled it.
+  if (dom::TElement* element = FDocument->ElementAt(pagePoint)) {
+    scripts->Click(*element);
+    AfterScripts();
+  }
 }
 
 void TWebFrame::OnSetCursor() {

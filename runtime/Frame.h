@@ -13,8 +13,10 @@
 #include "runtime/Browser.h"
 #include "runtime/Fetch.h"
 #include "runtime/page/Page.h"
+#include "runtime/script/ScriptHost.h"
 
 struct tbr_frame {};
+class TFrameScripts;
 
 class TWebFrame : public tbr_frame, public std::enable_shared_from_this<TWebFrame> {
 public:
@@ -29,6 +31,8 @@ public:
   bool IsMain() const { return FParent == nullptr; }
   const std::wstring& Url() const { return FUrl; }
   const std::wstring& Name() const { return FName; }
+  // How the scripts of the frame tree name this frame's window.
+  script::TWindowId Id() const { return FId; }
   // A navigation was let through and has not committed yet.
   bool Loading() const { return FPending.Id != 0; }
   // What the frame shows (null before its first commit) and its inner frames, one per frame
@@ -44,8 +48,10 @@ public:
   // Ends every fetch and pending navigation of this frame and its inner frames.
   void Stop();
   TWebFrame* Find(const std::wstring& name);
+  TWebFrame* FindById(script::TWindowId id);
 
 private:
+  friend class TFrameScripts;  // the host of the document's scripts acts on the frame
   struct TPending {
     unsigned Id = 0;
     std::wstring Url;
@@ -74,7 +80,15 @@ private:
   std::wstring BaseUrl() const;
   bool LinkUrl(int index, std::wstring& url) const;
   void FollowLink(int index);
-
+  // A link's address followed into its target: this frame, a named one, or a pop-up.
+  void Open(const std::wstring& url, const std::wstring& target);
+  // The document is whole: laid out, its frames loaded.
+  void OnParsed();
+  // load, once the document, its sub-resources and its inner frames are all in.
+  void CheckLoaded();
+  // After scripts ran: what they changed is laid out before the next paint, their timers set.
+  void AfterScripts();
+  void ScheduleScriptTimer();
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void OnPaint();
   void OnKey(WPARAM key);
@@ -96,6 +110,7 @@ private:
   std::wstring FName;
   HWND FWindow = nullptr;
   std::wstring FUrl;
+  std::unique_ptr<TFrameScripts> FScripts;  // before the document, whose scripts it hosts
   std::unique_ptr<page::TPage> FDocument;
   const int FDepth;  // 0 for the main frame
   std::vector<std::shared_ptr<TWebFrame>> FChildren;  // one per frame slot; null: left empty
@@ -103,6 +118,9 @@ private:
   unsigned FNextId = 0;
   unsigned FLoadTicket = 0;  // a stop makes queued loads stale
   unsigned FCommits = 0;     // a new document makes the old one's queued frames stale
+  const script::TWindowId FId;
+  size_t FChildrenWaiting = 0;  // inner frames not yet made
+  bool FLoaded = false;         // load fired for the document on show
   int FScrollY = 0;
   int FDocumentHeight = 0;
   int FPaintCount = 0;

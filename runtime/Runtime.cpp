@@ -18,6 +18,7 @@ TRuntime::TRuntime(const tbr_settings& settings) {
   // log to configure, as nothing is kept beyond the process.
   std::wstring userAgent = settings.user_agent ? settings.user_agent : L"";
   if (userAgent.empty()) userAgent = L"Mozilla/5.0 (Windows NT 10.0) TamsaBrowserRuntime/1.0";
+  FUserAgent = userAgent;
   FSession = std::make_unique<THttpSession>(userAgent);
   FFetcher = std::make_unique<TFetcher>(*FSession, FQueue);
 

@@ -41,6 +41,7 @@ public:
   TTaskQueue& Queue() { return FQueue; }
   HINTERNET Session() const { return FSession->get(); }
   TFetcher& Fetcher() { return *FFetcher; }
+  const std::wstring& UserAgent() const { return FUserAgent; }
   static HINSTANCE Module();
   static const wchar_t* const ViewClass;
 
@@ -51,6 +52,7 @@ public:
 
 private:
   TTaskQueue FQueue;
+  std::wstring FUserAgent;
   std::unique_ptr<THttpSession> FSession;
   std::unique_ptr<TFetcher> FFetcher;
   std::vector<std::unique_ptr<TWebBrowser>> FBrowsers;

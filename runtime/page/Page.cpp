@@ -5,6 +5,7 @@
 #include <map>
 #include <unordered_map>
 #include <variant>
+#include <utility>
 
 #include "base/Handle.h"
 #include "runtime/dom/Parser.h"
@@ -12,6 +13,7 @@
 #include "runtime/layout/Layout.h"
 #include "runtime/page/Hit.h"
 #include "runtime/page/Images.h"
+#include "runtime/page/PageScripts.h"
 #include "runtime/page/Refresh.h"
 #include "runtime/page/SheetList.h"
 #include "runtime/page/TextDecoding.h"
@@ -150,8 +152,7 @@ class TPage::TContent {
 public:
   TContent() : Resources([this](const std::wstring& url, const std::string* body) { Arrived(url, body); }) {}
 
-  void Read(std::wstring url) {
-    Url = std::move(url);
+  void Read() {
     for (const dom::TNode* node = Document.FirstChild(); node; node = node->NextInTree(&Document)) {
       const dom::TElement* element = AsElement(node);
       if (!element || element->Namespace() != dom::TNamespace::Html) continue;
@@ -183,7 +184,9 @@ public:
   }
 
   void Arrived(const std::wstring& url, const std::string* body) {
-    if (Sheets->Wants(url)) {
+    if (Scripts && Scripts->Arrived(url, body)) {
+      // The script ran; the tree it changed is styled again at the next layout.
+    } else if (Sheets && Sheets->Wants(url)) {
       StylesStale = true;
     } else {
       Images.Arrived(url, body);
@@ -295,7 +298,7 @@ public:
     const style::TViewport viewport{static_cast<float>(width), static_cast<float>(height)};
     // The page's style sheets hold its first rendering back, as in browsers: it would only
     // flash unstyled, and a large page would be laid out twice.
-    if (!Tree && Sheets->Pending(Resources, viewport)) {
+    if (!Sheets || (!Tree && Sheets->Pending(Resources, viewport))) {
       Arrivals = true;
       return PageHeight = height;
     }
@@ -314,6 +317,7 @@ public:
   }
 
   std::wstring Url, BaseUrl, Title, BaseHref, RefreshUrl;
+  std::wstring ScriptText;  // a scripted page's text until RunScripts parses it
   bool TitleSeen = false;
   int RefreshSeconds = -1;
   dom::TDocument Document;
@@ -327,6 +331,7 @@ public:
   TImages Images;
   TResources Resources;
   std::unique_ptr<TSheetList> Sheets;
+  std::unique_ptr<TPageScripts> Scripts;
   std::function<void()> Changed;
   bool ChangeReported = false;
   bool Arrivals = false;  // something arrived since the last layout
@@ -346,8 +351,10 @@ public:
 TPage::TPage() : FContent(std::make_unique<TContent>()) {}
 TPage::~TPage() = default;
 
-std::unique_ptr<TPage> TPage::Parse(std::string_view bytes, std::wstring_view contentType, std::wstring url) {
+std::unique_ptr<TPage> TPage::Parse(std::string_view bytes, std::wstring_view contentType, std::wstring url,
+                                    bool scripted) {
   std::unique_ptr<TPage> page(new TPage());
+  page->FContent->Url = std::move(url);
   const TContentType type = ParseContentType(contentType);
   TCharset charset = type.Charset;
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") charset = TCharset::Utf8;  // a byte order mark outranks the header
@@ -356,19 +363,53 @@ std::unique_ptr<TPage> TPage::Parse(std::string_view bytes, std::wstring_view co
     BuildPlainText(document, Decode(bytes.substr(0, dom::kMaxInputLength), charset));
   } else {
     if (charset == TCharset::Unknown) charset = DeclaredCharset(bytes);
-    // No script engine yet: the page is parsed as with scripting off, so <noscript> shows.
+    std::wstring text = Decode(bytes.substr(0, dom::kMaxInputLength), charset);
+    if (scripted) {
+      page->FContent->ScriptText = std::move(text);
+      return page;
+    }
+    // Parsed as with scripting off, so <noscript> shows.
     dom::TParser parser(document, nullptr, false);
-    parser.Feed(Decode(bytes.substr(0, dom::kMaxInputLength), charset));
+    parser.Feed(text);
     parser.Finish();
   }
-  page->FContent->Read(std::move(url));
+  page->FContent->Read();
   return page;
+}
+
+void TPage::RunScripts(script::TScriptHost& host, script::TWebStorage& storage, script::TScriptSettings settings,
+                       std::function<void()> parsed) {
+  TContent& content = *FContent;
+  if (content.Sheets || content.Scripts) {
+    if (parsed) parsed();
+    return;
+  }
+  content.Scripts = std::make_unique<TPageScripts>(content.Document, content.Resources, host, storage, std::move(settings));
+  content.Scripts->Start(std::exchange(content.ScriptText, {}), [this, parsed = std::move(parsed)] {
+    FContent->Read();
+    FContent->Sheets->Request(FContent->Resources);
+    if (parsed) parsed();
+  });
+}
+
+bool TPage::Parsed() const { return FContent->Sheets != nullptr; }
+
+script::TScriptContext* TPage::Scripts() { return FContent->Scripts ? &FContent->Scripts->Context() : nullptr; }
+
+RECT TPage::BorderBox(const dom::TElement& element) const {
+  RECT result{};
+  if (!FContent->Tree) return result;
+  for (const layout::TRect& piece : Pieces(*FContent->Tree, element)) {
+    const RECT r = ToRect(piece);
+    UnionRect(&result, &result, &r);
+  }
+  return result;
 }
 
 void TPage::LoadResources(TResourceLoader* loader, std::function<void()> changed) {
   FContent->Changed = std::move(changed);
   FContent->Resources.SetLoader(loader);
-  FContent->Sheets->Request(FContent->Resources);
+  if (FContent->Sheets) FContent->Sheets->Request(FContent->Resources);
 }
 
 bool TPage::Loading() const { return FContent->Resources.Busy(); }
@@ -473,6 +514,15 @@ int TPage::LinkAt(POINT pagePoint) const {
     if (found != FContent->LinkIndex.end()) return found->second;
   }
   return -1;
+}
+
+dom::TElement* TPage::ElementAt(POINT pagePoint) {
+  if (!FContent->Tree) return nullptr;
+  const THit hit = HitTest(*FContent->Tree, static_cast<float>(pagePoint.x), static_cast<float>(pagePoint.y));
+  if (!hit.Element) return nullptr;
+  const dom::TElement* area = AreaAt(*hit.Element, hit);
+  // The page owns its document; the hit test only reads it.
+  return const_cast<dom::TElement*>(area ? area : hit.Element);
 }
 
 bool TPage::TextAt(POINT pagePoint) const {

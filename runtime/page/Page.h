@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/page/Resources.h"
+#include "runtime/script/Context.h"
 
 namespace page {
 
@@ -42,7 +43,9 @@ public:
   // "text/plain", or "" for file addresses: then sniffed as HTML); url is the page's address.
   // The charset comes from the header, else <meta charset> / http-equiv, else UTF-8 with
   // windows-1252 for bytes that are not valid UTF-8. Never throws for bad input.
-  static std::unique_ptr<TPage> Parse(std::string_view bytes, std::wstring_view contentType, std::wstring url);
+  // scripted: an HTML page is only decoded here and parsed by RunScripts.
+  static std::unique_ptr<TPage> Parse(std::string_view bytes, std::wstring_view contentType, std::wstring url,
+                                      bool scripted = false);
   ~TPage();
   TPage(const TPage&) = delete;
   TPage& operator=(const TPage&) = delete;
@@ -51,6 +54,17 @@ public:
   // the page, or be replaced first); changed is called, at most once between two layouts,
   // when something arrived that changes what the page shows.
   void LoadResources(TResourceLoader* loader, std::function<void()> changed);
+  // Parses a scripted page with its scripts run through host (which must outlive the page),
+  // external ones fetched through the loader LoadResources gave; a page that is not scripted
+  // is parsed already. parsed runs once the document is whole, maybe inside this call; until
+  // then the page has no style sheets, links or frames.
+  void RunScripts(script::TScriptHost& host, script::TWebStorage& storage, script::TScriptSettings settings,
+                  std::function<void()> parsed);
+  bool Parsed() const;
+  // The scripts' context; null when the page runs none.
+  script::TScriptContext* Scripts();
+  // An element's border box in page coordinates (all zero when it has none), after Layout.
+  RECT BorderBox(const dom::TElement& element) const;
   // Sub-resources still wanted or under way.
   bool Loading() const;
   // Whether the page has been laid out (its style sheets hold that back until they arrive).
@@ -83,6 +97,8 @@ public:
 
   size_t LinkCount() const;
   const TLink& Link(size_t index) const;
+  // The element under a point in page coordinates (an image map's area there), or null.
+  dom::TElement* ElementAt(POINT pagePoint);
   // The link under a point in page coordinates, or -1.
   int LinkAt(POINT pagePoint) const;
   // Whether text is under a point in page coordinates (the cursor is an I-beam there).

@@ -1,0 +1,49 @@
+// What the scripts of a frame's document get of the frame around them: every navigation goes
+// through the frame's Navigate (before-browse) or the browser's pop-up path (before-popup),
+// other windows are found in the browser's frame tree, geometry comes from the page's layout.
+// Modal boxes are refused quietly: a box's message loop inside a running script would let
+// the page go away under it. UI thread only.
+#pragma once
+#include <windows.h>  // first, so that PostMessage reads the same here and in the frame
+
+#include "runtime/script/Context.h"
+
+class TWebFrame;
+
+class TFrameScripts : public script::TScriptHost {
+public:
+  explicit TFrameScripts(TWebFrame& frame) : FFrame(frame) {}
+  // What a new document of the frame starts its scripts with.
+  script::TScriptSettings Settings() const;
+  // The runtime's one store of cookies and storage, in memory.
+  static script::TWebStorage& Storage();
+
+  void Navigate(const std::wstring& url, bool replace) override;
+  void Reload() override;
+  void GoHistory(int delta) override;
+  void SubmitForm(dom::TElement& form) override;
+  void FollowLink(dom::TElement& link) override;
+  bool OpenWindow(const std::wstring& url, const std::wstring& target) override;
+  script::TWindowId OwnWindow() override;
+  script::TWindowId ParentWindow(script::TWindowId window) override;
+  std::vector<std::pair<script::TWindowId, std::wstring>> ChildWindows(script::TWindowId window) override;
+  std::wstring WindowUrl(script::TWindowId window) override;
+  void NavigateWindow(script::TWindowId window, const std::wstring& url, bool replace) override;
+  void PostMessage(script::TWindowId window, const std::wstring& message, const std::wstring& origin) override;
+  void Alert(const std::wstring& message) override;
+  bool Confirm(const std::wstring& message) override;
+  std::optional<std::wstring> Prompt(const std::wstring& message, const std::wstring& value) override;
+  script::TRect BorderBox(dom::TElement& element) override;
+  script::TViewportState Viewport() override;
+  void ScrollTo(double x, double y) override;
+  std::wstring ComputedValue(dom::TElement& element, const std::wstring& property) override;
+  void Fetch(const script::THttpRequest& request, bool synchronous,
+             std::function<void(script::THttpResponse)> done) override;
+  uint64_t Now() override;
+  void DebugOutput(const std::wstring& line) override;
+
+private:
+  TWebFrame* Window(script::TWindowId window);
+
+  TWebFrame& FFrame;
+};

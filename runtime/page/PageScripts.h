@@ -1,0 +1,58 @@
+// The scripts of one page: the page parsed with scripting on, inline scripts run as the
+// parser meets their end tags, external ones fetched as the page's sub-resources while the
+// parser waits for them (defer ones after the parse in order, async ones as they come), then
+// DOMContentLoaded. UI thread only.
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/dom/Parser.h"
+#include "runtime/page/Resources.h"
+#include "runtime/script/Context.h"
+
+namespace page {
+
+class TPageScripts : public dom::TParserClient {
+public:
+  // host and storage must outlive the scripts; resources is the page's own.
+  TPageScripts(dom::TDocument& document, TResources& resources, script::TScriptHost& host,
+               script::TWebStorage& storage, script::TScriptSettings settings);
+  TPageScripts(const TPageScripts&) = delete;
+  TPageScripts& operator=(const TPageScripts&) = delete;
+
+  // Parses text; parsed runs once the document is whole and its deferred scripts ran, maybe
+  // inside this call.
+  void Start(std::wstring_view text, std::function<void()> parsed);
+  bool Parsed() const { return FParsed; }
+  // A sub-resource arrived (body null: it failed); false when it was none of the scripts.
+  bool Arrived(const std::wstring& url, const std::string* body);
+  script::TScriptContext& Context() { return FContext; }
+
+  bool ScriptEnded(dom::TParser& parser, dom::TElement& script) override;
+
+private:
+  struct TExternal {
+    std::wstring Url;
+    dom::TElement* Element;
+  };
+
+  std::wstring SourceUrl(const dom::TElement& script) const;
+  // Runs an external script whose body came (null: it failed, and nothing runs).
+  void RunExternal(const TExternal& script, const std::string* body, dom::TParser* parser);
+  // After the parse and after each arrival: the deferred scripts whose turn came, then the end.
+  void FinishWhenReady();
+
+  dom::TDocument& FDocument;
+  TResources& FResources;
+  script::TScriptContext FContext;
+  dom::TParser FParser;
+  std::optional<TExternal> FBlocking;  // holds the parser until it arrives
+  std::vector<TExternal> FDeferred, FAsync;
+  std::function<void()> FOnParsed;
+  bool FParsed = false;
+};
+
+}  // namespace page
