@@ -32,11 +32,14 @@ constexpr auto kQuiet = std::chrono::seconds(1);
 constexpr auto kSettled = std::chrono::milliseconds(200);
 
 std::wstring BaseLower;
+std::wstring Measured;  // the page asked for
 
 bool MainCommitted = false;
 
 int OnBeforeBrowse(void*, tbr_browser*, tbr_frame*, const wchar_t* url, int) {
-  // Nothing is handed to the shell while a page is measured: what would open outside is refused.
+  // The page asked for is measured even where the viewer would hand it out (the print
+  // window); nothing is handed to the shell, and what else would open outside is refused.
+  if (url == Measured) return 0;
   return ClassifyLink(BaseLower, url) == TLinkOutcome::InPlace ? 0 : 1;
 }
 
@@ -254,5 +257,6 @@ int main() {
   const int width = _wtoi(argument[2]), height = _wtoi(argument[3]);
   if (width <= 0 || height <= 0) return 1;
   BaseLower = LowerCase(argument[4]);
+  Measured = argument[1];
   return Run(argument[1], width, height, argument[5], argument[6]);
 }
