@@ -334,7 +334,13 @@ void MeasurePageOpen(const Subject& viewer, const Subject& floor, const std::wst
     Sleep(300);  // let the page settle (its screenshots arrive) before its memory is read
     viewerPrivate.push_back(instance.PrivateMegabytes());
     viewerResident.push_back(instance.WorkingSetMegabytes());
-    const size_t asked = server.Requests().size();
+    // The first visit's screenshots may still be arriving: the second starts once they are in.
+    size_t asked = server.Requests().size();
+    double quietSince = Now();
+    Poll([&] {
+      if (server.Requests().size() != asked) asked = server.Requests().size(), quietSince = Now();
+      return Now() - quietSince > 0.5;
+    }, 10);
     HWND view = instance.BrowserView();
     const INT_PTR paintsShown = reinterpret_cast<INT_PTR>(GetPropW(view, L"TamsaPaintCount"));
     const double again = Now();
