@@ -923,7 +923,7 @@ defineHandlers(HTMLElement.prototype);
 
 function reflect(prototype, table) {
   Object.keys(table).forEach(function (property) {
-    var spec = table[property], attribute = spec[0], kind = spec[1];
+    var reflected = table[property], attribute = reflected[0], kind = reflected[1];
     var pair;
     if (kind === 'bool') pair = [function () { return N.getAttribute(this, attribute) !== null; },
       function (value) { if (value) N.setAttribute(this, attribute, ''); else N.removeAttribute(this, attribute); changed(); }];
@@ -933,11 +933,11 @@ function reflect(prototype, table) {
     }, function (value) { N.setAttribute(this, attribute, String(value)); changed(); }];
     else if (kind === 'int') pair = [function () {
       var value = parseInt(N.getAttribute(this, attribute), 10);
-      return isNaN(value) ? spec[2] || 0 : value;
+      return isNaN(value) ? reflected[2] || 0 : value;
     }, function (value) { N.setAttribute(this, attribute, String(parseInt(value, 10) || 0)); changed(); }];
     else pair = [function () {
       var value = N.getAttribute(this, attribute);
-      return value === null ? spec[2] || '' : value;
+      return value === null ? reflected[2] || '' : value;
     }, function (value) { N.setAttribute(this, attribute, String(value)); changed(); }];
     var holder = {};
     holder[property] = pair;
