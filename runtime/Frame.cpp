@@ -10,6 +10,7 @@
 #include "runtime/FrameScripts.h"
 #include "runtime/Handles.h"
 #include "runtime/Url.h"
+#include "runtime/access/Provider.h"
 
 namespace {
 constexpr int MaxRedirects = 20;
@@ -91,6 +92,36 @@ script::TWindowId NextWindowId() {
 }
 }  // namespace
 
+// The frame's page as the accessibility tree reads it, and the tree's answers for the window.
+class TFrameAccess : public accessibility::TAccessHost {
+public:
+  explicit TFrameAccess(TWebFrame& frame) : FFrame(frame), Provider(frame.FWindow, *this) {}
+
+  const dom::TDocument* Document() const override {
+    return FFrame.FDocument && FFrame.FDocument->Parsed() ? &FFrame.FDocument->Document() : nullptr;
+  }
+  const layout::TLayoutTree* Layout() const override {
+    return FFrame.FDocument ? FFrame.FDocument->LayoutTree() : nullptr;
+  }
+  std::wstring Address() const override { return FFrame.FUrl; }
+  std::wstring LinkAddress(const dom::TElement& link) const override {
+    std::wstring url;
+    return FFrame.FDocument && FFrame.LinkUrl(FFrame.FDocument->LinkOf(link), url) ? url : L"";
+  }
+  POINT ScrollOffset() const override { return {0, FFrame.FScrollY}; }
+  // The page owns its document; the tree hands its elements out read-only.
+  void FollowLink(const dom::TElement& link) override { FFrame.Click(const_cast<dom::TElement&>(link)); }
+  void FocusLink(const dom::TElement& link) override {
+    if (FFrame.FDocument) FFrame.FocusLinkAt(FFrame.FDocument->LinkOf(link));
+  }
+
+private:
+  TWebFrame& FFrame;
+
+public:
+  accessibility::TAccessProvider Provider;
+};
+
 TWebFrame::TWebFrame(TWebBrowser& browser, TWebFrame* parent, std::wstring name)
     : FBrowser(browser), FParent(parent), FName(std::move(name)),
       FScripts(std::make_unique<TFrameScripts>(*this)), FDepth(parent ? parent->FDepth + 1 : 0),
@@ -107,6 +138,7 @@ TWebFrame::~TWebFrame() {
 bool TWebFrame::CreateView(const TBrowserPlace& place) {
   CreateWindowExW(place.ExStyle, TRuntime::ViewClass, place.Name.c_str(), place.Style, place.X, place.Y,
                   place.Width, place.Height, place.Parent, nullptr, TRuntime::Module(), this);
+  if (FWindow) FAccess = std::make_unique<TFrameAccess>(*this);
   return FWindow != nullptr;
 }
 
@@ -236,6 +268,7 @@ void TWebFrame::Commit(TFetchResult& result) {
   ++FCommits;
   FLoaded = false;
   script::TScriptSettings settings = FScripts->Settings();
+  if (FAccess) FAccess->Provider.PageReplaced();
   FDocument = MakeDocument(result);
   const TPending committed = std::move(FPending);
   FPending = {};
@@ -280,6 +313,7 @@ void TWebFrame::AfterScripts() {
     Relayout();
     InvalidateRect(FWindow, nullptr, FALSE);
   }
+  if (FAccess) FAccess->Provider.TreeChanged();
   ScheduleScriptTimer();
 }
 
@@ -398,6 +432,15 @@ void TWebFrame::FollowLink(int index) {
   Open(url, FDocument->Link(static_cast<size_t>(index)).Target);
 }
 
+void TWebFrame::Click(dom::TElement& element) {
+  script::TScriptContext* scripts = FDocument->Scripts();
+  if (!scripts) return FollowLink(FDocument->LinkOf(element));
+  // The click event first; its default action (a link followed through FollowLink of the
+  // scripts' host, a javascript: link run) unless a listener cancelled it.
+  scripts->Click(element);
+  AfterScripts();
+}
+
 void TWebFrame::Open(const std::wstring& url, const std::wstring& target) {
   const std::wstring keyword = LowerCase(target);
   if (keyword.empty() || keyword == L"_self") return Navigate(url);
@@ -410,6 +453,10 @@ void TWebFrame::Open(const std::wstring& url, const std::wstring& target) {
 
 LRESULT TWebFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_GETOBJECT:
+      if (FAccess)
+        if (LRESULT answer = FAccess->Provider.AnswerGetObject(wParam, lParam)) return answer;
+      break;
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
@@ -478,6 +525,8 @@ LRESULT TWebFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_DESTROY:
+      if (FAccess) FAccess->Provider.PageReplaced();
+      FAccess.reset();
       Stop();
       if (IsMain()) FBrowser.OnWindowDestroyed();
       return 0;
@@ -625,25 +674,22 @@ void TWebFrame::MoveLinkFocus(bool backwards) {
   if (!FDocument || FDocument->LinkCount() == 0) return;
   const int count = static_cast<int>(FDocument->LinkCount());
   const int current = FDocument->FocusedLink();
-  const int next = backwards ? (current <= 0 ? count - 1 : current - 1) : (current + 1) % count;
-  FDocument->SetFocusedLink(next);
-  const RECT box = FDocument->LinkBox(static_cast<size_t>(next));
+  FocusLinkAt(backwards ? (current <= 0 ? count - 1 : current - 1) : (current + 1) % count);
+}
+
+void TWebFrame::FocusLinkAt(int index) {
+  if (index < 0) return;
+  FDocument->SetFocusedLink(index);
+  const RECT box = FDocument->LinkBox(static_cast<size_t>(index));
   if (box.top < FScrollY) ScrollTo(box.top);
   else if (box.bottom > FScrollY + ViewHeight()) ScrollTo(box.bottom - ViewHeight());
   InvalidateRect(FWindow, nullptr, FALSE);
+  if (FAccess) FAccess->Provider.FocusChanged(FDocument->LinkElement(static_cast<size_t>(index)));
 }
 
 void TWebFrame::OnLeftButtonUp(POINT point) {
   if (!FDocument) return;
-  const POINT pagePoint{point.x, point.y + FScrollY};
-  script::TScriptContext* scripts = FDocument->Scripts();
-  if (!scripts) return FollowLink(FDocument->LinkAt(pagePoint));
-  // The click event first; its default action (a link followed through FollowLink of the
-  // scripts' host, a javascript: link run) unless a listener cancelled it.
-  if (dom::TElement* element = FDocument->ElementAt(pagePoint)) {
-    scripts->Click(*element);
-    AfterScripts();
-  }
+  if (dom::TElement* element = FDocument->ElementAt({point.x, point.y + FScrollY})) Click(*element);
 }
 
 void TWebFrame::OnSetCursor() {

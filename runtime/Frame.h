@@ -17,6 +17,7 @@
 
 struct tbr_frame {};
 class TFrameScripts;
+class TFrameAccess;
 
 class TWebFrame : public tbr_frame, public std::enable_shared_from_this<TWebFrame> {
 public:
@@ -52,6 +53,7 @@ public:
 
 private:
   friend class TFrameScripts;  // the host of the document's scripts acts on the frame
+  friend class TFrameAccess;   // so does the accessibility tree
   struct TPending {
     unsigned Id = 0;
     std::wstring Url;
@@ -80,6 +82,10 @@ private:
   std::wstring BaseUrl() const;
   bool LinkUrl(int index, std::wstring& url) const;
   void FollowLink(int index);
+  // A click on element: the scripts' click event and its default action, or the link followed.
+  void Click(dom::TElement& element);
+  // The keyboard focus on a link, scrolled into view, as Tab moves it.
+  void FocusLinkAt(int index);
   // A link's address followed into its target: this frame, a named one, or a pop-up.
   void Open(const std::wstring& url, const std::wstring& target);
   // The document is whole: laid out, its frames loaded.
@@ -124,4 +130,5 @@ private:
   int FScrollY = 0;
   int FDocumentHeight = 0;
   int FPaintCount = 0;
+  std::unique_ptr<TFrameAccess> FAccess;  // while the window is there
 };

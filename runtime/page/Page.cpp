@@ -414,6 +414,8 @@ void TPage::LoadResources(TResourceLoader* loader, std::function<void()> changed
 
 bool TPage::Loading() const { return FContent->Resources.Busy(); }
 bool TPage::Rendered() const { return FContent->Tree != nullptr; }
+const dom::TDocument& TPage::Document() const { return FContent->Document; }
+const layout::TLayoutTree* TPage::LayoutTree() const { return FContent->Tree.get(); }
 
 const std::wstring& TPage::Title() const { return FContent->Title; }
 const std::wstring& TPage::BaseHref() const { return FContent->BaseHref; }
@@ -508,12 +510,21 @@ const TLink& TPage::Link(size_t index) const {
 int TPage::LinkAt(POINT pagePoint) const {
   if (!FContent->Tree) return -1;
   const THit hit = HitTest(*FContent->Tree, static_cast<float>(pagePoint.x), static_cast<float>(pagePoint.y));
-  for (const dom::TElement* element = hit.Element; element; element = element->ParentElement()) {
-    if (const dom::TElement* area = AreaAt(*element, hit)) element = area;
-    auto found = FContent->LinkIndex.find(element);
+  if (!hit.Element) return -1;
+  const dom::TElement* area = AreaAt(*hit.Element, hit);
+  return LinkOf(area ? *area : *hit.Element);
+}
+
+int TPage::LinkOf(const dom::TElement& element) const {
+  for (const dom::TElement* e = &element; e; e = e->ParentElement()) {
+    auto found = FContent->LinkIndex.find(e);
     if (found != FContent->LinkIndex.end()) return found->second;
   }
   return -1;
+}
+
+const dom::TElement* TPage::LinkElement(size_t index) const {
+  return index < FContent->LinkElements.size() ? FContent->LinkElements[index] : nullptr;
 }
 
 dom::TElement* TPage::ElementAt(POINT pagePoint) {

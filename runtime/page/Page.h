@@ -15,6 +15,10 @@
 #include "runtime/page/Resources.h"
 #include "runtime/script/Context.h"
 
+namespace layout {
+class TLayoutTree;
+}
+
 namespace page {
 
 struct TLink {
@@ -69,6 +73,9 @@ public:
   bool Loading() const;
   // Whether the page has been laid out (its style sheets hold that back until they arrive).
   bool Rendered() const;
+  // For readers of the page (accessibility): the document, and its layout once laid out (else null).
+  const dom::TDocument& Document() const;
+  const layout::TLayoutTree* LayoutTree() const;
 
   const std::wstring& Title() const;
   const std::wstring& BaseHref() const;      // <base href>, "" when none
@@ -101,6 +108,9 @@ public:
   dom::TElement* ElementAt(POINT pagePoint);
   // The link under a point in page coordinates, or -1.
   int LinkAt(POINT pagePoint) const;
+  // The link that is element or holds it, or -1; the element of a link.
+  int LinkOf(const dom::TElement& element) const;
+  const dom::TElement* LinkElement(size_t index) const;
   // Whether text is under a point in page coordinates (the cursor is an I-beam there).
   bool TextAt(POINT pagePoint) const;
   // Keyboard focus ring on a link (-1: none); its box in page coordinates.

@@ -2,6 +2,8 @@
 // through the real runtime and real windows.
 #include <gtest/gtest.h>
 #include <ole2.h>
+#include <oleacc.h>
+#include <wrl/client.h>
 
 #include <atomic>
 #include <thread>
@@ -242,4 +244,41 @@ TEST(RuntimeInteraction, WheelScrollBarAndKeysScrollALongPageOnly) {
   ASSERT_TRUE(browser.LoadAndWait(server.Url("/short.html")));
   SendMessageW(view, WM_KEYDOWN, VK_END, 0);
   EXPECT_EQ(position(), 0) << "a page that fits does not scroll";
+}
+
+TEST(RuntimeInteraction, ThePageReadsThroughAccessibilityAndItsLinksFollowThroughBeforeBrowse) {
+  TestHttpServer server;
+  server.Serve("/topic.html", TestHttpServer::Response{200, "text/html",
+      "<title>Printing a topic</title><p>See <a href=\"next.html\">next</a>"});
+  server.Serve("/next.html", Html("<p>next</p>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/topic.html")));
+
+  Microsoft::WRL::ComPtr<IAccessible> document;
+  ASSERT_EQ(AccessibleObjectFromWindow(browser.Window(), OBJID_CLIENT, IID_PPV_ARGS(&document)), S_OK);
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  ASSERT_EQ(document->get_accName(self, &name), S_OK);
+  EXPECT_STREQ(name, L"Printing a topic");
+  SysFreeString(name);
+
+  // Tab puts the focus on the link, and the tree follows it there.
+  SendMessageW(browser.Window(), WM_KEYDOWN, VK_TAB, 0);
+  VARIANT focused{};
+  ASSERT_EQ(document->get_accFocus(&focused), S_OK);
+  ASSERT_EQ(focused.vt, VT_DISPATCH);
+  Microsoft::WRL::ComPtr<IAccessible> link;
+  ASSERT_EQ(focused.pdispVal->QueryInterface(IID_PPV_ARGS(&link)), S_OK);
+  VariantClear(&focused);
+  BSTR value = nullptr;
+  ASSERT_EQ(link->get_accValue(self, &value), S_OK);
+  EXPECT_EQ(std::wstring(value), server.Url("/next.html"));
+  SysFreeString(value);
+
+  client.CancelBrowse = [](const RecordedEvent&) { return true; };
+  EXPECT_EQ(link->accDoDefaultAction(self), S_OK);
+  EXPECT_TRUE(Pump([&] { return client.Has("browse", server.Url("/next.html")); }));
 }
