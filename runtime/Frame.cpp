@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 #include "base/Text.h"
@@ -11,6 +12,7 @@
 #include "runtime/Handles.h"
 #include "runtime/Url.h"
 #include "runtime/access/Provider.h"
+#include "runtime/selection/Selection.h"
 
 namespace {
 constexpr int MaxRedirects = 20;
@@ -485,8 +487,10 @@ LRESULT TWebFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_LBUTTONDOWN:
-      SetFocus(FWindow);
-      if (FDocument) FDocument->SetScrollFocus({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) + FScrollY});
+      OnLeftButtonDown({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, (wParam & MK_SHIFT) != 0);
+      return 0;
+    case WM_MOUSEMOVE:
+      OnMouseMove({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return 0;
     case WM_LBUTTONUP:
       OnLeftButtonUp({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
@@ -664,6 +668,17 @@ void TWebFrame::OnKey(WPARAM key) {
     case VK_RETURN:
       if (FDocument) FollowLink(FDocument->FocusedLink());
       break;
+    case 'A':
+    case 'C':
+      if (GetKeyState(VK_CONTROL) < 0 && FDocument && FDocument->Selection()) {
+        if (key == 'A') {
+          FDocument->Selection()->SelectAll();
+          SelectionChanged();
+        } else {
+          FDocument->Selection()->Copy(FWindow, FUrl);
+        }
+      }
+      break;
     case VK_F5: FBrowser.Reload(); break;
     case VK_ESCAPE: FBrowser.StopLoad(); break;
     default: break;
@@ -687,8 +702,48 @@ void TWebFrame::FocusLinkAt(int index) {
   if (FAccess) FAccess->Provider.FocusChanged(FDocument->LinkElement(static_cast<size_t>(index)));
 }
 
-void TWebFrame::OnLeftButtonUp(POINT point) {
+selection::TPoint TWebFrame::SelectionPoint(POINT point) const {
+  return {static_cast<float>(point.x), static_cast<float>(point.y + FScrollY), 0, static_cast<float>(FScrollY)};
+}
+
+void TWebFrame::SelectionChanged() {
+  FDocument->SelectionChanged();
+  InvalidateRect(FWindow, nullptr, FALSE);
+}
+
+void TWebFrame::OnLeftButtonDown(POINT point, bool shift) {
+  SetFocus(FWindow);
+  // The system's double-click count, carried on to a third press for a paragraph.
+  const LONG time = GetMessageTime();
+  const bool again = FClicks > 0 && static_cast<DWORD>(time - FLastClickTime) <= GetDoubleClickTime() &&
+                     std::abs(point.x - FLastClickPoint.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                     std::abs(point.y - FLastClickPoint.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+  FClicks = again ? std::min(FClicks + 1, 3) : 1;
+  FLastClickTime = time;
+  FLastClickPoint = point;
   if (!FDocument) return;
+  FDocument->SetScrollFocus({point.x, point.y + FScrollY});
+  if (selection::TSelection* selected = FDocument->Selection()) {
+    SetCapture(FWindow);
+    selected->MouseDown(SelectionPoint(point), FClicks, shift);
+    SelectionChanged();
+  }
+}
+
+void TWebFrame::OnMouseMove(POINT point) {
+  selection::TSelection* selected = FDocument ? FDocument->Selection() : nullptr;
+  if (!selected || !selected->Dragging()) return;
+  selected->MouseMove(SelectionPoint(point));
+  SelectionChanged();
+}
+
+void TWebFrame::OnLeftButtonUp(POINT point) {
+  if (GetCapture() == FWindow) ReleaseCapture();
+  if (!FDocument) return;
+  selection::TSelection* selected = FDocument->Selection();
+  if (selected) selected->MouseUp();
+  // A press that selected something was the reader's selecting, not a click.
+  if (selected && !selected->Empty()) return;
   if (dom::TElement* element = FDocument->ElementAt({point.x, point.y + FScrollY})) Click(*element);
 }
 
@@ -696,11 +751,11 @@ void TWebFrame::OnSetCursor() {
   POINT point{};
   GetCursorPos(&point);
   ScreenToClient(FWindow, &point);
-  const POINT pagePoint{point.x, point.y + FScrollY};
-  LPCWSTR cursor = IDC_ARROW;
-  if (FDocument && FDocument->LinkAt(pagePoint) >= 0) cursor = IDC_HAND;
-  else if (FDocument && FDocument->TextAt(pagePoint)) cursor = IDC_IBEAM;
-  SetCursor(LoadCursorW(nullptr, cursor));
+  const selection::TSelection* selected = FDocument ? FDocument->Selection() : nullptr;
+  const selection::TCursor cursor = selected ? selected->CursorAt(SelectionPoint(point)) : selection::TCursor::Default;
+  SetCursor(LoadCursorW(nullptr, cursor == selection::TCursor::Link   ? IDC_HAND
+                                 : cursor == selection::TCursor::Text ? IDC_IBEAM
+                                                                      : IDC_ARROW));
 }
 
 void TWebFrame::OnContextMenu(LPARAM lParam) {

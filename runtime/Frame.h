@@ -14,6 +14,7 @@
 #include "runtime/Fetch.h"
 #include "runtime/page/Page.h"
 #include "runtime/script/ScriptHost.h"
+#include "runtime/selection/TextIndex.h"
 
 struct tbr_frame {};
 class TFrameScripts;
@@ -100,7 +101,12 @@ private:
   void OnKey(WPARAM key);
   void OnWheel(POINT screen, int dy);
   void OnVScroll(WORD request);
+  void OnLeftButtonDown(POINT point, bool shift);
+  void OnMouseMove(POINT point);
   void OnLeftButtonUp(POINT point);
+  // A point of the window as the selection takes it; the highlight painted anew.
+  selection::TPoint SelectionPoint(POINT point) const;
+  void SelectionChanged();
   void OnContextMenu(LPARAM lParam);
   void OnSetCursor();
   void Relayout();
@@ -130,5 +136,8 @@ private:
   int FScrollY = 0;
   int FDocumentHeight = 0;
   int FPaintCount = 0;
+  int FClicks = 0;  // presses in a row, as one click, a double or a triple click
+  LONG FLastClickTime = 0;
+  POINT FLastClickPoint{};
   std::unique_ptr<TFrameAccess> FAccess;  // while the window is there
 };

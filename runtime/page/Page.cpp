@@ -19,6 +19,7 @@
 #include "runtime/page/TextDecoding.h"
 #include "runtime/paint/GdiFontHandles.h"
 #include "runtime/paint/Painter.h"
+#include "runtime/selection/Selection.h"
 #include "runtime/style/Properties.h"
 #include "runtime/style/StyleEngine.h"
 
@@ -82,6 +83,11 @@ const dom::TElement* AsElement(const dom::TNode* node) {
 }
 
 LONG Round(float value) { return static_cast<LONG>(std::lround(std::clamp(value, -1e9f, 1e9f))); }
+
+style::TColor SystemColor(int index) {
+  const COLORREF color = GetSysColor(index);
+  return {GetRValue(color), GetGValue(color), GetBValue(color)};
+}
 
 RECT ToRect(const layout::TRect& r) { return {Round(r.X), Round(r.Y), Round(r.Right()), Round(r.Bottom())}; }
 
@@ -235,10 +241,12 @@ public:
       return;
     }
     StylesStale = false;
+    Selection.reset();  // it reads the tree that goes
     Tree.reset();
     Styles = Sheets->MakeEngine(viewport, BaseUrl, Resources);
     Styles->Update(Document);
     Tree = std::make_unique<layout::TLayoutTree>(Document, *Styles, *Measure, Images);
+    Selection = std::make_unique<selection::TSelection>(*Tree, *Measure);
     RequestImages();
   }
 
@@ -260,7 +268,17 @@ public:
 
   void Scroll(layout::TBox& box, float dy) {
     Tree->ScrollTo(box, box.ScrollX, box.ScrollY + dy);
-    List = paint::BuildDisplayList(*Tree, *Measure, Images);
+    BuildList();
+  }
+
+  // The display list of the tree as laid out, with the selected text in the system's
+  // highlight colours.
+  void BuildList() {
+    paint::TSelectionPaint highlight;
+    for (const selection::THighlight& run : Selection->Highlights()) highlight.Runs.push_back({run.Fragment, run.Rect});
+    highlight.Background = SystemColor(COLOR_HIGHLIGHT);
+    highlight.Text = SystemColor(COLOR_HIGHLIGHTTEXT);
+    List = paint::BuildDisplayList(*Tree, *Measure, Images, highlight.Runs.empty() ? nullptr : &highlight);
   }
 
   // Scroll bars of scroll containers, drawn over the page as the system draws them.
@@ -306,7 +324,8 @@ public:
     Viewport = {width, height};
     Tree->Layout(static_cast<float>(width), static_cast<float>(height));
     PageHeight = Round(Tree->DocumentHeight());
-    List = paint::BuildDisplayList(*Tree, *Measure, Images);
+    Selection->LaidOut();
+    BuildList();
     Containers.clear();
     if (Tree->Root()) CollectContainers(*Tree->Root());
     for (size_t i = 0; i < FrameElements.size(); ++i) {
@@ -340,6 +359,7 @@ public:
   std::shared_ptr<layout::TGdiTextMeasure> Measure;
   std::unique_ptr<style::TStyleEngine> Styles;
   std::unique_ptr<layout::TLayoutTree> Tree;
+  std::unique_ptr<selection::TSelection> Selection;  // with the tree
   paint::TDisplayList List;
   std::vector<const layout::TBox*> Containers;  // the scroll containers, for their scroll bars
   const dom::TElement* ScrollFocus = nullptr;    // the container the keys scroll
@@ -538,6 +558,12 @@ dom::TElement* TPage::ElementAt(POINT pagePoint) {
 
 bool TPage::TextAt(POINT pagePoint) const {
   return FContent->Tree && HitTest(*FContent->Tree, static_cast<float>(pagePoint.x), static_cast<float>(pagePoint.y)).Text;
+}
+
+selection::TSelection* TPage::Selection() { return FContent->Selection.get(); }
+
+void TPage::SelectionChanged() {
+  if (FContent->Tree) FContent->BuildList();
 }
 
 void TPage::SetFocusedLink(int index) {

@@ -18,6 +18,9 @@
 namespace layout {
 class TLayoutTree;
 }
+namespace selection {
+class TSelection;
+}
 
 namespace page {
 
@@ -111,8 +114,12 @@ public:
   // The link that is element or holds it, or -1; the element of a link.
   int LinkOf(const dom::TElement& element) const;
   const dom::TElement* LinkElement(size_t index) const;
-  // Whether text is under a point in page coordinates (the cursor is an I-beam there).
+  // Whether text is under a point in page coordinates.
   bool TextAt(POINT pagePoint) const;
+  // What the reader selected, from the first layout on (null before); after changing it,
+  // SelectionChanged paints the highlight where it is now.
+  selection::TSelection* Selection();
+  void SelectionChanged();
   // Keyboard focus ring on a link (-1: none); its box in page coordinates.
   void SetFocusedLink(int index);
   int FocusedLink() const;

@@ -33,6 +33,30 @@ bool MenuShown() {
   return false;
 }
 
+// A key pressed with Ctrl held, as this thread's keyboard state tells the window.
+void ControlKey(HWND window, WPARAM key) {
+  BYTE keys[256]{};
+  GetKeyboardState(keys);
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  SendMessageW(window, WM_KEYDOWN, key, 0);
+  keys[VK_CONTROL] = 0;
+  SetKeyboardState(keys);
+}
+
+std::wstring ClipboardText() {
+  std::wstring text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = chars;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
 }  // namespace
 
 TEST(RuntimeInteraction, PopupIsAskedOnARuntimeThreadAndOpensAWindowReportingToTheSameClient) {
@@ -281,4 +305,22 @@ TEST(RuntimeInteraction, ThePageReadsThroughAccessibilityAndItsLinksFollowThroug
   client.CancelBrowse = [](const RecordedEvent&) { return true; };
   EXPECT_EQ(link->accDoDefaultAction(self), S_OK);
   EXPECT_TRUE(Pump([&] { return client.Has("browse", server.Url("/next.html")); }));
+}
+
+TEST(RuntimeInteraction, SelectAllAndCopyPutThePagesTextOnTheClipboard) {
+  TestHttpServer server;
+  server.Serve("/topic.html", Html("<h1>Printing</h1><p>Choose <b>Print</b> from the menu.</p>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/topic.html")));
+  ASSERT_TRUE(Pump([&] { return browser.PaintCount() > 0; }));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+
+  ControlKey(browser.Window(), 'C');
+  EXPECT_EQ(ClipboardText(), L"") << "nothing selected, nothing copied";
+  ControlKey(browser.Window(), 'A');
+  ControlKey(browser.Window(), 'C');
+  EXPECT_EQ(ClipboardText(), L"Printing\r\n\r\nChoose Print from the menu.");
 }
