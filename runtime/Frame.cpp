@@ -12,6 +12,8 @@
 #include "runtime/Handles.h"
 #include "runtime/Url.h"
 #include "runtime/access/Provider.h"
+#include "runtime/forms/FormInput.h"
+#include "runtime/forms/TabOrder.h"
 #include "runtime/selection/Selection.h"
 
 namespace {
@@ -51,6 +53,10 @@ std::optional<page::TPage::TScrollKey> ScrollKeyOf(WPARAM key) {
     case VK_END: return TKey::Bottom;
     default: return std::nullopt;
   }
+}
+
+forms::TModifiers KeyModifiers() {
+  return {GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0};
 }
 
 std::wstring WithoutFragment(const std::wstring& url) { return url.substr(0, url.find(L'#')); }
@@ -478,6 +484,12 @@ LRESULT TWebFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       OnKey(wParam);
       return 0;
+    case WM_KEYUP:
+      if (ControlFocused()) FormAnswered(FDocument->FormInput()->KeyUp(static_cast<unsigned>(wParam)));
+      return 0;
+    case WM_CHAR:
+      if (ControlFocused()) FormAnswered(FDocument->FormInput()->Character(static_cast<wchar_t>(wParam)));
+      return 0;
     case WM_SYSKEYDOWN:
       // Alt+Left / Alt+Right: the history (bit 29: Alt is down).
       if ((lParam & (1 << 29)) && (wParam == VK_LEFT || wParam == VK_RIGHT)) {
@@ -650,6 +662,7 @@ void TWebFrame::OnWheel(POINT screen, int dy) {
 }
 
 void TWebFrame::OnKey(WPARAM key) {
+  if (ControlFocused() && FormAnswered(FDocument->FormInput()->KeyDown(static_cast<unsigned>(key), KeyModifiers()))) return;
   // The scroll container last clicked takes the scrolling keys while it can still move.
   if (const auto scrollKey = ScrollKeyOf(key); scrollKey && FDocument && FDocument->ScrollFocused(*scrollKey)) {
     InvalidateRect(FWindow, nullptr, FALSE);
@@ -664,7 +677,7 @@ void TWebFrame::OnKey(WPARAM key) {
     case VK_SPACE: ScrollTo(FScrollY + page); break;
     case VK_HOME: ScrollTo(0); break;
     case VK_END: ScrollTo(FDocumentHeight); break;
-    case VK_TAB: MoveLinkFocus(GetKeyState(VK_SHIFT) < 0); break;
+    case VK_TAB: MoveFocus(GetKeyState(VK_SHIFT) < 0); break;
     case VK_RETURN:
       if (FDocument) FollowLink(FDocument->FocusedLink());
       break;
@@ -685,15 +698,33 @@ void TWebFrame::OnKey(WPARAM key) {
   }
 }
 
-void TWebFrame::MoveLinkFocus(bool backwards) {
-  if (!FDocument || FDocument->LinkCount() == 0) return;
-  const int count = static_cast<int>(FDocument->LinkCount());
-  const int current = FDocument->FocusedLink();
-  FocusLinkAt(backwards ? (current <= 0 ? count - 1 : current - 1) : (current + 1) % count);
+void TWebFrame::MoveFocus(bool backwards) {
+  forms::TFormState* controls = FDocument ? FDocument->Forms() : nullptr;
+  const layout::TLayoutTree* tree = FDocument ? FDocument->LayoutTree() : nullptr;
+  if (!controls || !tree) return;
+  const int link = FDocument->FocusedLink();
+  const dom::TElement* from = link >= 0 ? FDocument->LinkElement(static_cast<size_t>(link)) : controls->Focused();
+  dom::TElement* next = forms::NextTabStop(*controls, *tree, from, backwards);
+  if (!next) return;
+  const int nextLink = FDocument->LinkOf(*next);
+  if (nextLink >= 0 && FDocument->LinkElement(static_cast<size_t>(nextLink)) == next) return FocusLinkAt(nextLink);
+  FDocument->SetFocusedLink(-1);
+  controls->SetFocus(next);
+  ControlsChanged();
+}
+
+void TWebFrame::ControlsChanged() {
+  FDocument->ControlsChanged();
+  Relayout();
+  InvalidateRect(FWindow, nullptr, FALSE);
 }
 
 void TWebFrame::FocusLinkAt(int index) {
   if (index < 0) return;
+  if (forms::TFormState* controls = FDocument->Forms(); controls && controls->Focused()) {
+    controls->SetFocus(nullptr);
+    ControlsChanged();
+  }
   FDocument->SetFocusedLink(index);
   const RECT box = FDocument->LinkBox(static_cast<size_t>(index));
   if (box.top < FScrollY) ScrollTo(box.top);
@@ -722,7 +753,18 @@ void TWebFrame::OnLeftButtonDown(POINT point, bool shift) {
   FLastClickTime = time;
   FLastClickPoint = point;
   if (!FDocument) return;
-  FDocument->SetScrollFocus({point.x, point.y + FScrollY});
+  const POINT pagePoint{point.x, point.y + FScrollY};
+  FDocument->SetScrollFocus(pagePoint);
+  if (forms::TFormInput* input = FDocument->FormInput()) {
+    const dom::TElement* target = FDocument->ElementAt(pagePoint);
+    const float x = static_cast<float>(pagePoint.x), y = static_cast<float>(pagePoint.y);
+    const forms::TInputResult result =
+        FClicks == 2 ? input->DoubleClick(target, x, y) : input->MouseDown(target, x, y, KeyModifiers());
+    if (FormAnswered(result)) {
+      SetCapture(FWindow);
+      return;
+    }
+  }
   if (selection::TSelection* selected = FDocument->Selection()) {
     SetCapture(FWindow);
     selected->MouseDown(SelectionPoint(point), FClicks, shift);
@@ -731,6 +773,10 @@ void TWebFrame::OnLeftButtonDown(POINT point, bool shift) {
 }
 
 void TWebFrame::OnMouseMove(POINT point) {
+  if (forms::TFormInput* input = FDocument ? FDocument->FormInput() : nullptr;
+      input && GetCapture() == FWindow &&
+      FormAnswered(input->MouseMove(static_cast<float>(point.x), static_cast<float>(point.y + FScrollY))))
+    return;
   selection::TSelection* selected = FDocument ? FDocument->Selection() : nullptr;
   if (!selected || !selected->Dragging()) return;
   selected->MouseMove(SelectionPoint(point));
@@ -740,11 +786,28 @@ void TWebFrame::OnMouseMove(POINT point) {
 void TWebFrame::OnLeftButtonUp(POINT point) {
   if (GetCapture() == FWindow) ReleaseCapture();
   if (!FDocument) return;
+  const POINT pagePoint{point.x, point.y + FScrollY};
+  if (forms::TFormInput* input = FDocument->FormInput();
+      input && FormAnswered(input->MouseUp(FDocument->ElementAt(pagePoint), static_cast<float>(pagePoint.x),
+                                           static_cast<float>(pagePoint.y))))
+    return;
   selection::TSelection* selected = FDocument->Selection();
   if (selected) selected->MouseUp();
   // A press that selected something was the reader's selecting, not a click.
   if (selected && !selected->Empty()) return;
-  if (dom::TElement* element = FDocument->ElementAt({point.x, point.y + FScrollY})) Click(*element);
+  if (dom::TElement* element = FDocument->ElementAt(pagePoint)) Click(*element);
+}
+
+bool TWebFrame::FormAnswered(const forms::TInputResult& result) {
+  if (result.Focus) FDocument->SetFocusedLink(-1);
+  if (result.Repaint) ControlsChanged();
+  // The fetcher sends no request body: a form that posts is not followed.
+  if (result.Navigation && result.Navigation->Method == L"GET") Open(result.Navigation->Url, result.Navigation->Target);
+  return result.Handled;
+}
+
+bool TWebFrame::ControlFocused() const {
+  return FDocument && FDocument->Forms() && FDocument->Forms()->Focused() && FDocument->FormInput();
 }
 
 void TWebFrame::OnSetCursor() {

@@ -16,6 +16,10 @@
 #include "runtime/script/ScriptHost.h"
 #include "runtime/selection/TextIndex.h"
 
+namespace forms {
+struct TInputResult;
+}
+
 struct tbr_frame {};
 class TFrameScripts;
 class TFrameAccess;
@@ -114,7 +118,14 @@ private:
   void LoadResources();
   void ScrollTo(int y);
   void PlaceChildren();
-  void MoveLinkFocus(bool backwards);
+  // Tab: to the next link or form control.
+  void MoveFocus(bool backwards);
+  // What the form controls made of an event: repainted, the focus taken off the links, a
+  // submission followed; whether the event was theirs.
+  bool FormAnswered(const forms::TInputResult& result);
+  bool ControlFocused() const;
+  // A control shows otherwise (its value, the focus): styled, laid out and painted again.
+  void ControlsChanged();
   int ViewHeight() const;
 
   TWebBrowser& FBrowser;

@@ -9,6 +9,9 @@
 
 #include "base/Handle.h"
 #include "runtime/dom/Parser.h"
+#include "runtime/forms/FormInput.h"
+#include "runtime/forms/FormPainter.h"
+#include "runtime/forms/SystemClipboard.h"
 #include "runtime/layout/GdiTextMeasure.h"
 #include "runtime/layout/Layout.h"
 #include "runtime/page/Hit.h"
@@ -187,6 +190,7 @@ public:
     if (const std::wstring* base = Document.BaseHref()) BaseHref = TrimSpace(*base);
     BaseUrl = BaseHref.empty() ? Url : style::ResolveUrl(Url, BaseHref);
     Sheets = std::make_unique<TSheetList>(Document, BaseUrl);
+    Forms = std::make_unique<forms::TFormState>(Document);
   }
 
   void Arrived(const std::wstring& url, const std::string* body) {
@@ -241,12 +245,18 @@ public:
       return;
     }
     StylesStale = false;
-    Selection.reset();  // it reads the tree that goes
+    Selection.reset();  // they read the tree that goes
+    Input.reset();
     Tree.reset();
     Styles = Sheets->MakeEngine(viewport, BaseUrl, Resources);
     Styles->Update(Document);
     Tree = std::make_unique<layout::TLayoutTree>(Document, *Styles, *Measure, Images);
     Selection = std::make_unique<selection::TSelection>(*Tree, *Measure);
+    Input = std::make_unique<forms::TFormInput>(*Forms, *Tree, *Measure, Clipboard,
+                                                [this](const std::wstring& address) -> std::optional<std::wstring> {
+      std::wstring url = address.empty() ? Url : style::ResolveUrl(BaseUrl, address);
+      return url.empty() ? std::nullopt : std::optional<std::wstring>(url);
+    });
     RequestImages();
   }
 
@@ -278,7 +288,8 @@ public:
     for (const selection::THighlight& run : Selection->Highlights()) highlight.Runs.push_back({run.Fragment, run.Rect});
     highlight.Background = SystemColor(COLOR_HIGHLIGHT);
     highlight.Text = SystemColor(COLOR_HIGHLIGHTTEXT);
-    List = paint::BuildDisplayList(*Tree, *Measure, Images, highlight.Runs.empty() ? nullptr : &highlight);
+    const forms::TFormPainter controls(*Forms, *Tree, *Measure);
+    List = paint::BuildDisplayList(*Tree, *Measure, Images, highlight.Runs.empty() ? nullptr : &highlight, &controls);
   }
 
   // Scroll bars of scroll containers, drawn over the page as the system draws them.
@@ -360,6 +371,9 @@ public:
   std::unique_ptr<style::TStyleEngine> Styles;
   std::unique_ptr<layout::TLayoutTree> Tree;
   std::unique_ptr<selection::TSelection> Selection;  // with the tree
+  std::unique_ptr<forms::TFormState> Forms;           // with the document
+  std::unique_ptr<forms::TFormInput> Input;           // with the tree
+  forms::TSystemClipboard Clipboard{nullptr};
   paint::TDisplayList List;
   std::vector<const layout::TBox*> Containers;  // the scroll containers, for their scroll bars
   const dom::TElement* ScrollFocus = nullptr;    // the container the keys scroll
@@ -561,6 +575,10 @@ bool TPage::TextAt(POINT pagePoint) const {
 }
 
 selection::TSelection* TPage::Selection() { return FContent->Selection.get(); }
+
+forms::TFormState* TPage::Forms() { return FContent->Forms.get(); }
+forms::TFormInput* TPage::FormInput() { return FContent->Input.get(); }
+void TPage::ControlsChanged() { FContent->Arrivals = true; }
 
 void TPage::SelectionChanged() {
   if (FContent->Tree) FContent->BuildList();

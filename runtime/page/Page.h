@@ -21,6 +21,10 @@ class TLayoutTree;
 namespace selection {
 class TSelection;
 }
+namespace forms {
+class TFormState;
+class TFormInput;
+}
 
 namespace page {
 
@@ -120,6 +124,12 @@ public:
   // SelectionChanged paints the highlight where it is now.
   selection::TSelection* Selection();
   void SelectionChanged();
+  // The document's form controls (null until it is whole) and what the mouse and keys do to
+  // them (null before the first layout); once a control shows otherwise, ControlsChanged has
+  // the page styled and laid out again at the next Layout.
+  forms::TFormState* Forms();
+  forms::TFormInput* FormInput();
+  void ControlsChanged();
   // Keyboard focus ring on a link (-1: none); its box in page coordinates.
   void SetFocusedLink(int index);
   int FocusedLink() const;

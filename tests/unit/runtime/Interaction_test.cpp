@@ -324,3 +324,21 @@ TEST(RuntimeInteraction, SelectAllAndCopyPutThePagesTextOnTheClipboard) {
   ControlKey(browser.Window(), 'C');
   EXPECT_EQ(ClipboardText(), L"Printing\r\n\r\nChoose Print from the menu.");
 }
+
+TEST(RuntimeInteraction, TypingIntoAFieldAndEnterSubmitTheGetFormThroughBeforeBrowse) {
+  TestHttpServer server;
+  server.Serve("/find.html", Html("<a href=\"index.html\">index</a>"
+                                  "<form action=\"results.html\"><input name=\"words\"></form>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/find.html")));
+  client.CancelBrowse = [](const RecordedEvent&) { return true; };
+
+  // Tab goes over the link to the field.
+  SendMessageW(browser.Window(), WM_KEYDOWN, VK_TAB, 0);
+  SendMessageW(browser.Window(), WM_KEYDOWN, VK_TAB, 0);
+  for (wchar_t c : std::wstring(L"typed text")) SendMessageW(browser.Window(), WM_CHAR, c, 0);
+  SendMessageW(browser.Window(), WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_TRUE(Pump([&] { return client.Has("browse", server.Url("/results.html?words=typed+text")); }));
+  EXPECT_FALSE(client.Has("browse", server.Url("/index.html"))) << "Enter in the field is not the link's";
+}
