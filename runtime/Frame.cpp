@@ -708,9 +708,14 @@ void TWebFrame::MoveFocus(bool backwards) {
   if (!next) return;
   const int nextLink = FDocument->LinkOf(*next);
   if (nextLink >= 0 && FDocument->LinkElement(static_cast<size_t>(nextLink)) == next) return FocusLinkAt(nextLink);
-  FDocument->SetFocusedLink(-1);
+  LinkFocusLeft();
   controls->SetFocus(next);
   ControlsChanged();
+}
+
+void TWebFrame::LinkFocusLeft() {
+  FDocument->SetFocusedLink(-1);
+  if (FAccess) FAccess->Provider.FocusChanged(nullptr);
 }
 
 void TWebFrame::ControlsChanged() {
@@ -799,7 +804,7 @@ void TWebFrame::OnLeftButtonUp(POINT point) {
 }
 
 bool TWebFrame::FormAnswered(const forms::TInputResult& result) {
-  if (result.Focus) FDocument->SetFocusedLink(-1);
+  if (result.Focus) LinkFocusLeft();
   if (result.Repaint) ControlsChanged();
   // The fetcher sends no request body: a form that posts is not followed.
   if (result.Navigation && result.Navigation->Method == L"GET") Open(result.Navigation->Url, result.Navigation->Target);

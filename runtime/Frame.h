@@ -124,6 +124,8 @@ private:
   // submission followed; whether the event was theirs.
   bool FormAnswered(const forms::TInputResult& result);
   bool ControlFocused() const;
+  // The keyboard focus went to a form control: off the links.
+  void LinkFocusLeft();
   // A control shows otherwise (its value, the focus): styled, laid out and painted again.
   void ControlsChanged();
   int ViewHeight() const;
