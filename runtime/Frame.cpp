@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 #include "base/Text.h"
@@ -10,6 +11,10 @@
 #include "runtime/FrameScripts.h"
 #include "runtime/Handles.h"
 #include "runtime/Url.h"
+#include "runtime/access/Provider.h"
+#include "runtime/forms/FormInput.h"
+#include "runtime/forms/TabOrder.h"
+#include "runtime/selection/Selection.h"
 
 namespace {
 constexpr int MaxRedirects = 20;
@@ -48,6 +53,10 @@ std::optional<page::TPage::TScrollKey> ScrollKeyOf(WPARAM key) {
     case VK_END: return TKey::Bottom;
     default: return std::nullopt;
   }
+}
+
+forms::TModifiers KeyModifiers() {
+  return {GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0};
 }
 
 std::wstring WithoutFragment(const std::wstring& url) { return url.substr(0, url.find(L'#')); }
@@ -91,6 +100,36 @@ script::TWindowId NextWindowId() {
 }
 }  // namespace
 
+// The frame's page as the accessibility tree reads it, and the tree's answers for the window.
+class TFrameAccess : public accessibility::TAccessHost {
+public:
+  explicit TFrameAccess(TWebFrame& frame) : FFrame(frame), Provider(frame.FWindow, *this) {}
+
+  const dom::TDocument* Document() const override {
+    return FFrame.FDocument && FFrame.FDocument->Parsed() ? &FFrame.FDocument->Document() : nullptr;
+  }
+  const layout::TLayoutTree* Layout() const override {
+    return FFrame.FDocument ? FFrame.FDocument->LayoutTree() : nullptr;
+  }
+  std::wstring Address() const override { return FFrame.FUrl; }
+  std::wstring LinkAddress(const dom::TElement& link) const override {
+    std::wstring url;
+    return FFrame.FDocument && FFrame.LinkUrl(FFrame.FDocument->LinkOf(link), url) ? url : L"";
+  }
+  POINT ScrollOffset() const override { return {0, FFrame.FScrollY}; }
+  // The page owns its document; the tree hands its elements out read-only.
+  void FollowLink(const dom::TElement& link) override { FFrame.Click(const_cast<dom::TElement&>(link)); }
+  void FocusLink(const dom::TElement& link) override {
+    if (FFrame.FDocument) FFrame.FocusLinkAt(FFrame.FDocument->LinkOf(link));
+  }
+
+private:
+  TWebFrame& FFrame;
+
+public:
+  accessibility::TAccessProvider Provider;
+};
+
 TWebFrame::TWebFrame(TWebBrowser& browser, TWebFrame* parent, std::wstring name)
     : FBrowser(browser), FParent(parent), FName(std::move(name)),
       FScripts(std::make_unique<TFrameScripts>(*this)), FDepth(parent ? parent->FDepth + 1 : 0),
@@ -107,6 +146,7 @@ TWebFrame::~TWebFrame() {
 bool TWebFrame::CreateView(const TBrowserPlace& place) {
   CreateWindowExW(place.ExStyle, TRuntime::ViewClass, place.Name.c_str(), place.Style, place.X, place.Y,
                   place.Width, place.Height, place.Parent, nullptr, TRuntime::Module(), this);
+  if (FWindow) FAccess = std::make_unique<TFrameAccess>(*this);
   return FWindow != nullptr;
 }
 
@@ -236,6 +276,7 @@ void TWebFrame::Commit(TFetchResult& result) {
   ++FCommits;
   FLoaded = false;
   script::TScriptSettings settings = FScripts->Settings();
+  if (FAccess) FAccess->Provider.PageReplaced();
   FDocument = MakeDocument(result);
   const TPending committed = std::move(FPending);
   FPending = {};
@@ -280,6 +321,7 @@ void TWebFrame::AfterScripts() {
     Relayout();
     InvalidateRect(FWindow, nullptr, FALSE);
   }
+  if (FAccess) FAccess->Provider.TreeChanged();
   ScheduleScriptTimer();
 }
 
@@ -398,6 +440,15 @@ void TWebFrame::FollowLink(int index) {
   Open(url, FDocument->Link(static_cast<size_t>(index)).Target);
 }
 
+void TWebFrame::Click(dom::TElement& element) {
+  script::TScriptContext* scripts = FDocument->Scripts();
+  if (!scripts) return FollowLink(FDocument->LinkOf(element));
+  // The click event first; its default action (a link followed through FollowLink of the
+  // scripts' host, a javascript: link run) unless a listener cancelled it.
+  scripts->Click(element);
+  AfterScripts();
+}
+
 void TWebFrame::Open(const std::wstring& url, const std::wstring& target) {
   const std::wstring keyword = LowerCase(target);
   if (keyword.empty() || keyword == L"_self") return Navigate(url);
@@ -410,6 +461,10 @@ void TWebFrame::Open(const std::wstring& url, const std::wstring& target) {
 
 LRESULT TWebFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_GETOBJECT:
+      if (FAccess)
+        if (LRESULT answer = FAccess->Provider.AnswerGetObject(wParam, lParam)) return answer;
+      break;
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
@@ -429,6 +484,12 @@ LRESULT TWebFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       OnKey(wParam);
       return 0;
+    case WM_KEYUP:
+      if (ControlFocused()) FormAnswered(FDocument->FormInput()->KeyUp(static_cast<unsigned>(wParam)));
+      return 0;
+    case WM_CHAR:
+      if (ControlFocused()) FormAnswered(FDocument->FormInput()->Character(static_cast<wchar_t>(wParam)));
+      return 0;
     case WM_SYSKEYDOWN:
       // Alt+Left / Alt+Right: the history (bit 29: Alt is down).
       if ((lParam & (1 << 29)) && (wParam == VK_LEFT || wParam == VK_RIGHT)) {
@@ -438,8 +499,10 @@ LRESULT TWebFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_LBUTTONDOWN:
-      SetFocus(FWindow);
-      if (FDocument) FDocument->SetScrollFocus({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) + FScrollY});
+      OnLeftButtonDown({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, (wParam & MK_SHIFT) != 0);
+      return 0;
+    case WM_MOUSEMOVE:
+      OnMouseMove({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return 0;
     case WM_LBUTTONUP:
       OnLeftButtonUp({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
@@ -478,6 +541,8 @@ LRESULT TWebFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_DESTROY:
+      if (FAccess) FAccess->Provider.PageReplaced();
+      FAccess.reset();
       Stop();
       if (IsMain()) FBrowser.OnWindowDestroyed();
       return 0;
@@ -597,6 +662,7 @@ void TWebFrame::OnWheel(POINT screen, int dy) {
 }
 
 void TWebFrame::OnKey(WPARAM key) {
+  if (ControlFocused() && FormAnswered(FDocument->FormInput()->KeyDown(static_cast<unsigned>(key), KeyModifiers()))) return;
   // The scroll container last clicked takes the scrolling keys while it can still move.
   if (const auto scrollKey = ScrollKeyOf(key); scrollKey && FDocument && FDocument->ScrollFocused(*scrollKey)) {
     InvalidateRect(FWindow, nullptr, FALSE);
@@ -611,9 +677,20 @@ void TWebFrame::OnKey(WPARAM key) {
     case VK_SPACE: ScrollTo(FScrollY + page); break;
     case VK_HOME: ScrollTo(0); break;
     case VK_END: ScrollTo(FDocumentHeight); break;
-    case VK_TAB: MoveLinkFocus(GetKeyState(VK_SHIFT) < 0); break;
+    case VK_TAB: MoveFocus(GetKeyState(VK_SHIFT) < 0); break;
     case VK_RETURN:
       if (FDocument) FollowLink(FDocument->FocusedLink());
+      break;
+    case 'A':
+    case 'C':
+      if (GetKeyState(VK_CONTROL) < 0 && FDocument && FDocument->Selection()) {
+        if (key == 'A') {
+          FDocument->Selection()->SelectAll();
+          SelectionChanged();
+        } else {
+          FDocument->Selection()->Copy(FWindow, FUrl);
+        }
+      }
       break;
     case VK_F5: FBrowser.Reload(); break;
     case VK_ESCAPE: FBrowser.StopLoad(); break;
@@ -621,40 +698,132 @@ void TWebFrame::OnKey(WPARAM key) {
   }
 }
 
-void TWebFrame::MoveLinkFocus(bool backwards) {
-  if (!FDocument || FDocument->LinkCount() == 0) return;
-  const int count = static_cast<int>(FDocument->LinkCount());
-  const int current = FDocument->FocusedLink();
-  const int next = backwards ? (current <= 0 ? count - 1 : current - 1) : (current + 1) % count;
-  FDocument->SetFocusedLink(next);
-  const RECT box = FDocument->LinkBox(static_cast<size_t>(next));
-  if (box.top < FScrollY) ScrollTo(box.top);
-  else if (box.bottom > FScrollY + ViewHeight()) ScrollTo(box.bottom - ViewHeight());
+void TWebFrame::MoveFocus(bool backwards) {
+  forms::TFormState* controls = FDocument ? FDocument->Forms() : nullptr;
+  const layout::TLayoutTree* tree = FDocument ? FDocument->LayoutTree() : nullptr;
+  if (!controls || !tree) return;
+  const int link = FDocument->FocusedLink();
+  const dom::TElement* from = link >= 0 ? FDocument->LinkElement(static_cast<size_t>(link)) : controls->Focused();
+  dom::TElement* next = forms::NextTabStop(*controls, *tree, from, backwards);
+  if (!next) return;
+  const int nextLink = FDocument->LinkOf(*next);
+  if (nextLink >= 0 && FDocument->LinkElement(static_cast<size_t>(nextLink)) == next) return FocusLinkAt(nextLink);
+  LinkFocusLeft();
+  controls->SetFocus(next);
+  ControlsChanged();
+}
+
+void TWebFrame::LinkFocusLeft() {
+  FDocument->SetFocusedLink(-1);
+  if (FAccess) FAccess->Provider.FocusChanged(nullptr);
+}
+
+void TWebFrame::ControlsChanged() {
+  FDocument->ControlsChanged();
+  Relayout();
   InvalidateRect(FWindow, nullptr, FALSE);
 }
 
-void TWebFrame::OnLeftButtonUp(POINT point) {
+void TWebFrame::FocusLinkAt(int index) {
+  if (index < 0) return;
+  if (forms::TFormState* controls = FDocument->Forms(); controls && controls->Focused()) {
+    controls->SetFocus(nullptr);
+    ControlsChanged();
+  }
+  FDocument->SetFocusedLink(index);
+  const RECT box = FDocument->LinkBox(static_cast<size_t>(index));
+  if (box.top < FScrollY) ScrollTo(box.top);
+  else if (box.bottom > FScrollY + ViewHeight()) ScrollTo(box.bottom - ViewHeight());
+  InvalidateRect(FWindow, nullptr, FALSE);
+  if (FAccess) FAccess->Provider.FocusChanged(FDocument->LinkElement(static_cast<size_t>(index)));
+}
+
+selection::TPoint TWebFrame::SelectionPoint(POINT point) const {
+  return {static_cast<float>(point.x), static_cast<float>(point.y + FScrollY), 0, static_cast<float>(FScrollY)};
+}
+
+void TWebFrame::SelectionChanged() {
+  FDocument->SelectionChanged();
+  InvalidateRect(FWindow, nullptr, FALSE);
+}
+
+void TWebFrame::OnLeftButtonDown(POINT point, bool shift) {
+  SetFocus(FWindow);
+  // The system's double-click count, carried on to a third press for a paragraph.
+  const LONG time = GetMessageTime();
+  const bool again = FClicks > 0 && static_cast<DWORD>(time - FLastClickTime) <= GetDoubleClickTime() &&
+                     std::abs(point.x - FLastClickPoint.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                     std::abs(point.y - FLastClickPoint.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+  FClicks = again ? std::min(FClicks + 1, 3) : 1;
+  FLastClickTime = time;
+  FLastClickPoint = point;
   if (!FDocument) return;
   const POINT pagePoint{point.x, point.y + FScrollY};
-  script::TScriptContext* scripts = FDocument->Scripts();
-  if (!scripts) return FollowLink(FDocument->LinkAt(pagePoint));
-  // The click event first; its default action (a link followed through FollowLink of the
-  // scripts' host, a javascript: link run) unless a listener cancelled it.
-  if (dom::TElement* element = FDocument->ElementAt(pagePoint)) {
-    scripts->Click(*element);
-    AfterScripts();
+  FDocument->SetScrollFocus(pagePoint);
+  if (forms::TFormInput* input = FDocument->FormInput()) {
+    const dom::TElement* target = FDocument->ElementAt(pagePoint);
+    const float x = static_cast<float>(pagePoint.x), y = static_cast<float>(pagePoint.y);
+    const forms::TInputResult result =
+        FClicks == 2 ? input->DoubleClick(target, x, y) : input->MouseDown(target, x, y, KeyModifiers());
+    if (FormAnswered(result)) {
+      SetCapture(FWindow);
+      return;
+    }
   }
+  if (selection::TSelection* selected = FDocument->Selection()) {
+    SetCapture(FWindow);
+    selected->MouseDown(SelectionPoint(point), FClicks, shift);
+    SelectionChanged();
+  }
+}
+
+void TWebFrame::OnMouseMove(POINT point) {
+  if (forms::TFormInput* input = FDocument ? FDocument->FormInput() : nullptr;
+      input && GetCapture() == FWindow &&
+      FormAnswered(input->MouseMove(static_cast<float>(point.x), static_cast<float>(point.y + FScrollY))))
+    return;
+  selection::TSelection* selected = FDocument ? FDocument->Selection() : nullptr;
+  if (!selected || !selected->Dragging()) return;
+  selected->MouseMove(SelectionPoint(point));
+  SelectionChanged();
+}
+
+void TWebFrame::OnLeftButtonUp(POINT point) {
+  if (GetCapture() == FWindow) ReleaseCapture();
+  if (!FDocument) return;
+  const POINT pagePoint{point.x, point.y + FScrollY};
+  if (forms::TFormInput* input = FDocument->FormInput();
+      input && FormAnswered(input->MouseUp(FDocument->ElementAt(pagePoint), static_cast<float>(pagePoint.x),
+                                           static_cast<float>(pagePoint.y))))
+    return;
+  selection::TSelection* selected = FDocument->Selection();
+  if (selected) selected->MouseUp();
+  // A press that selected something was the reader's selecting, not a click.
+  if (selected && !selected->Empty()) return;
+  if (dom::TElement* element = FDocument->ElementAt(pagePoint)) Click(*element);
+}
+
+bool TWebFrame::FormAnswered(const forms::TInputResult& result) {
+  if (result.Focus) LinkFocusLeft();
+  if (result.Repaint) ControlsChanged();
+  // The fetcher sends no request body: a form that posts is not followed.
+  if (result.Navigation && result.Navigation->Method == L"GET") Open(result.Navigation->Url, result.Navigation->Target);
+  return result.Handled;
+}
+
+bool TWebFrame::ControlFocused() const {
+  return FDocument && FDocument->Forms() && FDocument->Forms()->Focused() && FDocument->FormInput();
 }
 
 void TWebFrame::OnSetCursor() {
   POINT point{};
   GetCursorPos(&point);
   ScreenToClient(FWindow, &point);
-  const POINT pagePoint{point.x, point.y + FScrollY};
-  LPCWSTR cursor = IDC_ARROW;
-  if (FDocument && FDocument->LinkAt(pagePoint) >= 0) cursor = IDC_HAND;
-  else if (FDocument && FDocument->TextAt(pagePoint)) cursor = IDC_IBEAM;
-  SetCursor(LoadCursorW(nullptr, cursor));
+  const selection::TSelection* selected = FDocument ? FDocument->Selection() : nullptr;
+  const selection::TCursor cursor = selected ? selected->CursorAt(SelectionPoint(point)) : selection::TCursor::Default;
+  SetCursor(LoadCursorW(nullptr, cursor == selection::TCursor::Link   ? IDC_HAND
+                                 : cursor == selection::TCursor::Text ? IDC_IBEAM
+                                                                      : IDC_ARROW));
 }
 
 void TWebFrame::OnContextMenu(LPARAM lParam) {

@@ -14,9 +14,15 @@
 #include "runtime/Fetch.h"
 #include "runtime/page/Page.h"
 #include "runtime/script/ScriptHost.h"
+#include "runtime/selection/TextIndex.h"
+
+namespace forms {
+struct TInputResult;
+}
 
 struct tbr_frame {};
 class TFrameScripts;
+class TFrameAccess;
 
 class TWebFrame : public tbr_frame, public std::enable_shared_from_this<TWebFrame> {
 public:
@@ -52,6 +58,7 @@ public:
 
 private:
   friend class TFrameScripts;  // the host of the document's scripts acts on the frame
+  friend class TFrameAccess;   // so does the accessibility tree
   struct TPending {
     unsigned Id = 0;
     std::wstring Url;
@@ -80,6 +87,10 @@ private:
   std::wstring BaseUrl() const;
   bool LinkUrl(int index, std::wstring& url) const;
   void FollowLink(int index);
+  // A click on element: the scripts' click event and its default action, or the link followed.
+  void Click(dom::TElement& element);
+  // The keyboard focus on a link, scrolled into view, as Tab moves it.
+  void FocusLinkAt(int index);
   // A link's address followed into its target: this frame, a named one, or a pop-up.
   void Open(const std::wstring& url, const std::wstring& target);
   // The document is whole: laid out, its frames loaded.
@@ -94,7 +105,12 @@ private:
   void OnKey(WPARAM key);
   void OnWheel(POINT screen, int dy);
   void OnVScroll(WORD request);
+  void OnLeftButtonDown(POINT point, bool shift);
+  void OnMouseMove(POINT point);
   void OnLeftButtonUp(POINT point);
+  // A point of the window as the selection takes it; the highlight painted anew.
+  selection::TPoint SelectionPoint(POINT point) const;
+  void SelectionChanged();
   void OnContextMenu(LPARAM lParam);
   void OnSetCursor();
   void Relayout();
@@ -102,7 +118,16 @@ private:
   void LoadResources();
   void ScrollTo(int y);
   void PlaceChildren();
-  void MoveLinkFocus(bool backwards);
+  // Tab: to the next link or form control.
+  void MoveFocus(bool backwards);
+  // What the form controls made of an event: repainted, the focus taken off the links, a
+  // submission followed; whether the event was theirs.
+  bool FormAnswered(const forms::TInputResult& result);
+  bool ControlFocused() const;
+  // The keyboard focus went to a form control: off the links.
+  void LinkFocusLeft();
+  // A control shows otherwise (its value, the focus): styled, laid out and painted again.
+  void ControlsChanged();
   int ViewHeight() const;
 
   TWebBrowser& FBrowser;
@@ -124,4 +149,8 @@ private:
   int FScrollY = 0;
   int FDocumentHeight = 0;
   int FPaintCount = 0;
+  int FClicks = 0;  // presses in a row, as one click, a double or a triple click
+  LONG FLastClickTime = 0;
+  POINT FLastClickPoint{};
+  std::unique_ptr<TFrameAccess> FAccess;  // while the window is there
 };

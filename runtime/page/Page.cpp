@@ -9,6 +9,9 @@
 
 #include "base/Handle.h"
 #include "runtime/dom/Parser.h"
+#include "runtime/forms/FormInput.h"
+#include "runtime/forms/FormPainter.h"
+#include "runtime/forms/SystemClipboard.h"
 #include "runtime/layout/GdiTextMeasure.h"
 #include "runtime/layout/Layout.h"
 #include "runtime/page/Hit.h"
@@ -19,6 +22,7 @@
 #include "runtime/page/TextDecoding.h"
 #include "runtime/paint/GdiFontHandles.h"
 #include "runtime/paint/Painter.h"
+#include "runtime/selection/Selection.h"
 #include "runtime/style/Properties.h"
 #include "runtime/style/StyleEngine.h"
 
@@ -82,6 +86,11 @@ const dom::TElement* AsElement(const dom::TNode* node) {
 }
 
 LONG Round(float value) { return static_cast<LONG>(std::lround(std::clamp(value, -1e9f, 1e9f))); }
+
+style::TColor SystemColor(int index) {
+  const COLORREF color = GetSysColor(index);
+  return {GetRValue(color), GetGValue(color), GetBValue(color)};
+}
 
 RECT ToRect(const layout::TRect& r) { return {Round(r.X), Round(r.Y), Round(r.Right()), Round(r.Bottom())}; }
 
@@ -181,6 +190,7 @@ public:
     if (const std::wstring* base = Document.BaseHref()) BaseHref = TrimSpace(*base);
     BaseUrl = BaseHref.empty() ? Url : style::ResolveUrl(Url, BaseHref);
     Sheets = std::make_unique<TSheetList>(Document, BaseUrl);
+    Forms = std::make_unique<forms::TFormState>(Document);
   }
 
   void Arrived(const std::wstring& url, const std::string* body) {
@@ -235,10 +245,18 @@ public:
       return;
     }
     StylesStale = false;
+    Selection.reset();  // they read the tree that goes
+    Input.reset();
     Tree.reset();
     Styles = Sheets->MakeEngine(viewport, BaseUrl, Resources);
     Styles->Update(Document);
     Tree = std::make_unique<layout::TLayoutTree>(Document, *Styles, *Measure, Images);
+    Selection = std::make_unique<selection::TSelection>(*Tree, *Measure);
+    Input = std::make_unique<forms::TFormInput>(*Forms, *Tree, *Measure, Clipboard,
+                                                [this](const std::wstring& address) -> std::optional<std::wstring> {
+      std::wstring url = address.empty() ? Url : style::ResolveUrl(BaseUrl, address);
+      return url.empty() ? std::nullopt : std::optional<std::wstring>(url);
+    });
     RequestImages();
   }
 
@@ -260,7 +278,18 @@ public:
 
   void Scroll(layout::TBox& box, float dy) {
     Tree->ScrollTo(box, box.ScrollX, box.ScrollY + dy);
-    List = paint::BuildDisplayList(*Tree, *Measure, Images);
+    BuildList();
+  }
+
+  // The display list of the tree as laid out, with the selected text in the system's
+  // highlight colours.
+  void BuildList() {
+    paint::TSelectionPaint highlight;
+    for (const selection::THighlight& run : Selection->Highlights()) highlight.Runs.push_back({run.Fragment, run.Rect});
+    highlight.Background = SystemColor(COLOR_HIGHLIGHT);
+    highlight.Text = SystemColor(COLOR_HIGHLIGHTTEXT);
+    const forms::TFormPainter controls(*Forms, *Tree, *Measure);
+    List = paint::BuildDisplayList(*Tree, *Measure, Images, highlight.Runs.empty() ? nullptr : &highlight, &controls);
   }
 
   // Scroll bars of scroll containers, drawn over the page as the system draws them.
@@ -306,7 +335,8 @@ public:
     Viewport = {width, height};
     Tree->Layout(static_cast<float>(width), static_cast<float>(height));
     PageHeight = Round(Tree->DocumentHeight());
-    List = paint::BuildDisplayList(*Tree, *Measure, Images);
+    Selection->LaidOut();
+    BuildList();
     Containers.clear();
     if (Tree->Root()) CollectContainers(*Tree->Root());
     for (size_t i = 0; i < FrameElements.size(); ++i) {
@@ -340,6 +370,10 @@ public:
   std::shared_ptr<layout::TGdiTextMeasure> Measure;
   std::unique_ptr<style::TStyleEngine> Styles;
   std::unique_ptr<layout::TLayoutTree> Tree;
+  std::unique_ptr<selection::TSelection> Selection;  // with the tree
+  std::unique_ptr<forms::TFormState> Forms;           // with the document
+  std::unique_ptr<forms::TFormInput> Input;           // with the tree
+  forms::TSystemClipboard Clipboard{nullptr};
   paint::TDisplayList List;
   std::vector<const layout::TBox*> Containers;  // the scroll containers, for their scroll bars
   const dom::TElement* ScrollFocus = nullptr;    // the container the keys scroll
@@ -414,6 +448,8 @@ void TPage::LoadResources(TResourceLoader* loader, std::function<void()> changed
 
 bool TPage::Loading() const { return FContent->Resources.Busy(); }
 bool TPage::Rendered() const { return FContent->Tree != nullptr; }
+const dom::TDocument& TPage::Document() const { return FContent->Document; }
+const layout::TLayoutTree* TPage::LayoutTree() const { return FContent->Tree.get(); }
 
 const std::wstring& TPage::Title() const { return FContent->Title; }
 const std::wstring& TPage::BaseHref() const { return FContent->BaseHref; }
@@ -508,12 +544,21 @@ const TLink& TPage::Link(size_t index) const {
 int TPage::LinkAt(POINT pagePoint) const {
   if (!FContent->Tree) return -1;
   const THit hit = HitTest(*FContent->Tree, static_cast<float>(pagePoint.x), static_cast<float>(pagePoint.y));
-  for (const dom::TElement* element = hit.Element; element; element = element->ParentElement()) {
-    if (const dom::TElement* area = AreaAt(*element, hit)) element = area;
-    auto found = FContent->LinkIndex.find(element);
+  if (!hit.Element) return -1;
+  const dom::TElement* area = AreaAt(*hit.Element, hit);
+  return LinkOf(area ? *area : *hit.Element);
+}
+
+int TPage::LinkOf(const dom::TElement& element) const {
+  for (const dom::TElement* e = &element; e; e = e->ParentElement()) {
+    auto found = FContent->LinkIndex.find(e);
     if (found != FContent->LinkIndex.end()) return found->second;
   }
   return -1;
+}
+
+const dom::TElement* TPage::LinkElement(size_t index) const {
+  return index < FContent->LinkElements.size() ? FContent->LinkElements[index] : nullptr;
 }
 
 dom::TElement* TPage::ElementAt(POINT pagePoint) {
@@ -527,6 +572,16 @@ dom::TElement* TPage::ElementAt(POINT pagePoint) {
 
 bool TPage::TextAt(POINT pagePoint) const {
   return FContent->Tree && HitTest(*FContent->Tree, static_cast<float>(pagePoint.x), static_cast<float>(pagePoint.y)).Text;
+}
+
+selection::TSelection* TPage::Selection() { return FContent->Selection.get(); }
+
+forms::TFormState* TPage::Forms() { return FContent->Forms.get(); }
+forms::TFormInput* TPage::FormInput() { return FContent->Input.get(); }
+void TPage::ControlsChanged() { FContent->Arrivals = true; }
+
+void TPage::SelectionChanged() {
+  if (FContent->Tree) FContent->BuildList();
 }
 
 void TPage::SetFocusedLink(int index) {

@@ -15,6 +15,17 @@
 #include "runtime/page/Resources.h"
 #include "runtime/script/Context.h"
 
+namespace layout {
+class TLayoutTree;
+}
+namespace selection {
+class TSelection;
+}
+namespace forms {
+class TFormState;
+class TFormInput;
+}
+
 namespace page {
 
 struct TLink {
@@ -69,6 +80,9 @@ public:
   bool Loading() const;
   // Whether the page has been laid out (its style sheets hold that back until they arrive).
   bool Rendered() const;
+  // For readers of the page (accessibility): the document, and its layout once laid out (else null).
+  const dom::TDocument& Document() const;
+  const layout::TLayoutTree* LayoutTree() const;
 
   const std::wstring& Title() const;
   const std::wstring& BaseHref() const;      // <base href>, "" when none
@@ -101,8 +115,21 @@ public:
   dom::TElement* ElementAt(POINT pagePoint);
   // The link under a point in page coordinates, or -1.
   int LinkAt(POINT pagePoint) const;
-  // Whether text is under a point in page coordinates (the cursor is an I-beam there).
+  // The link that is element or holds it, or -1; the element of a link.
+  int LinkOf(const dom::TElement& element) const;
+  const dom::TElement* LinkElement(size_t index) const;
+  // Whether text is under a point in page coordinates.
   bool TextAt(POINT pagePoint) const;
+  // What the reader selected, from the first layout on (null before); after changing it,
+  // SelectionChanged paints the highlight where it is now.
+  selection::TSelection* Selection();
+  void SelectionChanged();
+  // The document's form controls (null until it is whole) and what the mouse and keys do to
+  // them (null before the first layout); once a control shows otherwise, ControlsChanged has
+  // the page styled and laid out again at the next Layout.
+  forms::TFormState* Forms();
+  forms::TFormInput* FormInput();
+  void ControlsChanged();
   // Keyboard focus ring on a link (-1: none); its box in page coordinates.
   void SetFocusedLink(int index);
   int FocusedLink() const;

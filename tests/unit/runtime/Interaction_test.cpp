@@ -2,6 +2,8 @@
 // through the real runtime and real windows.
 #include <gtest/gtest.h>
 #include <ole2.h>
+#include <oleacc.h>
+#include <wrl/client.h>
 
 #include <atomic>
 #include <thread>
@@ -29,6 +31,30 @@ bool MenuShown() {
   for (HWND window : TopLevelWindows(GetCurrentProcessId()))
     if (ClassName(window) == L"#32768" && IsWindowVisible(window)) return true;
   return false;
+}
+
+// A key pressed with Ctrl held, as this thread's keyboard state tells the window.
+void ControlKey(HWND window, WPARAM key) {
+  BYTE keys[256]{};
+  GetKeyboardState(keys);
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  SendMessageW(window, WM_KEYDOWN, key, 0);
+  keys[VK_CONTROL] = 0;
+  SetKeyboardState(keys);
+}
+
+std::wstring ClipboardText() {
+  std::wstring text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = chars;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
 }
 
 }  // namespace
@@ -242,4 +268,77 @@ TEST(RuntimeInteraction, WheelScrollBarAndKeysScrollALongPageOnly) {
   ASSERT_TRUE(browser.LoadAndWait(server.Url("/short.html")));
   SendMessageW(view, WM_KEYDOWN, VK_END, 0);
   EXPECT_EQ(position(), 0) << "a page that fits does not scroll";
+}
+
+TEST(RuntimeInteraction, ThePageReadsThroughAccessibilityAndItsLinksFollowThroughBeforeBrowse) {
+  TestHttpServer server;
+  server.Serve("/topic.html", TestHttpServer::Response{200, "text/html",
+      "<title>Printing a topic</title><p>See <a href=\"next.html\">next</a>"});
+  server.Serve("/next.html", Html("<p>next</p>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/topic.html")));
+
+  Microsoft::WRL::ComPtr<IAccessible> document;
+  ASSERT_EQ(AccessibleObjectFromWindow(browser.Window(), OBJID_CLIENT, IID_PPV_ARGS(&document)), S_OK);
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  ASSERT_EQ(document->get_accName(self, &name), S_OK);
+  EXPECT_STREQ(name, L"Printing a topic");
+  SysFreeString(name);
+
+  // Tab puts the focus on the link, and the tree follows it there.
+  SendMessageW(browser.Window(), WM_KEYDOWN, VK_TAB, 0);
+  VARIANT focused{};
+  ASSERT_EQ(document->get_accFocus(&focused), S_OK);
+  ASSERT_EQ(focused.vt, VT_DISPATCH);
+  Microsoft::WRL::ComPtr<IAccessible> link;
+  ASSERT_EQ(focused.pdispVal->QueryInterface(IID_PPV_ARGS(&link)), S_OK);
+  VariantClear(&focused);
+  BSTR value = nullptr;
+  ASSERT_EQ(link->get_accValue(self, &value), S_OK);
+  EXPECT_EQ(std::wstring(value), server.Url("/next.html"));
+  SysFreeString(value);
+
+  client.CancelBrowse = [](const RecordedEvent&) { return true; };
+  EXPECT_EQ(link->accDoDefaultAction(self), S_OK);
+  EXPECT_TRUE(Pump([&] { return client.Has("browse", server.Url("/next.html")); }));
+}
+
+TEST(RuntimeInteraction, SelectAllAndCopyPutThePagesTextOnTheClipboard) {
+  TestHttpServer server;
+  server.Serve("/topic.html", Html("<h1>Printing</h1><p>Choose <b>Print</b> from the menu.</p>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/topic.html")));
+  ASSERT_TRUE(Pump([&] { return browser.PaintCount() > 0; }));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+
+  ControlKey(browser.Window(), 'C');
+  EXPECT_EQ(ClipboardText(), L"") << "nothing selected, nothing copied";
+  ControlKey(browser.Window(), 'A');
+  ControlKey(browser.Window(), 'C');
+  EXPECT_EQ(ClipboardText(), L"Printing\r\n\r\nChoose Print from the menu.");
+}
+
+TEST(RuntimeInteraction, TypingIntoAFieldAndEnterSubmitTheGetFormThroughBeforeBrowse) {
+  TestHttpServer server;
+  server.Serve("/find.html", Html("<a href=\"index.html\">index</a>"
+                                  "<form action=\"results.html\"><input name=\"words\"></form>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/find.html")));
+  client.CancelBrowse = [](const RecordedEvent&) { return true; };
+
+  // Tab goes over the link to the field.
+  SendMessageW(browser.Window(), WM_KEYDOWN, VK_TAB, 0);
+  SendMessageW(browser.Window(), WM_KEYDOWN, VK_TAB, 0);
+  for (wchar_t c : std::wstring(L"typed text")) SendMessageW(browser.Window(), WM_CHAR, c, 0);
+  SendMessageW(browser.Window(), WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_TRUE(Pump([&] { return client.Has("browse", server.Url("/results.html?words=typed+text")); }));
+  EXPECT_FALSE(client.Has("browse", server.Url("/index.html"))) << "Enter in the field is not the link's";
 }
