@@ -43,7 +43,6 @@ bool HitBox(const layout::TBox& box, float x, float y, THit& hit) {
       for (const layout::TTextFragment& text : line.Texts)
         if (Inside({text.X, text.Baseline - text.Ascent, text.Width, text.Ascent + text.Descent}, x, y)) {
           hit.Box = ElementBox(text.Box);
-          hit.Text = true;
           return true;
         }
     for (auto child = box.Children.rbegin(); child != box.Children.rend(); ++child)

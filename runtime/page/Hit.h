@@ -10,7 +10,6 @@ namespace page {
 struct THit {
   const dom::TElement* Element = nullptr;  // the deepest element under the point; null: none
   const layout::TBox* Box = nullptr;       // its box there
-  bool Text = false;                       // the point is over a run of text
   float X = 0, Y = 0;                      // the point
 };
 

@@ -570,10 +570,6 @@ dom::TElement* TPage::ElementAt(POINT pagePoint) {
   return const_cast<dom::TElement*>(area ? area : hit.Element);
 }
 
-bool TPage::TextAt(POINT pagePoint) const {
-  return FContent->Tree && HitTest(*FContent->Tree, static_cast<float>(pagePoint.x), static_cast<float>(pagePoint.y)).Text;
-}
-
 selection::TSelection* TPage::Selection() { return FContent->Selection.get(); }
 
 forms::TFormState* TPage::Forms() { return FContent->Forms.get(); }

@@ -118,8 +118,6 @@ public:
   // The link that is element or holds it, or -1; the element of a link.
   int LinkOf(const dom::TElement& element) const;
   const dom::TElement* LinkElement(size_t index) const;
-  // Whether text is under a point in page coordinates.
-  bool TextAt(POINT pagePoint) const;
   // What the reader selected, from the first layout on (null before); after changing it,
   // SelectionChanged paints the highlight where it is now.
   selection::TSelection* Selection();

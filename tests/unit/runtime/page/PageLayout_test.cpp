@@ -115,8 +115,6 @@ TEST(PageLayout, LinksAreFoundUnderThePointAndBoxedOnEveryLine) {
   EXPECT_EQ(shown.Page->LinkAt({block.left + 100, block.top + 15}), 41) << "a block inside a link";
   EXPECT_EQ(shown.Page->LinkAt({2, 2}), -1);
   EXPECT_EQ(shown.Page->LinkAt({150, shown.Height + 5}), -1);
-  EXPECT_TRUE(shown.Page->TextAt({wrapped.left + 2, wrapped.top + 4}));
-  EXPECT_FALSE(shown.Page->TextAt({block.left + 100, block.top + 15}));
 }
 
 TEST(PageLayout, ImageMapAreasAreLinks) {
