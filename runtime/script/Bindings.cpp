@@ -13,7 +13,7 @@
 #include "runtime/css/SelectorMatch.h"
 #include "runtime/dom/Parser.h"
 #include "runtime/script/Context.h"
-#include "runtime/script/Serializer.h"
+#include "runtime/dom/Markup.h"
 #include "runtime/script/Text.h"
 
 namespace script {
@@ -158,7 +158,7 @@ duk_ret_t Contains(duk_context* ctx) {
 
 duk_ret_t Serialize(duk_context* ctx) {
   dom::TNode& node = RequireNode(ctx, 0);
-  PushText(ctx, duk_to_boolean(ctx, 1) ? SerializeNode(node) : SerializeChildren(node));
+  PushText(ctx, duk_to_boolean(ctx, 1) ? dom::SerializeNode(node) : dom::SerializeChildren(node));
   return 1;
 }
 

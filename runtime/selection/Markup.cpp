@@ -3,19 +3,11 @@
 #include <algorithm>
 
 #include "base/Text.h"
-#include "runtime/dom/Node.h"
+#include "runtime/dom/Markup.h"
 
 namespace selection {
 
 namespace {
-
-bool IsVoid(const dom::TElement& e) {
-  static const wchar_t* const names[] = {L"area", L"base",  L"br",   L"col",   L"embed",  L"hr",  L"img",
-                                         L"input", L"link", L"meta", L"param", L"source", L"track", L"wbr"};
-  for (const wchar_t* name : names)
-    if (e.IsHtml(name)) return true;
-  return false;
-}
 
 // Elements whose meaning the selected text loses without them, kept around it when the
 // selection lies inside them.
@@ -29,34 +21,8 @@ bool KeepsAround(const dom::TElement& e) {
   return false;
 }
 
-void Escape(std::wstring& out, std::wstring_view text, bool attribute) {
-  for (wchar_t c : text) {
-    switch (c) {
-      case L'&': out += L"&amp;"; break;
-      case L'\u00A0': out += L"&nbsp;"; break;
-      case L'<': out += attribute ? L"<" : L"&lt;"; break;
-      case L'>': out += attribute ? L">" : L"&gt;"; break;
-      case L'"': out += attribute ? L"&quot;" : L"\""; break;
-      default: out += c;
-    }
-  }
-}
-
-void OpenTag(std::wstring& out, const dom::TElement& e) {
-  out += L'<';
-  out += e.LocalName();
-  for (const dom::TAttribute& attribute : e.Attributes()) {
-    out += L' ';
-    out += attribute.Name;
-    out += L"=\"";
-    Escape(out, attribute.Value, true);
-    out += L'"';
-  }
-  out += L'>';
-}
-
 void CloseTag(std::wstring& out, const dom::TElement& e) {
-  if (IsVoid(e)) return;
+  if (dom::IsVoidElement(e)) return;
   out += L"</";
   out += e.LocalName();
   out += L'>';
@@ -84,14 +50,14 @@ public:
       const std::wstring& data = static_cast<const dom::TText&>(node).Data();
       const size_t from = start ? std::min(start->Offset, data.size()) : 0;
       const size_t to = end ? std::min(end->Offset, data.size()) : data.size();
-      if (to > from) Escape(FOut, std::wstring_view(data).substr(from, to - from), false);
+      if (to > from) dom::AppendEscaped(FOut, std::wstring_view(data).substr(from, to - from), false);
       return;
     }
     if (!node.IsElement()) return;
     const auto& element = static_cast<const dom::TElement&>(node);
     if (!Shows(element)) return;
-    OpenTag(FOut, element);
-    if (IsVoid(element)) return;
+    dom::AppendStartTag(FOut, element);
+    if (dom::IsVoidElement(element)) return;
     Children(element, start, end);
     CloseTag(FOut, element);
   }
@@ -133,7 +99,7 @@ std::wstring RangeMarkup(const TTextIndex& index, const TPosition& start, const 
   for (const dom::TElement* e = common->IsElement() ? static_cast<const dom::TElement*>(common) : common->ParentElement();
        e && KeepsAround(*e); e = e->ParentElement()) {
     std::wstring open;
-    OpenTag(open, *e);
+    dom::AppendStartTag(open, *e);
     fragment.insert(0, open);
     CloseTag(fragment, *e);
   }

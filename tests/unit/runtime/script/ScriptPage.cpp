@@ -1,6 +1,6 @@
 #include "ScriptPage.h"
 
-#include "runtime/script/Serializer.h"
+#include "runtime/dom/Markup.h"
 
 namespace script_test {
 namespace {
@@ -154,7 +154,7 @@ std::wstring TScriptPage::Eval(const std::wstring& expression) {
   return L"no output";
 }
 
-std::wstring TScriptPage::Body() { return script::SerializeChildren(*Document->Body()); }
+std::wstring TScriptPage::Body() { return dom::SerializeChildren(*Document->Body()); }
 
 dom::TElement* TScriptPage::ById(const std::wstring& id) {
   for (dom::TNode* node = Document.get(); node; node = node->NextInTree(Document.get()))
