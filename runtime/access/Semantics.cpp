@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "base/Text.h"
 #include "runtime/dom/Node.h"
 
 namespace accessibility {
@@ -18,20 +19,12 @@ const TElement* AsElement(const TNode& node) {
   return node.IsElement() ? static_cast<const TElement*>(&node) : nullptr;
 }
 
-bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f'; }
-
-std::wstring Lower(std::wstring text) {
-  for (wchar_t& c : text)
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  return text;
-}
-
 std::wstring AttributeOf(const TElement& element, std::wstring_view name) {
   const std::wstring* value = element.Attribute(name);
   return value ? *value : std::wstring();
 }
 
-std::wstring InputType(const TElement& input) { return Lower(AttributeOf(input, L"type")); }
+std::wstring InputType(const TElement& input) { return LowerCase(AttributeOf(input, L"type")); }
 
 bool IsVisible(const TElement& element, const layout::TLayoutTree& layout) {
   const std::vector<layout::TBox*>& boxes = layout.BoxesOf(element);
@@ -83,7 +76,7 @@ void AppendContents(const TNode& node, std::wstring& text) {
 std::wstring ContentsOf(const TNode& node) {
   std::wstring text;
   AppendContents(node, text);
-  return Collapsed(text);
+  return dom::StripAndCollapseWhitespace(text);
 }
 
 const TElement* FindElement(const TNode& root, std::wstring_view localName) {
@@ -110,8 +103,8 @@ std::wstring LabelOf(const TElement& control) {
 std::wstring ButtonName(const TElement& button) {
   if (button.IsHtml(L"button")) return ContentsOf(button);
   const std::wstring type = InputType(button);
-  if (type == L"image") return Collapsed(AttributeOf(button, L"alt"));
-  if (const std::wstring* value = button.Attribute(L"value")) return Collapsed(*value);
+  if (type == L"image") return dom::StripAndCollapseWhitespace(AttributeOf(button, L"alt"));
+  if (const std::wstring* value = button.Attribute(L"value")) return dom::StripAndCollapseWhitespace(*value);
   if (type == L"reset") return L"Reset";
   if (type == L"submit") return L"Submit";
   return {};
@@ -186,14 +179,14 @@ TKind ElementKind(const TElement& element) {
   if (name == L"p") return TKind::Paragraph;
   if (name == L"img") {
     const std::wstring* alt = element.Attribute(L"alt");
-    return alt && Collapsed(*alt).empty() ? TKind::Hidden : TKind::Graphic;  // alt="" marks decoration
+    return alt && dom::StripAndCollapseWhitespace(*alt).empty() ? TKind::Hidden : TKind::Graphic;  // alt="" marks decoration
   }
   if (name == L"ul" || name == L"ol" || name == L"menu") return TKind::List;
   if (name == L"li") return TKind::ListItem;
   if (name == L"table") return TKind::Table;
   if (name == L"tr") return TKind::Row;
   if (name == L"td") return TKind::Cell;
-  if (name == L"th") return Lower(AttributeOf(element, L"scope")) == L"row" ? TKind::RowHeader : TKind::ColumnHeader;
+  if (name == L"th") return LowerCase(AttributeOf(element, L"scope")) == L"row" ? TKind::RowHeader : TKind::ColumnHeader;
   if (name == L"textarea") return TKind::TextField;
   if (name == L"select") return TKind::ComboBox;
   if (name == L"button") return TKind::Button;
@@ -210,28 +203,13 @@ TKind ElementKind(const TElement& element) {
 
 }  // namespace
 
-std::wstring Collapsed(const std::wstring& text) {
-  std::wstring result;
-  bool space = false;
-  for (wchar_t c : text) {
-    if (IsSpace(c)) {
-      space = !result.empty();
-      continue;
-    }
-    if (space) result += L' ';
-    space = false;
-    result += c;
-  }
-  return result;
-}
-
 TKind KindOf(const TNode& node, const layout::TLayoutTree& layout) {
   switch (node.Type()) {
     case dom::TNodeType::Document: return TKind::Document;
     case dom::TNodeType::Text: {
       const TElement* parent = node.ParentElement();
       if (!parent || !IsVisible(*parent, layout)) return TKind::Hidden;
-      return Collapsed(static_cast<const dom::TText&>(node).Data()).empty() ? TKind::Hidden : TKind::Text;
+      return dom::StripAndCollapseWhitespace(static_cast<const dom::TText&>(node).Data()).empty() ? TKind::Hidden : TKind::Text;
     }
     case dom::TNodeType::Element: {
       const TElement& element = static_cast<const TElement&>(node);
@@ -303,16 +281,16 @@ std::wstring NameOf(const TNode& node, TKind kind) {
     const TElement* title = head ? FindElement(*head, L"title") : nullptr;
     return title ? ContentsOf(*title) : std::wstring();
   }
-  if (kind == TKind::Text) return Collapsed(static_cast<const dom::TText&>(node).Data());
+  if (kind == TKind::Text) return dom::StripAndCollapseWhitespace(static_cast<const dom::TText&>(node).Data());
   const TElement* element = AsElement(node);
   if (!element) return {};
-  if (std::wstring label = Collapsed(AttributeOf(*element, L"aria-label")); !label.empty()) return label;
+  if (std::wstring label = dom::StripAndCollapseWhitespace(AttributeOf(*element, L"aria-label")); !label.empty()) return label;
   std::wstring name;
   switch (kind) {
     case TKind::Link: case TKind::Heading: case TKind::Cell: case TKind::ColumnHeader: case TKind::RowHeader:
       name = ContentsOf(*element);
       break;
-    case TKind::Graphic: name = Collapsed(AttributeOf(*element, L"alt")); break;
+    case TKind::Graphic: name = dom::StripAndCollapseWhitespace(AttributeOf(*element, L"alt")); break;
     case TKind::Table:
       if (const TElement* caption = element->FirstElementChild(); caption && caption->IsHtml(L"caption"))
         name = ContentsOf(*caption);
@@ -323,12 +301,12 @@ std::wstring NameOf(const TNode& node, TKind kind) {
       break;
     case TKind::TextField: case TKind::CheckBox: case TKind::RadioButton: case TKind::ComboBox:
       name = LabelOf(*element);
-      if (name.empty() && kind == TKind::TextField) name = Collapsed(AttributeOf(*element, L"placeholder"));
+      if (name.empty() && kind == TKind::TextField) name = dom::StripAndCollapseWhitespace(AttributeOf(*element, L"placeholder"));
       break;
     default: break;
   }
   if (name.empty() && kind != TKind::Paragraph && kind != TKind::List && kind != TKind::ListItem && kind != TKind::Row)
-    name = Collapsed(AttributeOf(*element, L"title"));
+    name = dom::StripAndCollapseWhitespace(AttributeOf(*element, L"title"));
   return name;
 }
 

@@ -39,7 +39,4 @@ long StatesOf(const dom::TNode& node, TKind kind);
 // The rectangle around the node's boxes in page coordinates; a text node has its element's.
 std::optional<layout::TRect> PlaceOf(const dom::TNode& node, const layout::TLayoutTree& layout);
 
-// White space runs made one space, and none at either end: text as a reader says it.
-std::wstring Collapsed(const std::wstring& text);
-
 }  // namespace accessibility

@@ -5,20 +5,35 @@
 namespace dom {
 
 namespace {
-bool IsAsciiSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\f' || c == L'\r'; }
-
 std::vector<std::wstring> SplitAtSpace(std::wstring_view text) {
   std::vector<std::wstring> parts;
   size_t i = 0;
   while (i < text.size()) {
-    while (i < text.size() && IsAsciiSpace(text[i])) ++i;
+    while (i < text.size() && IsAsciiWhitespace(text[i])) ++i;
     size_t start = i;
-    while (i < text.size() && !IsAsciiSpace(text[i])) ++i;
+    while (i < text.size() && !IsAsciiWhitespace(text[i])) ++i;
     if (i > start) parts.emplace_back(text.substr(start, i - start));
   }
   return parts;
 }
 }  // namespace
+
+bool IsAsciiWhitespace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\f' || c == L'\r'; }
+
+std::wstring StripAndCollapseWhitespace(std::wstring_view text) {
+  std::wstring result;
+  bool space = false;
+  for (wchar_t c : text) {
+    if (IsAsciiWhitespace(c)) {
+      space = !result.empty();
+      continue;
+    }
+    if (space) result += L' ';
+    space = false;
+    result += c;
+  }
+  return result;
+}
 
 TElement* TNode::ParentElement() const { return FParent && FParent->IsElement() ? static_cast<TElement*>(FParent) : nullptr; }
 

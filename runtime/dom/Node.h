@@ -192,6 +192,12 @@ private:
   TTreeObserver* FObserver = nullptr;
 };
 
+// ASCII white space, as the HTML standard means it: space, tab, line feed, form feed, return.
+bool IsAsciiWhitespace(wchar_t c);
+// The standard's "strip and collapse ASCII whitespace": each run made one space, none at
+// either end (text as a reader says it, an option's label).
+std::wstring StripAndCollapseWhitespace(std::wstring_view text);
+
 template <typename T>
 T* As(TNode* node) {
   return dynamic_cast<T*>(node);

@@ -15,8 +15,7 @@ using TNames = std::initializer_list<TName>;
 bool OneOf(std::wstring_view name, TNames names) {
   return std::any_of(names.begin(), names.end(), [name](const TName& n) { return n.Text == name; });
 }
-bool IsSpace(wchar_t c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-bool AllSpace(std::wstring_view text) { return std::all_of(text.begin(), text.end(), IsSpace); }
+bool AllSpace(std::wstring_view text) { return std::all_of(text.begin(), text.end(), IsAsciiWhitespace); }
 
 bool IsStart(const TToken& t, TNames names) { return t.Kind == TKind::StartTag && OneOf(t.Name, names); }
 bool IsEnd(const TToken& t, TNames names) { return t.Kind == TKind::EndTag && OneOf(t.Name, names); }
@@ -210,8 +209,8 @@ void TTreeBuilder::ProcessToken(TToken& token) {
     if (text[0] != 0 && (FMode == TMode::InBody || FMode == TMode::Text)) {
       n = std::min(text.find(L'\0'), text.size());
     } else if (text[0] != 0) {
-      bool space = IsSpace(text[0]);
-      while (n < text.size() && text[n] != 0 && IsSpace(text[n]) == space) ++n;
+      bool space = IsAsciiWhitespace(text[0]);
+      while (n < text.size() && text[n] != 0 && IsAsciiWhitespace(text[n]) == space) ++n;
     }
     FPiece.Kind = TKind::Characters;
     FPiece.Data.assign(text.substr(0, n));

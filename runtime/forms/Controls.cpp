@@ -19,23 +19,6 @@ std::wstring AttributeOr(const dom::TElement& element, std::wstring_view name, s
   return value ? *value : fallback;
 }
 
-bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\f' || c == L'\r'; }
-
-std::wstring Collapsed(const std::wstring& text) {
-  std::wstring out;
-  bool space = false;
-  for (wchar_t c : text) {
-    if (IsSpace(c)) {
-      space = !out.empty();
-      continue;
-    }
-    if (space) out += L' ';
-    space = false;
-    out += c;
-  }
-  return out;
-}
-
 bool Labelable(const dom::TElement& e) {
   if (e.IsHtml(L"input")) return KindOf(e) != TControlKind::Hidden;
   return e.IsHtml(L"button") || e.IsHtml(L"select") || e.IsHtml(L"textarea") || e.IsHtml(L"meter") ||
@@ -140,12 +123,12 @@ dom::TElement* SelectOf(const dom::TElement& option) {
 
 std::wstring OptionValue(const dom::TElement& option) {
   if (const std::wstring* value = option.Attribute(L"value")) return *value;
-  return Collapsed(option.TextContent());
+  return dom::StripAndCollapseWhitespace(option.TextContent());
 }
 
 std::wstring OptionLabel(const dom::TElement& option) {
   if (const std::wstring* label = option.Attribute(L"label"); label && !label->empty()) return *label;
-  return Collapsed(option.TextContent());
+  return dom::StripAndCollapseWhitespace(option.TextContent());
 }
 
 dom::TElement* LabeledControl(const dom::TElement& label) {

@@ -86,7 +86,7 @@ std::vector<std::string> Outline(TAccessPage& page) {
   std::vector<std::string> lines;
   std::optional<css::TSelectorList> list = css::ParseSelectorList(L"h1, h2, h3, h4, h5, h6, a[href], img");
   for (dom::TElement* element : css::QuerySelectorAll(*list, *page.Document())) {
-    const std::string text = WideToUtf8(accessibility::Collapsed(element->TextContent()));
+    const std::string text = WideToUtf8(dom::StripAndCollapseWhitespace(element->TextContent()));
     if (element->IsHtml(L"a")) {
       lines.push_back("link \"" + text + "\" value=\"" + WideToUtf8(page.LinkAddress(*element)) + "\" action=\"Jump\"");
     } else if (element->IsHtml(L"img")) {
