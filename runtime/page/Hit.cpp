@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "base/Text.h"
 #include "runtime/dom/Node.h"
 #include "runtime/page/TextDecoding.h"
 
@@ -72,7 +73,7 @@ std::vector<float> Coordinates(const std::wstring& text) {
 // Whether (x, y), relative to the image, is in the area's shape, as the HTML standard reads coords.
 bool InShape(const dom::TElement& area, float x, float y) {
   const std::wstring* shapeText = area.Attribute(L"shape");
-  const std::wstring shape = shapeText ? AsciiLower(TrimSpace(*shapeText)) : L"rect";
+  const std::wstring shape = shapeText ? LowerCase(TrimSpace(*shapeText)) : L"rect";
   const std::wstring* coordsText = area.Attribute(L"coords");
   const std::vector<float> c = coordsText ? Coordinates(*coordsText) : std::vector<float>{};
   if (shape == L"default") return true;

@@ -2,6 +2,7 @@
 
 #include <cwctype>
 
+#include "base/Text.h"
 #include "runtime/dom/Node.h"
 #include "runtime/image/Decode.h"
 #include "runtime/page/TextDecoding.h"
@@ -15,9 +16,9 @@ namespace {
 std::wstring OneTimesCandidate(std::wstring_view srcset) {
   size_t at = 0;
   while (at < srcset.size()) {
-    while (at < srcset.size() && (IsHtmlSpace(srcset[at]) || srcset[at] == L',')) ++at;
+    while (at < srcset.size() && (dom::IsAsciiWhitespace(srcset[at]) || srcset[at] == L',')) ++at;
     size_t end = at;
-    while (end < srcset.size() && !IsHtmlSpace(srcset[end])) ++end;
+    while (end < srcset.size() && !dom::IsAsciiWhitespace(srcset[end])) ++end;
     std::wstring_view url = srcset.substr(at, end - at);
     size_t next = srcset.find(L',', end);
     std::wstring_view descriptor = TrimSpace(srcset.substr(end, next == std::wstring_view::npos ? next : next - end));
@@ -42,7 +43,7 @@ std::wstring TImages::SourceOf(const dom::TElement& element, const std::wstring&
     if (const std::wstring* srcset = element.Attribute(L"srcset")) address = OneTimesCandidate(*srcset);
   } else if (element.IsHtml(L"input")) {
     const std::wstring* type = element.Attribute(L"type");
-    if (!type || AsciiLower(TrimSpace(*type)) != L"image") return {};
+    if (!type || LowerCase(TrimSpace(*type)) != L"image") return {};
   } else {
     return {};
   }

@@ -1,3 +1,5 @@
+#include "base/Text.h"
+#include "runtime/dom/Node.h"
 #include "runtime/page/Page.h"
 
 #include <algorithm>
@@ -46,7 +48,7 @@ TCharset DeclaredCharset(std::string_view bytes) {
     if (const std::wstring* label = meta->Attribute(L"charset")) charset = CharsetFromLabel(*label);
     const std::wstring* equiv = meta->Attribute(L"http-equiv");
     const std::wstring* content = meta->Attribute(L"content");
-    const bool contentType = equiv && AsciiLower(TrimSpace(*equiv)) == L"content-type";
+    const bool contentType = equiv && LowerCase(TrimSpace(*equiv)) == L"content-type";
     if (charset == TCharset::Unknown && contentType && content) charset = ParseContentType(*content).Charset;
     if (charset != TCharset::Unknown) return charset;
   }
@@ -64,21 +66,6 @@ void BuildPlainText(dom::TDocument& document, std::wstring text) {
   pre.SetAttribute(L"style", L"word-wrap: break-word; white-space: pre-wrap");
   body.AppendChild(pre);
   pre.AppendChild(document.CreateText(std::move(text)));
-}
-
-std::wstring CollapseSpace(std::wstring_view text) {
-  std::wstring out;
-  bool space = false;
-  for (wchar_t c : TrimSpace(text)) {
-    if (IsHtmlSpace(c)) {
-      space = true;
-      continue;
-    }
-    if (space) out += L' ';
-    out += c;
-    space = false;
-  }
-  return out;
 }
 
 const dom::TElement* AsElement(const dom::TNode* node) {
@@ -167,7 +154,7 @@ public:
       if (!element || element->Namespace() != dom::TNamespace::Html) continue;
       const std::wstring& name = element->LocalName();
       if (name == L"title" && !TitleSeen) {
-        Title = CollapseSpace(element->TextContent());
+        Title = dom::StripAndCollapseWhitespace(element->TextContent());
         TitleSeen = true;
       } else if ((name == L"a" || name == L"area") && element->HasAttribute(L"href")) {
         const std::wstring* target = element->Attribute(L"target");
@@ -183,7 +170,7 @@ public:
       } else if (name == L"meta" && RefreshSeconds < 0) {
         const std::wstring* equiv = element->Attribute(L"http-equiv");
         const std::wstring* content = element->Attribute(L"content");
-        if (equiv && content && AsciiLower(TrimSpace(*equiv)) == L"refresh")
+        if (equiv && content && LowerCase(TrimSpace(*equiv)) == L"refresh")
           ParseRefresh(*content, RefreshSeconds, RefreshUrl);
       }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Text.h"
 #include "runtime/page/TextDecoding.h"
 
 namespace page {
@@ -16,7 +17,7 @@ bool ParseRefresh(std::wstring_view content, int& seconds, std::wstring& url) {
   while (i < content.size() && ((content[i] >= '0' && content[i] <= '9') || content[i] == '.')) ++i;
   std::wstring_view rest = TrimSpace(content.substr(i));
   if (!rest.empty() && (rest[0] == ';' || rest[0] == ',')) rest = TrimSpace(rest.substr(1));
-  if (rest.size() >= 3 && AsciiLower(rest.substr(0, 3)) == L"url") {
+  if (rest.size() >= 3 && LowerCase(rest.substr(0, 3)) == L"url") {
     std::wstring_view afterUrl = TrimSpace(rest.substr(3));
     if (!afterUrl.empty() && afterUrl[0] == '=') rest = TrimSpace(afterUrl.substr(1));
   }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "base/Text.h"
 #include "runtime/css/Parser.h"
+#include "runtime/dom/Node.h"
 #include "runtime/page/TextDecoding.h"
 #include "runtime/style/Properties.h"
 
@@ -11,12 +13,12 @@ namespace page {
 namespace {
 
 bool HasToken(std::wstring_view list, std::wstring_view token) {
-  const std::wstring lower = AsciiLower(list);
+  const std::wstring lower = LowerCase(list);
   std::wstring_view rest = lower;
   while (!rest.empty()) {
-    while (!rest.empty() && IsHtmlSpace(rest.front())) rest.remove_prefix(1);
+    while (!rest.empty() && dom::IsAsciiWhitespace(rest.front())) rest.remove_prefix(1);
     size_t end = 0;
-    while (end < rest.size() && !IsHtmlSpace(rest[end])) ++end;
+    while (end < rest.size() && !dom::IsAsciiWhitespace(rest[end])) ++end;
     if (rest.substr(0, end) == token) return true;
     rest.remove_prefix(end);
   }
@@ -26,7 +28,7 @@ bool HasToken(std::wstring_view list, std::wstring_view token) {
 // A type attribute that leaves a sheet CSS: none, empty or text/css.
 bool IsCss(const dom::TElement& element) {
   const std::wstring* type = element.Attribute(L"type");
-  return !type || TrimSpace(*type).empty() || AsciiLower(TrimSpace(*type)) == L"text/css";
+  return !type || TrimSpace(*type).empty() || LowerCase(TrimSpace(*type)) == L"text/css";
 }
 
 }  // namespace

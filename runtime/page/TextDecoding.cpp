@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "base/Text.h"
+#include "runtime/dom/Node.h"
+
 namespace page {
 
 namespace {
@@ -59,23 +62,15 @@ wchar_t Windows1252(unsigned char byte) {
 
 }  // namespace
 
-bool IsHtmlSpace(wchar_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-std::wstring AsciiLower(std::wstring_view text) {
-  std::wstring out(text);
-  for (wchar_t& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<wchar_t>(c + ('a' - 'A'));
-  return out;
-}
 
 std::wstring_view TrimSpace(std::wstring_view text) {
-  while (!text.empty() && IsHtmlSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsHtmlSpace(text.back())) text.remove_suffix(1);
+  while (!text.empty() && dom::IsAsciiWhitespace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && dom::IsAsciiWhitespace(text.back())) text.remove_suffix(1);
   return text;
 }
 
 TCharset CharsetFromLabel(std::wstring_view label) {
-  std::wstring name = AsciiLower(TrimSpace(label));
+  std::wstring name = LowerCase(TrimSpace(label));
   if (name == L"utf-8" || name == L"utf8" || name == L"unicode-1-1-utf-8") return TCharset::Utf8;
   // Browsers read all of these as windows-1252.
   for (const wchar_t* latin : {L"windows-1252", L"cp1252", L"x-cp1252", L"iso-8859-1", L"iso8859-1",
@@ -88,13 +83,13 @@ TCharset CharsetFromLabel(std::wstring_view label) {
 TContentType ParseContentType(std::wstring_view value) {
   TContentType result;
   size_t semicolon = value.find(';');
-  result.Mime = AsciiLower(TrimSpace(value.substr(0, semicolon)));
+  result.Mime = LowerCase(TrimSpace(value.substr(0, semicolon)));
   while (semicolon != std::wstring_view::npos) {
     value.remove_prefix(semicolon + 1);
     semicolon = value.find(';');
     std::wstring_view parameter = TrimSpace(value.substr(0, semicolon));
     size_t equals = parameter.find('=');
-    if (equals == std::wstring_view::npos || AsciiLower(TrimSpace(parameter.substr(0, equals))) != L"charset")
+    if (equals == std::wstring_view::npos || LowerCase(TrimSpace(parameter.substr(0, equals))) != L"charset")
       continue;
     std::wstring_view label = TrimSpace(parameter.substr(equals + 1));
     if (label.size() >= 2 && (label.front() == '"' || label.front() == '\'') && label.back() == label.front())

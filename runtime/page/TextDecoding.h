@@ -22,9 +22,7 @@ TContentType ParseContentType(std::wstring_view value);
 // declaration still read right.
 std::wstring Decode(std::string_view bytes, TCharset charset);
 
-// ASCII lower case, the only case folding HTML names need.
-std::wstring AsciiLower(std::wstring_view text);
-bool IsHtmlSpace(wchar_t c);
+// Without the ASCII white space at either end.
 std::wstring_view TrimSpace(std::wstring_view text);
 
 }  // namespace page
