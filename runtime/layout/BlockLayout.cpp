@@ -457,8 +457,9 @@ void TFormatter::PlaceMarker(TBox& item) {
   float baseline = line ? line->Baseline : content.Y + metrics.Ascent;
   marker.Lines.clear();
   std::optional<TImageSize> image = marker.Image.empty() ? std::nullopt : FImages.SizeOf(marker.Image);
-  if (image) {
-    marker.Frame = {content.X - image->Width - metrics.AverageCharWidth, baseline - image->Height, image->Width, image->Height};
+  if (image && image->Width && image->Height) {  // a failed image leaves the text marker
+    float w = *image->Width, h = *image->Height;
+    marker.Frame = {content.X - w - metrics.AverageCharWidth, baseline - h, w, h};
     return;
   }
   float width = FMeasure.Advance(font, marker.Text);

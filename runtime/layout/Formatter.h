@@ -111,6 +111,7 @@ public:
   TIntrinsic Intrinsic(TBox& box);
   // Replaced elements (ReplacedLayout.cpp)
   void SizeReplaced(TBox& box, const TContaining& containing);
+  void SizeAltText(TBox& box, const std::wstring& alt);
   std::optional<float> SpecifiedHeight(const TBox& box, std::optional<float> containingHeight) const;
   float ClampHeight(const TBox& box, float height, std::optional<float> containingHeight) const;
   // A float is sized at the page origin, then placed in the flow and moved there.

@@ -90,8 +90,9 @@ TEST(PageResources, ImagesSizeTheirBoxesWhenTheyArrive) {
   EXPECT_EQ(after[L"html/body/img[1]"], "0,0 120x30");
   EXPECT_EQ(after[L"html/body/img[2]"], "0,30 120x30") << "after a redirect";
   EXPECT_EQ(after[L"html/body/img[3]"], "0,60 40x20") << "srcset's 1x candidate";
-  EXPECT_EQ(after[L"html/body/input[1]"], "0,140 48x26") << "with the border and padding of inputs";
-  EXPECT_EQ(after[L"html/body/img[6]"], "0,166 2x3") << "a data: address";
+  EXPECT_EQ(after[L"html/body/img[5]"], "0,140 16x16") << "not an image, no alt: the broken-image icon";
+  EXPECT_EQ(after[L"html/body/input[1]"], "0,156 48x26") << "with the border and padding of inputs";
+  EXPECT_EQ(after[L"html/body/img[6]"], "0,182 2x3") << "a data: address";
   EXPECT_EQ(Count(loader.Asked, At(L"two.png")), 0u);
   EXPECT_EQ(Count(loader.Asked, At(L"missing.png")), 0u);
 }
