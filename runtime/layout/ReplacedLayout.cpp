@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "base/Text.h"
 #include "runtime/dom/Node.h"
 #include "runtime/layout/ControlSizes.h"
 #include "runtime/layout/Formatter.h"
@@ -65,11 +66,11 @@ void TFormatter::SizeReplaced(TBox& box, const TContaining& containing) {
   std::wstring type = element && element->Attribute(L"type") ? *element->Attribute(L"type") : L"";
   for (wchar_t& c : type) c = static_cast<wchar_t>(std::towlower(c));
   bool image = !element || element->IsHtml(L"img") || (element->IsHtml(L"input") && type == L"image");
-  bool pending = false;  // an image not yet arrived takes no room but what the page gives it
+  bool pending = false;  // an image not yet arrived, or failed, takes no room but what the page gives it
   if (image) {
     // An image with no address at all has failed as surely as one that was not found.
     std::optional<TImageSize> known = box.Image.empty() ? TImageSize::Failure() : FImages.SizeOf(box.Image);
-    pending = !known;
+    pending = !known || known->Failed;
     if (known)
       natural = *known;
     else if (element)
@@ -118,7 +119,15 @@ void TFormatter::SizeReplaced(TBox& box, const TContaining& containing) {
       natural.Width = average * PositiveAttribute(*element, L"cols", 20) + (scrolls ? kScrollbarWidth : 0);
       natural.Height = line * PositiveAttribute(*element, L"rows", 2);
     } else {
-      natural.Width = average * PositiveAttribute(*element, L"size", 20) + m.MaxCharWidth - average;
+      float size = PositiveAttribute(*element, L"size", 20);
+      natural.Width = average * size + m.MaxCharWidth - average;
+      TFontRequest font = FontOf(s);
+      if (!font.Families.empty() && LowerCase(font.Families.front()) == L"lucida grande") {
+        // Browsers size a field whose first family is Lucida Grande, installed or not, by the
+        // width of its zero and a widest glyph of 4027/2048 em, as fields are on other systems.
+        float zero = FMeasure.Advance(FontFor(s), L"0");
+        natural.Width = std::ceil(zero * size) + 4027.f / 2048 * s.FontSize - zero;
+      }
       natural.Height = line;
       baseline = m.Ascent + (line - m.Ascent - m.Descent) / 2;
     }
