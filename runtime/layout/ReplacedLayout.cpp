@@ -7,7 +7,6 @@
 #include <cwchar>
 #include <cwctype>
 
-#include "base/Text.h"
 #include "runtime/dom/Node.h"
 #include "runtime/layout/ControlSizes.h"
 #include "runtime/layout/Formatter.h"
@@ -119,15 +118,7 @@ void TFormatter::SizeReplaced(TBox& box, const TContaining& containing) {
       natural.Width = average * PositiveAttribute(*element, L"cols", 20) + (scrolls ? kScrollbarWidth : 0);
       natural.Height = line * PositiveAttribute(*element, L"rows", 2);
     } else {
-      float size = PositiveAttribute(*element, L"size", 20);
-      natural.Width = average * size + m.MaxCharWidth - average;
-      TFontRequest font = FontOf(s);
-      if (!font.Families.empty() && LowerCase(font.Families.front()) == L"lucida grande") {
-        // Browsers size a field whose first family is Lucida Grande, installed or not, by the
-        // width of its zero and a widest glyph of 4027/2048 em, as fields are on other systems.
-        float zero = FMeasure.Advance(FontFor(s), L"0");
-        natural.Width = std::ceil(zero * size) + 4027.f / 2048 * s.FontSize - zero;
-      }
+      natural.Width = average * PositiveAttribute(*element, L"size", 20) + m.MaxCharWidth - average;
       natural.Height = line;
       baseline = m.Ascent + (line - m.Ascent - m.Descent) / 2;
     }
