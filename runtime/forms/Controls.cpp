@@ -1,7 +1,8 @@
 #include "runtime/forms/Controls.h"
 
-#include <cstdlib>
 #include <cwctype>
+
+#include "runtime/layout/ControlSizes.h"
 
 namespace forms {
 
@@ -75,11 +76,7 @@ bool IsButton(TControlKind kind) {
          kind == TControlKind::Image;
 }
 
-bool IsListBox(const dom::TElement& select) {
-  if (select.HasAttribute(L"multiple")) return true;
-  const std::wstring* size = select.Attribute(L"size");
-  return size && _wtoi(size->c_str()) > 1;
-}
+bool IsListBox(const dom::TElement& select) { return layout::ListBoxRows(select) > 0; }
 
 dom::TElement* FormOf(const dom::TElement& control) {
   if (const std::wstring* id = control.Attribute(L"form")) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "runtime/forms/FieldText.h"
+#include "runtime/layout/ControlSizes.h"
 
 namespace forms {
 
@@ -117,7 +118,7 @@ TInputResult TFormInput::MouseDown(const dom::TElement* target, float x, float y
       state->Highlighted = FState.SelectedIndex(*control);
       state->ScrollY = static_cast<float>(std::max(0, state->Highlighted - kDropDownRows + 1));
     } else if (box) {
-      const float row = FMeasure.Metrics(FMeasure.Font(layout::FontOf(*box->Style))).LineSpacing();
+      const float row = layout::ListRowHeight(FMeasure, *box->Style);
       const int index = static_cast<int>((y - box->ContentBox().Y) / row + state->ScrollY);
       if (index >= 0 && index < static_cast<int>(options.size()) && !IsDisabled(*options[index])) {
         if (control->HasAttribute(L"multiple") && modifiers.Control) {
@@ -392,7 +393,7 @@ TInputResult TFormInput::Choose(dom::TElement& select, int index) {
   state.Highlighted = index;
   const layout::TBox* box = IsListBox(select) ? BoxOf(select) : nullptr;
   if (box) {  // the list box scrolls to show the row chosen
-    const float row = FMeasure.Metrics(FMeasure.Font(layout::FontOf(*box->Style))).LineSpacing();
+    const float row = layout::ListRowHeight(FMeasure, *box->Style);
     const float rows = std::max(1.f, std::floor(box->ContentBox().Height / row));
     state.ScrollY = std::clamp(state.ScrollY, index - rows + 1, static_cast<float>(index));
   }

@@ -4,6 +4,7 @@
 
 #include "runtime/forms/DropDown.h"
 #include "runtime/forms/FieldText.h"
+#include "runtime/layout/ControlSizes.h"
 
 namespace forms {
 
@@ -144,7 +145,7 @@ void TFormPainter::ListRows(const layout::TBox& box, const TControlState& state,
   const layout::TRect content = box.ContentBox();
   const layout::TFontId font = FMeasure.Font(layout::FontOf(*box.Style));
   const layout::TFontMetrics metrics = FMeasure.Metrics(font);
-  const float row = metrics.LineSpacing();
+  const float row = layout::ListRowHeight(FMeasure, *box.Style);
   items.emplace_back(paint::TPushClipItem{ToPaint(content), {}});
   const std::vector<dom::TElement*> options = OptionsOf(*box.Element);
   for (size_t i = 0; i < options.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "runtime/dom/Node.h"
+#include "runtime/layout/ImageSizes.h"
 
 namespace layout {
 
@@ -109,9 +110,7 @@ std::unique_ptr<TBox> TBoxTreeBuilder::MakeBox(const dom::TElement& element, con
     box->Kind = TBoxKind::Replaced;
   else if (style.Display == TDisplay::Inline && box->InlineLevel)
     box->Kind = TBoxKind::Inline;
-  if (box->Kind == TBoxKind::Replaced) {
-    if (const std::wstring* src = element.Attribute(L"src")) box->Image = *src;
-  }
+  if (box->Kind == TBoxKind::Replaced) box->Image = ImageName(element);
   return box;
 }
 

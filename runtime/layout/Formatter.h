@@ -109,7 +109,9 @@ public:
                            std::optional<float> contentHeight = {});
   float ShrinkToFit(TBox& box, float available);
   TIntrinsic Intrinsic(TBox& box);
+  // Replaced elements (ReplacedLayout.cpp)
   void SizeReplaced(TBox& box, const TContaining& containing);
+  void SizeAltText(TBox& box, const std::wstring& alt);
   std::optional<float> SpecifiedHeight(const TBox& box, std::optional<float> containingHeight) const;
   float ClampHeight(const TBox& box, float height, std::optional<float> containingHeight) const;
   // A float is sized at the page origin, then placed in the flow and moved there.
@@ -170,5 +172,9 @@ void MoveBox(TBox& box, float dx, float dy, bool skipFixed = false);
 std::optional<float> LastBaseline(const TBox& box);
 // Lengths far outside any page are held to this, so sums stay finite.
 float Clamp(float length);
+// A fixed length resolved against reference, in browsers' 1/64 px; anything else is 0.
+float Px(const style::TLength& length, float reference);
+// A border-box width held between the box's min-width and max-width, and never below its edges.
+float ClampWidth(TFormatter& formatter, TBox& box, float borderWidth, float containingWidth, float available);
 
 }  // namespace layout

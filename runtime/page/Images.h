@@ -22,12 +22,16 @@ public:
   // Decoded pixels one page may hold, past what one image may have: 128 MB.
   static constexpr int64_t MaxPagePixels = 32 * 1024 * 1024;
 
-  // The address an element shows (srcset's 1x candidate, else src), resolved against base;
-  // "" when it shows none.
-  static std::wstring SourceOf(const dom::TElement& element, const std::wstring& base);
+  // What an img or input type=image shows: the name its box asks by (layout::ImageName), the address to fetch (srcset's candidate for one device pixel per CSS
+  // pixel, else src, resolved against base; "" for none) and the candidate's density.
+  struct TSource {
+    std::wstring Written, Url;
+    float Density = 1;
+  };
+  static TSource SourceOf(const dom::TElement& element, const std::wstring& base, float viewportWidth);
 
-  // The page wrote written where url is what is fetched for it.
-  void Alias(const std::wstring& written, const std::wstring& url);
+  // The page's name for an image stands for the address fetched and its density.
+  void Alias(const TSource& source);
   // The bytes of url arrived (null: it failed); true when it decoded to an image.
   bool Arrived(const std::wstring& url, const std::string* bytes);
 
@@ -36,12 +40,16 @@ public:
 
 private:
   struct TEntry {
-    std::shared_ptr<const image::TImage> Image;
-    bool Failed = false;
+    std::shared_ptr<const image::TImage> Image;  // none for an SVG image, which is sized but not drawn
+    layout::TImageSize Size;
   };
-  const TEntry* Find(const std::wstring& address) const;
+  struct TAlias {
+    std::wstring Url;
+    float Density = 1;
+  };
+  const TEntry* Find(const std::wstring& address, float* density = nullptr) const;
 
-  std::map<std::wstring, std::wstring> FAliases;
+  std::map<std::wstring, TAlias> FAliases;
   std::map<std::wstring, TEntry> FImages;
   int64_t FPixels = 0;
 };

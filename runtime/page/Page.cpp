@@ -200,7 +200,7 @@ public:
   }
 
   // Asks for every image the page shows now, from its elements and its styles.
-  void RequestImages() {
+  void RequestImages(float viewportWidth) {
     auto want = [&](const std::wstring& url) {
       if (!url.empty()) Resources.Want(url);
     };
@@ -209,9 +209,9 @@ public:
       if (!element) continue;
       const style::TComputedStyle* computed = Styles->StyleOf(*element);
       if (!computed || computed->Display == style::TDisplay::None) continue;
-      if (std::wstring source = TImages::SourceOf(*element, BaseUrl); !source.empty()) {
-        if (const std::wstring* src = element->Attribute(L"src")) Images.Alias(*src, source);
-        want(source);
+      if (TImages::TSource source = TImages::SourceOf(*element, BaseUrl, viewportWidth); !source.Url.empty()) {
+        Images.Alias(source);
+        want(source.Url);
       }
       for (style::TPseudo pseudo : {style::TPseudo::None, style::TPseudo::Before, style::TPseudo::After}) {
         const style::TComputedStyle* s = Styles->StyleOf(*element, pseudo);
@@ -244,7 +244,7 @@ public:
       std::wstring url = address.empty() ? Url : style::ResolveUrl(BaseUrl, address);
       return url.empty() ? std::nullopt : std::optional<std::wstring>(url);
     });
-    RequestImages();
+    RequestImages(viewport.Width);
   }
 
   // The innermost scroll container around a point that can move by dy; null for none.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "FormPage.h"
+#include "runtime/layout/ControlSizes.h"
 
 TEST(Controls, CheckboxesToggleByClickAndSpace) {
   TFormPage page(LR"(<input type=checkbox id=c><input type=checkbox id=off disabled><p id=elsewhere>text</p>)");
@@ -126,10 +127,10 @@ TEST(Controls, ASelectOpensByClickAndTakesTheRowClicked) {
 }
 
 TEST(Controls, AListBoxTakesClicksAndKeys) {
-  TFormPage page(LR"(<select id=m multiple size=4><option>a<option>b<option>c</select>)");
+  TFormPage page(LR"(<select id=m multiple size=2><option>a<option>b<option>c</select>)");
   dom::TElement& select = page.Element(L"#m");
   const layout::TRect content = page.Box(L"#m").ContentBox();
-  const float row = page.Measure.Metrics(page.Measure.Font(layout::FontOf(*page.Box(L"#m").Style))).LineSpacing();
+  const float row = layout::ListRowHeight(page.Measure, *page.Box(L"#m").Style);
   page.ClickAt(L"#m", 5, content.Y - page.Box(L"#m").Frame.Y + row / 2);
   EXPECT_EQ(page.State.SelectedIndex(select), 0);
   page.Key(VK_DOWN);

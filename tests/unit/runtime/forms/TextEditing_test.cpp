@@ -191,7 +191,7 @@ TEST(TextEditing, TextareaLinesBreakAndTheCaretMovesBetweenThem) {
 }
 
 TEST(TextEditing, TextareaTextWrapsAtItsWidth) {
-  TFormPage page(LR"(<textarea id=a cols=8>aaaa bbbb cccc
+  TFormPage page(LR"(<textarea id=a cols=6>aaaa bbbb cccc
 x&#10;&#10;averyveryverylongword</textarea>)");
   const forms::TFieldText text(page.Box(L"#a"), *page.State.Find(page.Element(L"#a")), page.Measure);
   std::vector<std::wstring> lines;

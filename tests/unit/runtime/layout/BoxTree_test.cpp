@@ -199,10 +199,32 @@ TEST(BoxTree, ReplacedElementsTakeTheirIntrinsicSize) {
       {"input type=image", L"input", {{L"type", L"image"}, {L"src", L"a.png"}}, {}, 40, 20},
       {"a checkbox", L"input", {{L"type", L"checkbox"}}, {}, 13, 13},
       {"a text field: its size in characters", L"input", {{L"size", L"10"}}, {}, 9 * 8 + 8, 16},
+      {"a text field of no valid size: 20 characters", L"input", {{L"size", L"0"}}, {}, 20 * 8, 16},
+      {"a text area: cols and rows", L"textarea", {{L"cols", L"10"}, {L"rows", L"3"}}, {}, 80, 48},
+      {"a text area that scrolls keeps room for its scroll bar", L"textarea", {}, [](TComputedStyle& s) {
+         s.OverflowY = style::TOverflow::Auto;
+       }, 20 * 8 + 15, 32},
+      {"a failed image with alt: the icon and the text, whatever size it was given", L"img",
+       {{L"src", L"gone.png"}, {L"alt", L"abc"}}, [](TComputedStyle& s) { s.Width = Px(80); }, 16 + 3 * 8, 16},
+      {"no address at all, with alt", L"img", {{L"alt", L"ab"}}, {}, 16 + 2 * 8, 16},
+      {"a failed image without alt: the broken-image icon", L"img", {{L"src", L"gone.png"}}, {}, 16, 16},
+      {"a failed image with alt=\"\": nothing", L"img", {{L"src", L"gone.png"}, {L"alt", L""}}, {}, 0, 0},
+      {"a failed image without alt keeps the size given", L"img", {{L"src", L"gone.png"}},
+       [](TComputedStyle& s) { s.Width = Px(100), s.Height = Px(50); }, 100, 50},
+      {"a ratio alone: the containing block's width", L"img", {{L"src", L"ratio.svg"}}, {}, 800, 400},
+      {"one dimension and a ratio", L"img", {{L"src", L"wide.svg"}}, {}, 50, 25},
+      {"neither size nor ratio: the default object size", L"img", {{L"src", L"plain.svg"}}, {}, 300, 150},
+      {"neither, a width given: the default height", L"img", {{L"src", L"plain.svg"}},
+       [](TComputedStyle& s) { s.Width = Px(50); }, 50, 150},
   };
   for (const auto& c : cases) {
     TPage page;
     page.Images.Sizes[L"a.png"] = {40, 20};
+    page.Images.Sizes[L"gone.png"] = layout::TImageSize::Failure();
+    page.Images.Sizes[L"ratio.svg"].Ratio = 2;
+    page.Images.Sizes[L"wide.svg"].Width = 50;
+    page.Images.Sizes[L"wide.svg"].Ratio = 2;
+    page.Images.Sizes[L"plain.svg"] = {};
     dom::TElement& div = page.Add(*page.Body, L"div");
     dom::TElement& element = page.Add(div, c.Tag, c.Style);
     for (const auto& [name, value] : c.Attributes) element.SetAttribute(name, value);
@@ -211,6 +233,39 @@ TEST(BoxTree, ReplacedElementsTakeTheirIntrinsicSize) {
     EXPECT_FLOAT_EQ(box.Width, c.Width) << c.What;
     EXPECT_FLOAT_EQ(box.Height, c.Height) << c.What;
   }
+}
+
+TEST(BoxTree, SelectsTakeTheirWidestOptionAndTheirRows) {
+  struct {
+    const char* What;
+    std::vector<std::pair<const wchar_t*, const wchar_t*>> Attributes;
+    float Width, Height;
+  } cases[] = {
+      // The widest option is 8 characters of 8px; a row is 1.2em (19.2px) and a pixel.
+      {"a drop-down: the text, the arrow and a pixel above and below", {}, 64 + 20, 16 + 2},
+      {"size 1: still a drop-down", {{L"size", L"1"}}, 84, 18},
+      {"a list box of three rows beside its scroll bar", {{L"size", L"3"}}, 64 + 4 + 15, 3 * 20.2f},
+      {"multiple: four rows", {{L"multiple", L""}}, 83, 4 * 20.2f},
+  };
+  for (const auto& c : cases) {
+    TPage page;
+    dom::TElement& select = page.Add(*page.Body, L"select");
+    for (const auto& [name, value] : c.Attributes) select.SetAttribute(name, value);
+    for (const wchar_t* label : {L"customer", L"supply"}) page.Text(page.Add(select, L"option"), label);
+    page.Layout();
+    EXPECT_FLOAT_EQ(page.Box(select).Width, c.Width) << c.What;
+    EXPECT_NEAR(page.Box(select).Height, c.Height, 0.01) << c.What;
+  }
+}
+
+TEST(BoxTree, ACheckboxStandsOnTheBaselineWithItsBorderEdge) {
+  TPage page;
+  dom::TElement& box = page.Add(*page.Body, L"input", [](TComputedStyle& s) { s.MarginBottom = Px(3); });
+  box.SetAttribute(L"type", L"checkbox");
+  page.Layout();
+  const layout::TBox& laid = *page.Tree->BoxesOf(box).front();
+  ASSERT_TRUE(laid.HasBaseline);
+  EXPECT_FLOAT_EQ(laid.Baseline, laid.Frame.Bottom()) << "the bottom margin hangs below the baseline";
 }
 
 TEST(BoxTree, AButtonShowsItsValue) {

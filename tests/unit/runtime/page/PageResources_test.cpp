@@ -90,10 +90,43 @@ TEST(PageResources, ImagesSizeTheirBoxesWhenTheyArrive) {
   EXPECT_EQ(after[L"html/body/img[1]"], "0,0 120x30");
   EXPECT_EQ(after[L"html/body/img[2]"], "0,30 120x30") << "after a redirect";
   EXPECT_EQ(after[L"html/body/img[3]"], "0,60 40x20") << "srcset's 1x candidate";
-  EXPECT_EQ(after[L"html/body/input[1]"], "0,140 48x26") << "with the border and padding of inputs";
-  EXPECT_EQ(after[L"html/body/img[6]"], "0,166 2x3") << "a data: address";
+  EXPECT_EQ(after[L"html/body/img[5]"], "0,140 16x16") << "not an image, no alt: the broken-image icon";
+  EXPECT_EQ(after[L"html/body/input[1]"], "0,156 48x26") << "with the border and padding of inputs";
+  EXPECT_EQ(after[L"html/body/img[6]"], "0,182 2x3") << "a data: address";
   EXPECT_EQ(Count(loader.Asked, At(L"two.png")), 0u);
   EXPECT_EQ(Count(loader.Asked, At(L"missing.png")), 0u);
+}
+
+TEST(PageResources, SrcsetChoosesForOneDevicePixelAndSvgImagesTakeTheirRootsSize) {
+  TFakeLoader loader;
+  loader.Files[At(L"p10.png")] = Png(10, 10);
+  loader.Files[At(L"p20.png")] = Png(20, 20);
+  loader.Files[At(L"p40.png")] = Png(40, 40);
+  loader.Files[At(L"logo.svg")] = "<?xml version='1.0'?>\n<svg width='16' height='16' viewBox='0 0 16 16'><path/></svg>";
+  loader.Files[At(L"wide.svg")] = "<svg viewBox='0 0 200 100'/>";
+  struct {
+    const char* What;
+    const char* Image;
+    const char* Box;
+  } cases[] = {
+      {"srcset without src: its one candidate", "<img srcset=p10.png>", "0,0 10x10"},
+      {"the 1x candidate of densities", "<img srcset='p10.png 2x, p20.png 1x'>", "0,0 20x20"},
+      {"a 2x candidate alone shows at half its pixels", "<img srcset='p20.png 2x'>", "0,0 10x10"},
+      {"the lowest density of at least 1", "<img srcset='p10.png 0.5x, p40.png 3x, p20.png 1.5x'>", "0,0 13x13"},
+      {"widths for sizes: the smallest at least as wide", "<img srcset='p10.png 10w, p20.png 20w, p40.png 40w' sizes=15px>",
+       "0,0 15x15"},
+      {"sizes with a media condition", "<img srcset='p10.png 10w, p40.png 40w' sizes='(max-width: 100px) 5px, 30px'>",
+       "0,0 30x30"},
+      {"widths without sizes: the viewport's width", "<img srcset='p40.png 40w'>", "0,0 800x800"},
+      {"no valid candidate: src", "<img srcset='p10.png 0x' src=p20.png>", "0,0 20x20"},
+      {"an SVG image: its width and height", "<img src=logo.svg alt='python logo'>", "0,0 16x16"},
+      {"an SVG image sized by the page", "<img src=logo.svg style='width:32px'>", "0,0 32x32"},
+      {"an SVG image with a ratio alone: the line's width", "<img src=wide.svg>", "0,0 800x400"},
+  };
+  for (const auto& c : cases) {
+    TShown shown = Show(std::string("<style>body{margin:0} img{display:block}</style>") + c.Image, 800, 600, &loader);
+    EXPECT_EQ(Text(shown.Boxes[L"html/body/img[1]"].Box), c.Box) << c.What;
+  }
 }
 
 TEST(PageResources, LinkedSheetsHoldTheFirstRenderingBackUntilTheyArriveOrFail) {
