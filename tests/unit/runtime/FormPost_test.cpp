@@ -151,3 +151,24 @@ TEST(RuntimeFormPost, ScriptSubmitPostsAsTheReadersClickDoes) {
     EXPECT_NE(sent->Body.find(c.BodyHolds), std::string::npos) << sent->Body;
   }
 }
+
+TEST(RuntimeFormPost, APostIntoANewWindowIsPostedThere) {
+  TestHttpServer server;
+  std::string form = PostForm;
+  form.replace(form.find("<form "), 6, "<form target=_blank ");
+  server.Serve("/form.html", Html(form));
+  server.Serve("/post.html", Html("<p>posted</p>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/form.html")));
+  ClickCorner(browser.Window());
+  ASSERT_TRUE(Pump([&] { return client.Has("address", server.Url("/post.html?k=1")); }));
+  EXPECT_EQ(client.Events("popup").size(), 1u);
+  std::vector<TestHttpServer::Request> requests;
+  const TestHttpServer::Request* sent = Asked(server, "/post.html?k=1", requests);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->Method, "POST");
+  EXPECT_EQ(sent->Body, "q=a+b");
+  for (HWND window : RuntimeTopLevelWindows()) SendMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(Pump([] { return RuntimeTopLevelWindows().empty(); }));
+}

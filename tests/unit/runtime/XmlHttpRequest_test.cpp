@@ -104,6 +104,10 @@ TEST(RuntimeXmlHttpRequest, RequestsReachTheServerAsBrowsersSendThem) {
        }},
       {"307 repeats the POST", "var x = new XMLHttpRequest(); x.open('POST', 'temporary');" + on + "x.send('again');",
        "200 echo", [](const TRequests& own, const TRequests&) { EXPECT_EQ(Find(own, "POST", "/echo").Body, "again"); }},
+      {"a body over the bound is not sent",
+       "var body = 'a'; for (var i = 0; i < 24; i++) body += body; body += 'a';"
+       "var x = new XMLHttpRequest(); x.open('POST', 'echo');" + on + "x.send(body);",
+       "0 ", [](const TRequests& own, const TRequests&) { EXPECT_EQ(Find(own, "POST", "/echo").Method, ""); }},
       {"synchronous", "var x = new XMLHttpRequest(); x.open('GET', 'data.txt', false); x.send();"
                       "report(x.readyState + ' ' + x.status + ' ' + x.responseText);",
        "4 200 hello", nullptr},
