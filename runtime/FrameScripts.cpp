@@ -166,15 +166,18 @@ void TFrameScripts::Fetch(const script::THttpRequest& request, bool synchronous,
     return response;
   };
   const TFetchRequest sent{request.Method, request.Headers, request.Body};
+  const bool sameOrigin = request.SameOriginRedirects;
+  const TMayFollow mayFollow = [sameOrigin](const std::wstring& from, const std::wstring& to) {
+    return !sameOrigin || Origin(from) == Origin(to);
+  };
   TFetcher& fetcher = TRuntime::Current().Fetcher();
   if (!synchronous)
-    return FetchFollowing(fetcher, request.Url, sent, [done, answer](TFetchResult& result, const std::wstring& url) {
-      done(answer(result, url));
-    });
+    return FetchFollowing(fetcher, request.Url, sent, mayFollow,
+                          [done, answer](TFetchResult& result, const std::wstring& url) { done(answer(result, url)); });
   // The UI thread waits here, bounded by the run's time limit, which keeps the viewer's remote
   // calls answered.
   std::wstring url;
-  TFetchResult result = FetchFollowingNow(fetcher, request.Url, sent, request.Deadline, url);
+  TFetchResult result = FetchFollowingNow(fetcher, request.Url, sent, mayFollow, request.Deadline, url);
   if (result.Failed) DebugOutput(L"XMLHttpRequest: " + request.Url + L" failed: " + result.Error);
   done(answer(result, url));
 }

@@ -505,7 +505,7 @@ void Answer(TScriptContext& context, int id, const THttpResponse& response) {
   });
 }
 
-// fetch(id, method, url, [name, value, ...], body, synchronous)
+// fetch(id, method, url, [name, value, ...], body, synchronous, sameOriginRedirects)
 duk_ret_t Fetch(duk_context* ctx) {
   TScriptContext& context = Context(ctx);
   int id = duk_to_int(ctx, 0);
@@ -518,6 +518,7 @@ duk_ret_t Fetch(duk_context* ctx) {
     duk_pop_2(ctx);
   }
   bool synchronous = duk_to_boolean(ctx, 5);
+  request.SameOriginRedirects = duk_to_boolean(ctx, 6);
   // A synchronous request gets what is left of the run, less a moment for the script to handle
   // its failure: the run's time limit holds however slow the server is.
   constexpr uint64_t FailureMargin = 50;
@@ -695,7 +696,7 @@ constexpr TNative kNatives[] = {
     {"scrollTo", ScrollTo, 2},
     {"computedValue", ComputedValue, 2},
     {"mediaMatches", MediaMatches, 1},
-    {"fetch", Fetch, 6},
+    {"fetch", Fetch, 7},
     {"storageItems", StorageItems, 1},
     {"storageSet", StorageSet, 3},
     {"storageRemove", StorageRemove, 2},

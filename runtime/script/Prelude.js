@@ -1866,13 +1866,14 @@ put(global, 'sessionStorage', new Storage('session'));
 // Requests to the host's fetch, each answered once by the context through fetchDone.
 var requests = {}, nextRequest = 0;
 
-// done(status, statusText, [name, value, ...], body, the address the answer came from)
-function fetchFromHost(method, url, headers, body, synchronous, done) {
+// done(status, statusText, [name, value, ...], body, the address the answer came from); with
+// sameOriginRedirects a redirect to another origin fails.
+function fetchFromHost(method, url, headers, body, synchronous, done, sameOriginRedirects) {
   var id = ++nextRequest;
   requests[id] = function (status, answerUrl, statusText, answer, text) {
     done(status, statusText, answer, text, answerUrl || url);
   };
-  N.fetch(id, method, url, headers, body, synchronous);
+  N.fetch(id, method, url, headers, body, synchronous, !!sameOriginRedirects);
 }
 
 // XMLHttpRequest over the host's fetch, with the same-origin rule on the answer.
@@ -2010,7 +2011,7 @@ function preflight(request, headers, then) {
     then(status >= 200 && status < 300 && url === request.__url && allowedOrigin(url, answer) &&
          (simpleMethod(request.__method) || listsAll(answer, 'access-control-allow-methods', [request.__method])) &&
          listsAll(answer, 'access-control-allow-headers', names));
-  });
+  }, true);
 }
 
 function safeJson(text) { try { return JSON.parse(text); } catch (error) { return null; } }
@@ -2064,12 +2065,14 @@ methods(XMLHttpRequest.prototype, {
     if (crossOrigin || !(method === 'GET' || method === 'HEAD')) sent.push('Origin', originOf(currentUrl));
     put(this, '__sent', true);
     put(this, '__failed', true);  // until an answer says otherwise
+    // What another origin must agree to first: asked here, and never reached through a redirect.
+    var needsAgreement = !simpleMethod(method) || unsafeHeaderNames(headers).length > 0;
     function go() {
       fetchFromHost(method, url, sent, body, !request.__async, function (status, statusText, answer, text, answerUrl) {
         settle(request, generation, status, answerUrl, statusText, answer, text);
-      });
+      }, needsAgreement);
     }
-    if (crossOrigin && (!simpleMethod(method) || unsafeHeaderNames(headers).length)) {
+    if (crossOrigin && needsAgreement) {
       preflight(this, headers, function (agreed) {
         if (request.__generation !== generation) return;
         if (agreed) return go();

@@ -36,6 +36,9 @@ struct THttpRequest {
   std::string Body;
   // A synchronous request's answer must be in by then (GetTickCount64's clock), or it fails.
   uint64_t Deadline = 0;
+  // A redirect to another origin fails: the request needs another origin's agreement first,
+  // which only the address asked has given.
+  bool SameOriginRedirects = false;
 };
 
 struct THttpResponse {

@@ -130,6 +130,14 @@ TEST(RuntimeXmlHttpRequest, RequestsReachTheServerAsBrowsersSendThem) {
          EXPECT_EQ(asked.Header("Access-Control-Request-Headers"), "x-custom");
          EXPECT_EQ(Find(other, "PUT", "/agrees").Body, "data");
        }},
+      {"a simple request redirected to another origin that allows it",
+       "var x = new XMLHttpRequest(); x.open('GET', 'to-other?open');" + on + "x.send();", "200 open", nullptr},
+      {"a request that needs agreement is not redirected to another origin",
+       "var x = new XMLHttpRequest(); x.open('PUT', 'to-other?agrees');" + on + "x.send('data');",
+       "0 ", [](const TRequests& own, const TRequests& other) {
+         EXPECT_EQ(Find(own, "PUT", "/to-other?agrees").Body, "data");
+         EXPECT_TRUE(other.empty());
+       }},
       {"a preflight that does not agree", "var x = new XMLHttpRequest(); x.open('DELETE', OTHER + '/open');" + on + "x.send();",
        "0 ", [](const TRequests&, const TRequests& other) {
          EXPECT_EQ(Find(other, "OPTIONS", "/open").Method, "OPTIONS");
@@ -147,6 +155,8 @@ TEST(RuntimeXmlHttpRequest, RequestsReachTheServerAsBrowsersSendThem) {
     slow.DelayMs = 3000;
     site.Serve("/slow", slow);
     site.Serve("/report", Html("reported"));
+    for (const char* to : {"open", "agrees"})
+      site.Serve(std::string("/to-other?") + to, Answer(307, "", {{"Location", Narrow(other.Url(std::string("/") + to))}}));
     other.Serve("/open", Answer(200, "open", {{"Access-Control-Allow-Origin", "*"}}));
     other.Serve("/closed", Answer(200, "secret"));
     other.Serve("/agrees", Answer(200, "agreed", {{"Access-Control-Allow-Origin", Narrow(site.Url(""))},
