@@ -197,7 +197,8 @@ void TWebBrowser::RunCommand(int command, const std::wstring& linkUrl) {
   }
 }
 
-void TWebBrowser::OpenPopup(TWebFrame& from, const std::wstring& url, const std::wstring& targetName) {
+void TWebBrowser::OpenPopup(TWebFrame& from, const std::wstring& url, const std::wstring& targetName,
+                            const TFetchRequest& request) {
   auto question = std::make_shared<TPopupQuestion>();
   question->Client = FClient;
   question->Browser = this;
@@ -227,5 +228,5 @@ void TWebBrowser::OpenPopup(TWebFrame& from, const std::wstring& url, const std:
   place.ExStyle = info.ex_style;
   place.Name = info.window_name ? info.window_name : L"";
   // Nobody holds a handle to a pop-up: it goes when the user closes it.
-  if (TWebBrowser* popup = TRuntime::Current().CreateBrowser(place, FClient, true)) popup->MainFrame().LoadUrl(url);
+  if (TWebBrowser* popup = TRuntime::Current().CreateBrowser(place, FClient, true)) popup->MainFrame().LoadUrl(url, request);
 }

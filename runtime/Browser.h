@@ -69,7 +69,8 @@ public:
   int AskDragEnter(tbr_drag_data& data, DWORD allowed);
   void ShowContextMenu(TWebFrame& frame, POINT client, const std::wstring& linkUrl);
   // A link for a new window: asks before-popup on a thread of its own, then opens it.
-  void OpenPopup(TWebFrame& from, const std::wstring& url, const std::wstring& targetName);
+  void OpenPopup(TWebFrame& from, const std::wstring& url, const std::wstring& targetName,
+                 const TFetchRequest& request = {});
 
 private:
   void RunCommand(int command, const std::wstring& linkUrl);

@@ -92,7 +92,36 @@ struct THttpWork {
   std::shared_ptr<TMemoryCache> Cache;
   std::shared_ptr<const TCacheEntry> Stored;  // to revalidate; null for a plain request
   bool MaySignOn = false;
+  TFetchRequest Request;
+  std::shared_ptr<TTaskQueue> OwnQueue;  // a waiting fetch's: what it reports through lives as long as it
 };
+
+// Only answers to GET are kept, and only they are served from what is kept.
+bool Cacheable(const TFetchRequest& request) { return request.Method == L"GET"; }
+
+// Whether a request may change what the server has at its address (RFC 9110's unsafe methods).
+bool Unsafe(const TFetchRequest& request) {
+  return request.Method != L"GET" && request.Method != L"HEAD" && request.Method != L"OPTIONS" &&
+         request.Method != L"TRACE";
+}
+
+// "Name: value" lines after the status line of WinHTTP's raw headers.
+THeaderList HeaderLines(const std::wstring& raw) {
+  THeaderList headers;
+  size_t start = raw.find(L"\r\n");
+  while (start != std::wstring::npos) {
+    start += 2;
+    const size_t end = raw.find(L"\r\n", start);
+    const std::wstring line = raw.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+    const size_t colon = line.find(L':');
+    if (colon != std::wstring::npos && colon > 0) {
+      const size_t value = line.find_first_not_of(L" \t", colon + 1);
+      headers.emplace_back(line.substr(0, colon), value == std::wstring::npos ? L"" : line.substr(value));
+    }
+    start = end;
+  }
+  return headers;
+}
 
 class THttpFetch : public TFetch {
 public:
@@ -109,9 +138,10 @@ public:
   bool Prepare(const std::wstring& url);
   const std::wstring& Host() const { return FHost; }
   void AllowSignOn(bool allowed) { FWork.MaySignOn = allowed; }
-  // The pool's turn for this fetch: it holds one of the pool's connections from now on. The
-  // way out is found first, off the UI thread where that may take a script's download.
-  void Start();
+  // The pool's turn for this fetch: it holds one of the pool's connections from now on
+  // (unless it goes outside the pool: a waiting fetch). The way out is found first, off the UI
+  // thread where that may take a script's download.
+  void Start(bool pooled = true);
   void Cancel() override {
     TFetch::Cancel();
     FPool->Forget(this);
@@ -120,6 +150,7 @@ public:
   }
   static void CALLBACK Callback(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info,
                                 DWORD length);
+  void Fail(DWORD error);
 
 private:
   // A thread of the pool: finds the way out for the fetch in context, then opens it on the UI thread.
@@ -144,7 +175,6 @@ private:
     if (FRequest && !step(FRequest.get())) Fail(GetLastError());
   }
   void Finish();
-  void Fail(DWORD error);
   void CloseRequest() {
     std::lock_guard<std::recursive_mutex> lock(FLock);
     FRequest.reset();
@@ -204,9 +234,9 @@ bool THttpFetch::Prepare(const std::wstring& url) {
   return true;
 }
 
-void THttpFetch::Start() {
-  FOnHost = true;
-  FInPool = true;
+void THttpFetch::Start(bool pooled) {
+  FOnHost = pooled;
+  FInPool = pooled;
   FSelf = shared_from_this();
   if (FWork.Routes->Known(FUrl)) return Open(FWork.Routes->SessionFor(FUrl));
   // The look-up holds this fetch (and so the runtime's wait at its end) until it is done.
@@ -225,7 +255,7 @@ void THttpFetch::Open(HINTERNET session) {
   }
   FConnection.reset(WinHttpConnect(session, FHostName.c_str(), FPort, 0));
   if (FConnection)
-    FRequest.reset(WinHttpOpenRequest(FConnection.get(), L"GET", FPath.c_str(), nullptr, WINHTTP_NO_REFERER,
+    FRequest.reset(WinHttpOpenRequest(FConnection.get(), FWork.Request.Method.c_str(), FPath.c_str(), nullptr, WINHTTP_NO_REFERER,
                                       WINHTTP_DEFAULT_ACCEPT_TYPES, FSecure ? WINHTTP_FLAG_SECURE : 0));
   if (!FRequest) {
     // No request handle: WinHTTP will not say when it is done, so the connection goes back now.
@@ -251,6 +281,7 @@ void THttpFetch::Open(HINTERNET session) {
   if (FWork.Stored && !FWork.Stored->ETag.empty()) FHeaders += L"If-None-Match: " + FWork.Stored->ETag + L"\r\n";
   if (FWork.Stored && !FWork.Stored->LastModified.empty())
     FHeaders += L"If-Modified-Since: " + FWork.Stored->LastModified + L"\r\n";
+  for (const auto& [name, value] : FWork.Request.Headers) FHeaders += name + L": " + value + L"\r\n";
   DWORD_PTR context = reinterpret_cast<DWORD_PTR>(this);
   WinHttpSetOption(FRequest.get(), WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof(context));
   Send();
@@ -259,8 +290,12 @@ void THttpFetch::Open(HINTERNET session) {
 void THttpFetch::Send() {
   DWORD_PTR context = reinterpret_cast<DWORD_PTR>(this);
   Step([&](HINTERNET request) {
+    // The body stays with the fetch until WinHTTP is done sending it, again for a sign-on.
+    std::string& body = FWork.Request.Body;
+    const DWORD size = static_cast<DWORD>(body.size());
     return WinHttpSendRequest(request, FHeaders.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : FHeaders.c_str(),
-                              static_cast<DWORD>(FHeaders.size()), WINHTTP_NO_REQUEST_DATA, 0, 0, context);
+                              static_cast<DWORD>(FHeaders.size()), body.empty() ? WINHTTP_NO_REQUEST_DATA : body.data(),
+                              size, size, context);
   });
 }
 
@@ -368,8 +403,10 @@ void THttpFetch::ReadHeaders() {
     Report(FWork.Stored->Answer);
     return CloseRequest();
   }
+  FResult.StatusText = Header(WINHTTP_QUERY_STATUS_TEXT);
   FResult.ContentType = Header(WINHTTP_QUERY_CONTENT_TYPE);
   FResult.Location = Header(WINHTTP_QUERY_LOCATION);
+  FResult.Headers = HeaderLines(Header(WINHTTP_QUERY_RAW_HEADERS_CRLF));
   FDecoder.emplace(FSystemDecodes ? std::wstring() : Header(WINHTTP_QUERY_CONTENT_ENCODING), MaxBody);
   if (FResult.Status >= 300 && FResult.Status < 400 && !FResult.Location.empty()) return Finish();
   Step([](HINTERNET request) { return WinHttpQueryDataAvailable(request, nullptr); });
@@ -377,7 +414,8 @@ void THttpFetch::ReadHeaders() {
 
 void THttpFetch::Finish() {
   // A body cut off at the cap is shown, never kept as if it were the whole answer.
-  if (!FDecoder || !FDecoder->Capped()) FWork.Cache->Store(FUrl, FResult, FCacheHeaders);
+  if (Cacheable(FWork.Request) && (!FDecoder || !FDecoder->Capped())) FWork.Cache->Store(FUrl, FResult, FCacheHeaders);
+  if (Unsafe(FWork.Request) && FResult.Status < 400) FWork.Cache->Forget(FUrl);
   Report(std::move(FResult));
   CloseRequest();
 }
@@ -429,6 +467,20 @@ void TLocalFetch::Start(const std::wstring& url, bool blank) {
 }  // namespace
 
 int LiveHttpFetchCount() { return LiveHttpFetches; }
+
+TFetchRequest Redirected(const TFetchRequest& request, unsigned status) {
+  const bool toGet = status == 303 ? request.Method != L"HEAD" : (status == 301 || status == 302) && request.Method == L"POST";
+  if (!toGet) return request;
+  TFetchRequest get;
+  // What described the body goes with it.
+  for (const auto& header : request.Headers) {
+    const std::wstring name = LowerCase(header.first);
+    if (name != L"content-type" && name != L"content-language" && name != L"content-encoding" &&
+        name != L"content-location")
+      get.Headers.push_back(header);
+  }
+  return get;
+}
 
 bool IsSecureChannelError(DWORD errorCode) {
   switch (errorCode) {
@@ -554,18 +606,20 @@ TFetcher::TFetcher(THttpSession& session, TTaskQueue& queue)
 TFetcher::~TFetcher() { FPool->Close(); }
 
 std::shared_ptr<TFetch> TFetcher::Fetch(const std::wstring& url, TFetchPriority priority, TFetchDone done,
-                                        TCacheUse cache) {
+                                        TCacheUse cache, const TFetchRequest& request) {
   const std::wstring scheme = UrlScheme(url);
   if (scheme == L"http" || scheme == L"https") {
-    std::shared_ptr<const TCacheEntry> stored = FCache->Find(url);
+    std::shared_ptr<const TCacheEntry> stored = Cacheable(request) ? FCache->Find(url) : nullptr;
     if (stored && cache != TCacheUse::Reload && (cache == TCacheUse::History || stored->Fresh())) {
       auto fetch = std::make_shared<TStoredFetch>(FQueue, std::move(done));
       fetch->Start(stored->Answer);
       return fetch;
     }
-    THttpWork work{FRoutes, FCache, stored && stored->Revalidatable() ? stored : nullptr, false};
+    THttpWork work{FRoutes, FCache, stored && stored->Revalidatable() ? stored : nullptr, false, request, nullptr};
     auto fetch = std::make_shared<THttpFetch>(FQueue, std::move(done), FPool, work);
-    if (fetch->Prepare(url)) {
+    if (request.Body.size() > MaxRequestBody) {
+      fetch->Fail(ERROR_FILE_TOO_LARGE);
+    } else if (fetch->Prepare(url)) {
       // Asked here, on the UI thread, where the zone settings can be read.
       fetch->AllowSignOn(MaySignOn(fetch->Host(), url));
       FPool->Enqueue(fetch, priority);
@@ -578,6 +632,39 @@ std::shared_ptr<TFetch> TFetcher::Fetch(const std::wstring& url, TFetchPriority 
     return fetch;
   }
   return nullptr;
+}
+
+TFetchResult TFetcher::FetchNow(const std::wstring& url, const TFetchRequest& request, ULONGLONG deadline) {
+  auto answer = std::make_shared<std::optional<TFetchResult>>();
+  TFetchDone done = [answer](TFetchResult& result) { *answer = std::move(result); };
+  const std::wstring scheme = UrlScheme(url);
+  if (scheme != L"http" && scheme != L"https") {
+    if (scheme != L"file" && url != L"about:blank") return Failure(ERROR_INVALID_PARAMETER);
+    // Local addresses answer at once, through a queue of their own.
+    TTaskQueue queue;
+    auto fetch = std::make_shared<TLocalFetch>(queue, done);
+    fetch->Start(url, scheme != L"file");
+    queue.RunPending();
+    return answer->has_value() ? std::move(**answer) : Failure(ERROR_INVALID_PARAMETER);
+  }
+  // The fetch reports through a queue of its own, which this thread runs while it waits.
+  auto queue = std::make_shared<TTaskQueue>();
+  THttpWork work{FRoutes, FCache, nullptr, false, request, queue};
+  auto fetch = std::make_shared<THttpFetch>(*queue, done, FPool, work);
+  if (request.Body.size() > MaxRequestBody) {
+    fetch->Fail(ERROR_FILE_TOO_LARGE);
+  } else if (fetch->Prepare(url)) {
+    fetch->AllowSignOn(MaySignOn(fetch->Host(), url));
+    fetch->Start(false);
+  }
+  for (ULONGLONG now = GetTickCount64(); !answer->has_value() && now < deadline; now = GetTickCount64()) {
+    queue->WaitFor(std::chrono::milliseconds(deadline - now));
+    queue->RunPending();
+  }
+  if (!answer->has_value()) fetch->Cancel();
+  // What comes for it later (WinHTTP letting go) runs on the runtime's queue.
+  queue->ForwardTo(FQueue);
+  return answer->has_value() ? std::move(**answer) : Failure(ERROR_WINHTTP_TIMEOUT);
 }
 
 bool TFetcher::MaySignOn(const std::wstring& host, const std::wstring& url) {

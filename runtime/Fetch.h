@@ -3,7 +3,7 @@
 // cache and compressed answers decoded; file addresses and about:blank are read at once. Each
 // fetch reports at most once, always later on the UI thread, and never after Cancel.
 // Redirects are reported (status and Location), not followed: the frame asks about each hop
-// itself.
+// itself. A request may carry a method, headers and a body; only GET answers are kept.
 #pragma once
 #include <windows.h>
 #include <winhttp.h>
@@ -13,16 +13,34 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/TaskQueue.h"
+
+using THeaderList = std::vector<std::pair<std::wstring, std::wstring>>;
+
+// What is sent besides the address.
+struct TFetchRequest {
+  std::wstring Method = L"GET";
+  THeaderList Headers;  // Content-Type among them when there is a body
+  std::string Body;
+};
+
+// The request a redirect with status makes of request, as browsers send it: after 301 and
+// 302 a POST becomes a GET, after 303 anything but HEAD does, without its body; 307 and 308
+// repeat it as it was.
+TFetchRequest Redirected(const TFetchRequest& request, unsigned status);
 
 struct TFetchResult {
   bool Failed = false;
   std::wstring Error;        // why it failed
   DWORD ErrorCode = 0;       // the system's code for it: WinHTTP's, or Win32's for local files
   DWORD Status = 0;          // HTTP status; 200 for local addresses
+  std::wstring StatusText;   // the server's reason phrase
   std::wstring ContentType;  // "" : the document is sniffed as HTML
   std::wstring Location;     // of a 3xx answer
+  THeaderList Headers;       // every header of the answer, in order
   std::string Body;
 };
 
@@ -79,7 +97,11 @@ public:
   // A larger answer fails (ERROR_FILE_TOO_LARGE) rather than exhaust the address space; a
   // compressed one is cut off there once decoded.
   static constexpr size_t MaxBody = 64u << 20;
+  // A request body over this is not sent (ERROR_FILE_TOO_LARGE).
+  static constexpr size_t MaxRequestBody = 16u << 20;
   static constexpr int MaxPerHost = 6;
+  // Hops of one request, by whoever follows them.
+  static constexpr int MaxRedirects = 20;
   static constexpr int MaxInAll = 16;
   // A cancelled fetch gives its connection back at once, though WinHTTP may keep the request
   // (and a thread) while a server holds it open; with this many such, nothing new starts.
@@ -92,7 +114,15 @@ public:
 
   // Null for an address the runtime cannot fetch (a scheme it does not know).
   std::shared_ptr<TFetch> Fetch(const std::wstring& url, TFetchPriority priority, TFetchDone done,
-                                TCacheUse cache = TCacheUse::Normal);
+                                TCacheUse cache = TCacheUse::Normal, const TFetchRequest& request = {});
+  // The same, but the calling thread waits for the answer (a synchronous XMLHttpRequest):
+  // until deadline (GetTickCount64's clock), after which the fetch fails as timed out. Nothing
+  // else of the runtime runs meanwhile. It takes no place in the connection limits, which
+  // could make it wait for what cannot move while this thread waits: there is never more
+  // than one such fetch at a time.
+  TFetchResult FetchNow(const std::wstring& url, const TFetchRequest& request, ULONGLONG deadline);
+  // Where the fetches report.
+  TTaskQueue& Queue() const { return FQueue; }
 
 private:
   // Whether the server of url may get the user's Windows sign-on; asked once a host.

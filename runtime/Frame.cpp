@@ -13,11 +13,11 @@
 #include "runtime/Url.h"
 #include "runtime/access/Provider.h"
 #include "runtime/forms/FormInput.h"
+#include "runtime/forms/Submission.h"
 #include "runtime/forms/TabOrder.h"
 #include "runtime/selection/Selection.h"
 
 namespace {
-constexpr int MaxRedirects = 20;
 // One page's frame tree is bounded as browsers bound it, so that a page cannot make the
 // runtime create windows and fetches without end: frames over the bounds stay empty boxes.
 constexpr int MaxFramesInTree = 1000;  // the main frame among them
@@ -172,20 +172,22 @@ LRESULT CALLBACK TWebFrame::WindowProc(HWND window, UINT message, WPARAM wParam,
   }
 }
 
-void TWebFrame::LoadUrl(const std::wstring& url) {
+void TWebFrame::LoadUrl(const std::wstring& url, const TFetchRequest& request) {
   std::weak_ptr<TWebFrame> weak = weak_from_this();
-  TRuntime::Current().Queue().Post([weak, url, ticket = FLoadTicket] {
+  TRuntime::Current().Queue().Post([weak, url, request, ticket = FLoadTicket] {
     auto frame = weak.lock();
-    if (frame && frame->FLoadTicket == ticket && !frame->FBrowser.Closing()) frame->Navigate(url);
+    if (frame && frame->FLoadTicket == ticket && !frame->FBrowser.Closing())
+      frame->Navigate(url, TNavigationKind::Normal, -1, request);
   });
 }
 
-void TWebFrame::Navigate(const std::wstring& url, TNavigationKind kind, int historyIndex) {
+void TWebFrame::Navigate(const std::wstring& url, TNavigationKind kind, int historyIndex,
+                         const TFetchRequest& request) {
   std::wstring canonical;
   if (!CanonicalUrl(url, canonical)) return;
   if (!FBrowser.AskBeforeBrowse(*this, canonical, false)) return;
   CancelPending();
-  if (SameDocument(canonical, kind)) {
+  if (request.Method == L"GET" && SameDocument(canonical, kind)) {
     FUrl = canonical;
     ScrollToFragment();
     AddressChanged(kind, historyIndex);
@@ -196,6 +198,7 @@ void TWebFrame::Navigate(const std::wstring& url, TNavigationKind kind, int hist
   FPending.Asked = canonical;
   FPending.Kind = kind;
   FPending.HistoryIndex = historyIndex;
+  FPending.Request = request;
   Fetch();
 }
 
@@ -208,7 +211,7 @@ void TWebFrame::Fetch() {
   FPending.Fetch = TRuntime::Current().Fetcher().Fetch(FPending.Url, TFetchPriority::Navigation,
                                                        [weak, id = FPending.Id](TFetchResult& result) {
     if (auto frame = weak.lock()) frame->OnResponse(id, result);
-  }, cache);
+  }, cache, FPending.Request);
   // An address of a kind the runtime does not fetch is simply not followed.
   if (!FPending.Fetch) FPending = {};
 }
@@ -247,7 +250,7 @@ void TWebFrame::OnResponse(unsigned id, TFetchResult& result) {
   const bool redirect = !result.Failed && result.Status >= 300 && result.Status < 400 && !result.Location.empty();
   if (!redirect) return Commit(result);
   std::wstring next;
-  if (++FPending.Hops > MaxRedirects || !ResolveUrl(FPending.Url, result.Location, next)) {
+  if (++FPending.Hops > TFetcher::MaxRedirects || !ResolveUrl(FPending.Url, result.Location, next)) {
     TFetchResult failed;
     failed.Failed = true;
     failed.ErrorCode = ERROR_WINHTTP_REDIRECT_FAILED;
@@ -262,6 +265,7 @@ void TWebFrame::OnResponse(unsigned id, TFetchResult& result) {
   }
   if (id != FPending.Id) return;  // superseded inside the event
   FPending.Url = next;
+  FPending.Request = Redirected(FPending.Request, result.Status);
   Fetch();
 }
 
@@ -449,14 +453,25 @@ void TWebFrame::Click(dom::TElement& element) {
   AfterScripts();
 }
 
-void TWebFrame::Open(const std::wstring& url, const std::wstring& target) {
+void TWebFrame::Open(const std::wstring& url, const std::wstring& target, const TFetchRequest& request) {
   const std::wstring keyword = LowerCase(target);
-  if (keyword.empty() || keyword == L"_self") return Navigate(url);
-  if (keyword == L"_top") return FBrowser.MainFrame().Navigate(url);
-  if (keyword == L"_parent") return (FParent ? FParent : this)->Navigate(url);
+  const TNavigationKind normal = TNavigationKind::Normal;
+  if (keyword.empty() || keyword == L"_self") return Navigate(url, normal, -1, request);
+  if (keyword == L"_top") return FBrowser.MainFrame().Navigate(url, normal, -1, request);
+  if (keyword == L"_parent") return (FParent ? FParent : this)->Navigate(url, normal, -1, request);
   if (keyword != L"_blank")
-    if (TWebFrame* named = FBrowser.FindFrame(target)) return named->Navigate(url);
-  FBrowser.OpenPopup(*this, url, target);
+    if (TWebFrame* named = FBrowser.FindFrame(target)) return named->Navigate(url, normal, -1, request);
+  FBrowser.OpenPopup(*this, url, target, request);
+}
+
+void TWebFrame::Submit(const forms::TFormRequest& form) {
+  TFetchRequest request;
+  request.Method = form.Method;
+  if (form.Method != L"GET") {
+    request.Headers.emplace_back(L"Content-Type", form.ContentType);
+    request.Body = form.Body;
+  }
+  Open(form.Url, form.Target, request);
 }
 
 LRESULT TWebFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -806,8 +821,7 @@ void TWebFrame::OnLeftButtonUp(POINT point) {
 bool TWebFrame::FormAnswered(const forms::TInputResult& result) {
   if (result.Focus) LinkFocusLeft();
   if (result.Repaint) ControlsChanged();
-  // The fetcher sends no request body: a form that posts is not followed.
-  if (result.Navigation && result.Navigation->Method == L"GET") Open(result.Navigation->Url, result.Navigation->Target);
+  if (result.Navigation) Submit(*result.Navigation);
   return result.Handled;
 }
 

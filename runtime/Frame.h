@@ -18,6 +18,7 @@
 
 namespace forms {
 struct TInputResult;
+struct TFormRequest;
 }
 
 struct tbr_frame {};
@@ -47,10 +48,11 @@ public:
   const std::vector<std::shared_ptr<TWebFrame>>& Children() const { return FChildren; }
 
   // Later, from the queue, unless a stop comes first; asks before-browse then.
-  void LoadUrl(const std::wstring& url);
-  // Asks before-browse now; a cancelled navigation changes nothing.
+  void LoadUrl(const std::wstring& url, const TFetchRequest& request = {});
+  // Asks before-browse now; a cancelled navigation changes nothing. request: what is sent
+  // (a form's POST); a GET without more by default.
   void Navigate(const std::wstring& url, TNavigationKind kind = TNavigationKind::Normal,
-                int historyIndex = -1);
+                int historyIndex = -1, const TFetchRequest& request = {});
   // Ends every fetch and pending navigation of this frame and its inner frames.
   void Stop();
   TWebFrame* Find(const std::wstring& name);
@@ -66,6 +68,9 @@ private:
     int Hops = 0;
     TNavigationKind Kind = TNavigationKind::Normal;
     int HistoryIndex = -1;
+    // What this hop sends. The history and a reload keep only the address: a page that a form
+    // posted is fetched again with GET then, and the form never sent again unasked.
+    TFetchRequest Request;
     std::shared_ptr<TFetch> Fetch;
   };
 
@@ -92,7 +97,9 @@ private:
   // The keyboard focus on a link, scrolled into view, as Tab moves it.
   void FocusLinkAt(int index);
   // A link's address followed into its target: this frame, a named one, or a pop-up.
-  void Open(const std::wstring& url, const std::wstring& target);
+  void Open(const std::wstring& url, const std::wstring& target, const TFetchRequest& request = {});
+  // A form submitted: its request sent into its target, asked about like a link.
+  void Submit(const forms::TFormRequest& form);
   // The document is whole: laid out, its frames loaded.
   void OnParsed();
   // load, once the document, its sub-resources and its inner frames are all in.

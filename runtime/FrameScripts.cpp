@@ -5,6 +5,8 @@
 #include "base/Text.h"
 #include "runtime/Frame.h"
 #include "runtime/Url.h"
+#include "runtime/forms/Submission.h"
+#include "runtime/net/FollowRedirects.h"
 
 namespace {
 // A script that runs this long is stopped, so that the viewer's remote calls, which wait for
@@ -44,30 +46,17 @@ void TFrameScripts::GoHistory(int delta) {
 }
 
 void TFrameScripts::SubmitForm(dom::TElement& form) {
-  const std::wstring* method = form.Attribute(L"method");
-  if (method && LowerCase(*method) == L"post") {
-    DebugOutput(L"form: a POST submission is not sent");
-    return;
-  }
-  std::wstring query;
-  for (dom::TNode* node = form.FirstChild(); node; node = node->NextInTree(&form)) {
-    auto* control = dom::As<dom::TElement>(node);
-    const std::wstring* name = control ? control->Attribute(L"name") : nullptr;
-    if (!name || name->empty() || !(control->IsHtml(L"input") || control->IsHtml(L"textarea") || control->IsHtml(L"select")))
-      continue;
-    const std::wstring* type = control->Attribute(L"type");
-    const std::wstring kind = type ? LowerCase(*type) : L"";
-    if ((kind == L"checkbox" || kind == L"radio") && !control->HasAttribute(L"checked")) continue;
-    if (kind == L"submit" || kind == L"button" || kind == L"reset" || kind == L"file" || kind == L"image") continue;
-    const std::wstring* value = control->Attribute(L"value");
-    query += (query.empty() ? L"" : L"&") + *name + L"=" + (value ? *value : control->TextContent());
-  }
-  const std::wstring* action = form.Attribute(L"action");
-  std::wstring url;
-  if (!ResolveUrl(FFrame.BaseUrl(), action ? *action : L"", url)) return;
-  url = url.substr(0, url.find_first_of(L"?#")) + L"?" + query;
-  const std::wstring* target = form.Attribute(L"target");
-  FFrame.Open(url, target ? *target : L"");
+  // The same request the reader's submit makes, from the controls as they are now; while the
+  // page is still parsed they have shown nothing yet, and stand as the markup sets them.
+  if (!FFrame.FDocument) return;
+  std::optional<forms::TFormState> unshown;
+  forms::TFormState* controls = FFrame.FDocument->Forms();
+  if (!controls) controls = &unshown.emplace(form.Document());
+  const auto request = forms::Submission(*controls, form, nullptr, [this](const std::wstring& address) {
+    std::wstring url;
+    return ResolveUrl(FFrame.BaseUrl(), address, url) ? std::optional<std::wstring>(url) : std::nullopt;
+  });
+  if (request) FFrame.Submit(*request);
 }
 
 void TFrameScripts::FollowLink(dom::TElement& link) {
@@ -165,26 +154,32 @@ std::wstring TFrameScripts::ComputedValue(dom::TElement&, const std::wstring&) {
 
 void TFrameScripts::Fetch(const script::THttpRequest& request, bool synchronous,
                           std::function<void(script::THttpResponse)> done) {
-  // Asynchronous GET through the runtime's fetcher; a synchronous request would need a nested
-  // message loop under the running script, and other methods need a request body: both fail.
-  if (synchronous || LowerCase(request.Method) != L"get") {
-    DebugOutput(L"XMLHttpRequest: only asynchronous GET is sent");
-    if (synchronous) done({});
-    else TRuntime::Current().Queue().Post([done] { done({}); });
-    return;
-  }
-  auto fetch = TRuntime::Current().Fetcher().Fetch(request.Url, TFetchPriority::Subresource,
-                                                   [done](TFetchResult& result) {
+  auto answer = [](TFetchResult& result, const std::wstring& url) {
     script::THttpResponse response;
+    response.Url = url;
     if (!result.Failed) {
       response.Status = static_cast<int>(result.Status);
-      response.StatusText = result.Status == 200 ? L"OK" : L"";
-      if (!result.ContentType.empty()) response.Headers.emplace_back(L"Content-Type", result.ContentType);
+      response.StatusText = std::move(result.StatusText);
+      response.Headers = std::move(result.Headers);
       response.Body = std::move(result.Body);
     }
-    done(std::move(response));
-  });
-  if (!fetch) TRuntime::Current().Queue().Post([done] { done({}); });
+    return response;
+  };
+  const TFetchRequest sent{request.Method, request.Headers, request.Body};
+  const bool sameOrigin = request.SameOriginRedirects;
+  const TMayFollow mayFollow = [sameOrigin](const std::wstring& from, const std::wstring& to) {
+    return !sameOrigin || Origin(from) == Origin(to);
+  };
+  TFetcher& fetcher = TRuntime::Current().Fetcher();
+  if (!synchronous)
+    return FetchFollowing(fetcher, request.Url, sent, mayFollow,
+                          [done, answer](TFetchResult& result, const std::wstring& url) { done(answer(result, url)); });
+  // The UI thread waits here, bounded by the run's time limit, which keeps the viewer's remote
+  // calls answered.
+  std::wstring url;
+  TFetchResult result = FetchFollowingNow(fetcher, request.Url, sent, mayFollow, request.Deadline, url);
+  if (result.Failed) DebugOutput(L"XMLHttpRequest: " + request.Url + L" failed: " + result.Error);
+  done(answer(result, url));
 }
 
 uint64_t TFrameScripts::Now() { return GetTickCount64(); }

@@ -1,8 +1,17 @@
 #include "runtime/TaskQueue.h"
 
 void TTaskQueue::Post(std::function<void()> task) {
-  std::lock_guard<std::mutex> lock(FLock);
-  FTasks.push_back(std::move(task));
+  TTaskQueue* forward = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    forward = FForward;
+    if (!forward) {
+      FTasks.push_back(std::move(task));
+      FPosted.notify_all();
+      return;
+    }
+  }
+  forward->Post(std::move(task));
 }
 
 void TTaskQueue::RunPending() {
@@ -35,4 +44,19 @@ void TTaskQueue::Clear() {
 bool TTaskQueue::Empty() {
   std::lock_guard<std::mutex> lock(FLock);
   return FTasks.empty();
+}
+
+void TTaskQueue::WaitFor(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(FLock);
+  FPosted.wait_for(lock, timeout, [this] { return !FTasks.empty(); });
+}
+
+void TTaskQueue::ForwardTo(TTaskQueue& other) {
+  std::deque<std::function<void()>> tasks;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    FForward = &other;
+    tasks.swap(FTasks);
+  }
+  for (auto& task : tasks) other.Post(std::move(task));
 }

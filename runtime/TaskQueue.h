@@ -3,6 +3,7 @@
 // tbr_do_message_loop_work. Post from any thread; RunPending on the UI thread only.
 #pragma once
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -21,8 +22,15 @@ public:
   void Clear();
   // Nothing is queued (what runs now may still queue more).
   bool Empty();
+  // Until a task is queued or timeout has passed.
+  void WaitFor(std::chrono::milliseconds timeout);
+  // What is queued here, and all that is posted later, goes to other (which must outlive
+  // every post): a queue of one request's own that nobody runs any more.
+  void ForwardTo(TTaskQueue& other);
 
 private:
   std::mutex FLock;
+  std::condition_variable FPosted;
   std::deque<std::function<void()>> FTasks;
+  TTaskQueue* FForward = nullptr;
 };

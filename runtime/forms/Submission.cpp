@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <random>
 
 namespace forms {
 
@@ -41,21 +42,9 @@ std::wstring CrLf(const std::wstring& text) {
   return out;
 }
 
-void AppendEncoded(std::string& out, const std::wstring& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  auto byte = [&](unsigned b) {
-    const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '*' ||
-                       b == '-' || b == '.' || b == '_';
-    if (plain) {
-      out += static_cast<char>(b);
-    } else if (b == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    }
-  };
+std::string Utf8(const std::wstring& text) {
+  std::string out;
+  auto byte = [&](unsigned b) { out += static_cast<char>(b); };
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned c = text[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
@@ -72,6 +61,48 @@ void AppendEncoded(std::string& out, const std::wstring& text) {
     } else {
       byte(0xF0 | (c >> 18)), byte(0x80 | ((c >> 12) & 0x3F)), byte(0x80 | ((c >> 6) & 0x3F)), byte(0x80 | (c & 0x3F));
     }
+  }
+  return out;
+}
+
+void AppendEncoded(std::string& out, const std::wstring& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (const char c : Utf8(text)) {
+    const unsigned b = static_cast<unsigned char>(c);
+    const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '*' ||
+                       b == '-' || b == '.' || b == '_';
+    if (plain) {
+      out += c;
+    } else if (b == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+}
+
+// A part's name in its quotes: line breaks and quotes escaped as the standard escapes them.
+std::string QuotedName(const std::wstring& name) {
+  std::string out;
+  for (const char c : Utf8(name)) {
+    if (c == '\n') out += "%0A";
+    else if (c == '\r') out += "%0D";
+    else if (c == '"') out += "%22";
+    else out += c;
+  }
+  return out;
+}
+
+// A boundary that none of the entries holds.
+std::string Boundary(const std::string& content) {
+  std::random_device random;
+  static const char kDigits[] = "0123456789abcdef";
+  for (;;) {
+    std::string boundary = "----TamsaFormBoundary";
+    for (int i = 0; i < 16; ++i) boundary += kDigits[random() & 15];
+    if (content.find(boundary) == std::string::npos) return boundary;
   }
 }
 
@@ -127,6 +158,20 @@ std::string UrlEncoded(const std::vector<TEntry>& entries) {
   return out;
 }
 
+std::string MultipartEncoded(const std::vector<TEntry>& entries, const std::string& boundary) {
+  std::string out;
+  for (const TEntry& entry : entries)
+    out += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + QuotedName(CrLf(entry.first)) +
+           "\"\r\n\r\n" + Utf8(CrLf(entry.second)) + "\r\n";
+  return out + "--" + boundary + "--\r\n";
+}
+
+std::string PlainTextEncoded(const std::vector<TEntry>& entries) {
+  std::string out;
+  for (const TEntry& entry : entries) out += Utf8(CrLf(entry.first)) + "=" + Utf8(CrLf(entry.second)) + "\r\n";
+  return out;
+}
+
 std::optional<TFormRequest> Submission(TFormState& state, const dom::TElement& form, const dom::TElement* submitter,
                                        const TResolve& resolve) {
   const std::wstring method = Lower(Setting(form, submitter, L"formmethod", L"method"));
@@ -135,15 +180,27 @@ std::optional<TFormRequest> Submission(TFormState& state, const dom::TElement& f
   if (!action) return std::nullopt;
   TFormRequest request;
   request.Target = Setting(form, submitter, L"formtarget", L"target");
-  const std::string data = UrlEncoded(FormDataSet(state, form, submitter));
-  if (method == L"post") {
-    request.Url = *action;
-    request.Method = L"POST";
-    request.Body = data;
-    request.ContentType = L"application/x-www-form-urlencoded";
-  } else {
-    request.Url = WithQuery(*action, data);
+  const std::vector<TEntry> entries = FormDataSet(state, form, submitter);
+  if (method != L"post") {
+    request.Url = WithQuery(*action, UrlEncoded(entries));
     request.Method = L"GET";
+    return request;
+  }
+  request.Url = *action;
+  request.Method = L"POST";
+  const std::wstring enctype = Lower(Setting(form, submitter, L"formenctype", L"enctype"));
+  if (enctype == L"multipart/form-data") {
+    std::string content;
+    for (const TEntry& entry : entries) content += Utf8(entry.first) + Utf8(entry.second);
+    const std::string boundary = Boundary(content);
+    request.Body = MultipartEncoded(entries, boundary);
+    request.ContentType = L"multipart/form-data; boundary=" + std::wstring(boundary.begin(), boundary.end());
+  } else if (enctype == L"text/plain") {
+    request.Body = PlainTextEncoded(entries);
+    request.ContentType = L"text/plain";
+  } else {
+    request.Body = UrlEncoded(entries);
+    request.ContentType = L"application/x-www-form-urlencoded";
   }
   return request;
 }

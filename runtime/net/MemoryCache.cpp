@@ -92,18 +92,19 @@ void TMemoryCache::Store(const std::wstring& url, const TFetchResult& answer, co
   const auto directives = Directives(headers.CacheControl);
   const bool kept = !answer.Failed && KeptStatus(answer.Status) && !directives.count(L"no-store") &&
                     Trimmed(headers.Vary) != L"*" && answer.Body.size() <= MaxEntry;
-  if (!kept) {
-    std::lock_guard<std::mutex> lock(FLock);
-    auto slot = FSlots.find(Key(url));
-    if (slot != FSlots.end()) Drop(slot);
-    return;
-  }
+  if (!kept) return Forget(url);
   auto entry = std::make_shared<TCacheEntry>();
   entry->Answer = answer;
   entry->ETag = headers.ETag;
   entry->LastModified = headers.LastModified;
   entry->FreshUntil = TClock::now() + std::chrono::seconds(FreshSeconds(headers, directives));
   Put(Key(url), std::move(entry));
+}
+
+void TMemoryCache::Forget(const std::wstring& url) {
+  std::lock_guard<std::mutex> lock(FLock);
+  auto slot = FSlots.find(Key(url));
+  if (slot != FSlots.end()) Drop(slot);
 }
 
 void TMemoryCache::Refresh(const std::wstring& url, const TCacheHeaders& headers) {

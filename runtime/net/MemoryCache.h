@@ -41,6 +41,9 @@ public:
   void Store(const std::wstring& url, const TFetchResult& answer, const TCacheHeaders& headers);
   // A 304 for what is kept: its freshness (and validators) come from the new headers.
   void Refresh(const std::wstring& url, const TCacheHeaders& headers);
+  // What is kept for url is stale now: a request that may change it (a POST, PUT or DELETE)
+  // went through.
+  void Forget(const std::wstring& url);
 
 private:
   struct TSlot {

@@ -485,11 +485,12 @@ std::string ToUtf8(const std::wstring& text) {
   return bytes;
 }
 
-// The answer to a request, handed to the prelude's fetchDone(id, status, statusText, headers, body).
+// The answer to a request, handed to the prelude's fetchDone(id, status, url, statusText, headers, body).
 void Answer(TScriptContext& context, int id, const THttpResponse& response) {
   context.Protected([&](duk_context* ctx) {
     duk_push_int(ctx, id);
     duk_push_int(ctx, response.Status);
+    PushText(ctx, response.Url);
     PushText(ctx, response.StatusText);
     duk_push_array(ctx);
     duk_uarridx_t index = 0;
@@ -500,11 +501,11 @@ void Answer(TScriptContext& context, int id, const THttpResponse& response) {
       duk_put_prop_index(ctx, -2, index++);
     }
     PushText(ctx, FromUtf8(response.Body));
-    TScriptContext::CallPrelude(ctx, "fetchDone", 5);
+    TScriptContext::CallPrelude(ctx, "fetchDone", 6);
   });
 }
 
-// fetch(id, method, url, [name, value, ...], body, synchronous)
+// fetch(id, method, url, [name, value, ...], body, synchronous, sameOriginRedirects)
 duk_ret_t Fetch(duk_context* ctx) {
   TScriptContext& context = Context(ctx);
   int id = duk_to_int(ctx, 0);
@@ -517,6 +518,12 @@ duk_ret_t Fetch(duk_context* ctx) {
     duk_pop_2(ctx);
   }
   bool synchronous = duk_to_boolean(ctx, 5);
+  request.SameOriginRedirects = duk_to_boolean(ctx, 6);
+  // A synchronous request gets what is left of the run, less a moment for the script to handle
+  // its failure: the run's time limit holds however slow the server is.
+  constexpr uint64_t FailureMargin = 50;
+  const uint64_t now = GetTickCount64();
+  request.Deadline = context.Deadline() > now + FailureMargin ? context.Deadline() - FailureMargin : now;
   context.Host().Fetch(request, synchronous, [alive = context.Alive(), &context, id](THttpResponse response) {
     if (!alive.expired()) Answer(context, id, response);
   });
@@ -689,7 +696,7 @@ constexpr TNative kNatives[] = {
     {"scrollTo", ScrollTo, 2},
     {"computedValue", ComputedValue, 2},
     {"mediaMatches", MediaMatches, 1},
-    {"fetch", Fetch, 6},
+    {"fetch", Fetch, 7},
     {"storageItems", StorageItems, 1},
     {"storageSet", StorageSet, 3},
     {"storageRemove", StorageRemove, 2},

@@ -79,6 +79,8 @@ public:
   bool WantsAnimationFrame() const { return FWantsFrames; }
 
   size_t HeapUsed() const { return FHeapUsed; }
+  // When the run of script under way is cut off (GetTickCount64's clock).
+  uint64_t Deadline() const { return FDeadline; }
   // From any thread: the script that runs now stops at once, and every later one does too (the
   // document is going away, or the viewer is closing).
   void Stop() { FStopped = true; }

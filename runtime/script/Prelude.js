@@ -1866,10 +1866,14 @@ put(global, 'sessionStorage', new Storage('session'));
 // Requests to the host's fetch, each answered once by the context through fetchDone.
 var requests = {}, nextRequest = 0;
 
-function fetchFromHost(method, url, headers, body, synchronous, done) {
+// done(status, statusText, [name, value, ...], body, the address the answer came from); with
+// sameOriginRedirects a redirect to another origin fails.
+function fetchFromHost(method, url, headers, body, synchronous, done, sameOriginRedirects) {
   var id = ++nextRequest;
-  requests[id] = done;
-  N.fetch(id, method, url, headers, body, synchronous);
+  requests[id] = function (status, answerUrl, statusText, answer, text) {
+    done(status, statusText, answer, text, answerUrl || url);
+  };
+  N.fetch(id, method, url, headers, body, synchronous, !!sameOriginRedirects);
 }
 
 // XMLHttpRequest over the host's fetch, with the same-origin rule on the answer.
@@ -1879,11 +1883,15 @@ var XMLHttpRequest = makeInterface('XMLHttpRequest', EventTarget, function XMLHt
   this.statusText = '';
   this.responseText = '';
   this.responseType = '';
+  this.responseURL = '';
   this.responseXML = null;
   this.timeout = 0;
   this.withCredentials = false;
   put(this, '__headers', []);
   put(this, '__response', []);
+  // Each open and abort starts anew: an answer to an older request is dropped.
+  put(this, '__generation', 0);
+  put(this, '__sent', false);
 });
 ['UNSENT', 'OPENED', 'HEADERS_RECEIVED', 'LOADING', 'DONE'].forEach(function (name, value) {
   XMLHttpRequest[name] = value;
@@ -1909,97 +1917,196 @@ function xhrEvent(request, type) {
   });
 }
 
-function allowedOrigin(url, headers) {
-  var own = urlParts(currentUrl).origin, theirs = urlParts(url).origin;
-  if (theirs === own && own !== 'null') return true;
-  for (var i = 0; i < headers.length; i += 2)
-    if (lower(headers[i]) === 'access-control-allow-origin')
-      return headers[i + 1] === '*' || headers[i + 1] === own;
+// Methods as browsers take them: these upper-cased, any other as written; these never sent.
+var normalMethods = {DELETE: 1, GET: 1, HEAD: 1, OPTIONS: 1, POST: 1, PUT: 1};
+var forbiddenMethods = {CONNECT: 1, TRACE: 1, TRACK: 1};
+var httpToken = /^[!#$%&'*+\-.\^_`|~0-9A-Za-z]+$/;
+
+// Headers that are the browser's to send: a script's are dropped without a word, as browsers do.
+var forbiddenHeaders = {'accept-charset': 1, 'accept-encoding': 1, 'access-control-request-headers': 1,
+  'access-control-request-method': 1, connection: 1, 'content-length': 1, cookie: 1, cookie2: 1, date: 1,
+  dnt: 1, expect: 1, host: 1, 'keep-alive': 1, origin: 1, referer: 1, 'set-cookie': 1, te: 1, trailer: 1,
+  'transfer-encoding': 1, upgrade: 1, via: 1};
+
+function forbiddenHeader(name, value) {
+  name = lower(name);
+  if (forbiddenHeaders[name] || /^(proxy-|sec-)/.test(name)) return true;
+  // Nor may a header turn the request into a forbidden method.
+  if (name === 'x-http-method' || name === 'x-http-method-override' || name === 'x-method-override')
+    return value.split(',').some(function (method) { return forbiddenMethods[method.trim().toUpperCase()]; });
   return false;
 }
 
-function settle(request, status, statusText, headers, body) {
-  if (request.__aborted) return;
-  var ok = status !== 0 && allowedOrigin(request.__url, headers);
+// The value of a header in a [name, value, ...] list (names without case), or null.
+function headerIn(headers, name) {
+  var found = null;
+  for (var i = 0; i < headers.length; i += 2)
+    if (lower(headers[i]) === lower(name)) found = found === null ? headers[i + 1] : found + ', ' + headers[i + 1];
+  return found;
+}
+
+function allowedOrigin(url, headers) {
+  var own = urlParts(currentUrl).origin, theirs = urlParts(url).origin;
+  if (theirs === own && own !== 'null') return true;
+  var allowed = headerIn(headers, 'access-control-allow-origin');
+  return allowed === '*' || allowed === own;
+}
+
+// The answer, once: a failure (status 0, another origin that does not agree) is a network
+// error, which a synchronous send throws after this.
+function settle(request, generation, status, url, statusText, headers, body) {
+  if (request.__generation !== generation) return;
+  var ok = status !== 0 && allowedOrigin(url, headers);
   if (!ok && status !== 0) N.log('script: XMLHttpRequest to ' + request.__url + ' refused by the same-origin rule');
   request.readyState = 4;
+  put(request, '__sent', false);
+  put(request, '__failed', !ok);
   if (ok) {
     request.status = status;
     request.statusText = statusText;
-    request.__response = headers;
+    request.responseURL = url;
+    put(request, '__response', headers);
     request.responseText = body;
     request.response = request.responseType === 'json' ? safeJson(body) : body;
   }
+  if (!ok && !request.__async) return;
   xhrEvent(request, 'readystatechange');
   xhrEvent(request, ok ? 'load' : 'error');
   xhrEvent(request, 'loadend');
 }
 
-// Whether the standard would first ask another origin (a preflight) before sending this: there
-// is no preflight here, so such a request is not sent, and no server gets what it never agreed to.
+// What another origin need not agree to first: the standard's simple methods and headers.
 var simpleHeaders = {accept: 1, 'accept-language': 1, 'content-language': 1, 'content-type': 1};
 
-function needsPreflight(request) {
-  if (!/^(GET|HEAD|POST)$/.test(request.__method)) return true;
-  for (var i = 0; i < request.__headers.length; i += 2) {
-    var name = lower(request.__headers[i]);
-    if (!simpleHeaders[name]) return true;
-    if (name === 'content-type' &&
-        !/^\s*(application\/x-www-form-urlencoded|multipart\/form-data|text\/plain)\s*(;|$)/i.test(request.__headers[i + 1]))
-      return true;
-  }
-  return false;
+function simpleHeader(name, value) {
+  name = lower(name);
+  return !!simpleHeaders[name] && (name !== 'content-type' ||
+    /^\s*(application\/x-www-form-urlencoded|multipart\/form-data|text\/plain)\s*(;|$)/i.test(value));
+}
+
+function simpleMethod(method) { return method === 'GET' || method === 'HEAD' || method === 'POST'; }
+
+// The header names another origin must agree to, lower-case and sorted.
+function unsafeHeaderNames(headers) {
+  var names = [];
+  for (var i = 0; i < headers.length; i += 2)
+    if (!simpleHeader(headers[i], headers[i + 1])) names.push(lower(headers[i]));
+  return names.sort();
+}
+
+// Whether a comma-separated list header of the answer names every wanted entry (or "*").
+function listsAll(headers, name, wanted) {
+  var list = (headerIn(headers, name) || '').split(',').map(function (entry) { return lower(entry.trim()); });
+  return list.indexOf('*') >= 0 || wanted.every(function (entry) { return list.indexOf(lower(entry)) >= 0; });
+}
+
+// Asks another origin with OPTIONS whether it takes this request; then(true) when it does. The
+// answer must come from the address itself (no redirect), allow this origin, the method and
+// each header.
+function preflight(request, headers, then) {
+  var names = unsafeHeaderNames(headers);
+  var ask = ['Origin', originOf(currentUrl), 'Access-Control-Request-Method', request.__method];
+  if (names.length) ask.push('Access-Control-Request-Headers', names.join(','));
+  fetchFromHost('OPTIONS', request.__url, ask, null, !request.__async, function (status, statusText, answer, text, url) {
+    then(status >= 200 && status < 300 && url === request.__url && allowedOrigin(url, answer) &&
+         (simpleMethod(request.__method) || listsAll(answer, 'access-control-allow-methods', [request.__method])) &&
+         listsAll(answer, 'access-control-allow-headers', names));
+  }, true);
 }
 
 function safeJson(text) { try { return JSON.parse(text); } catch (error) { return null; } }
 
 methods(XMLHttpRequest.prototype, {
   open: function (method, url, async) {
+    method = String(method);
+    if (!httpToken.test(method)) fail('SyntaxError', 'not a method: ' + method);
+    if (forbiddenMethods[method.toUpperCase()]) fail('SecurityError', 'a method that is never sent: ' + method);
     var absolute = N.resolve(String(url), documentBase());
     if (absolute === null) fail('SyntaxError', 'not an address: ' + url);
-    put(this, '__method', String(method).toUpperCase());
+    put(this, '__generation', this.__generation + 1);
+    put(this, '__method', normalMethods[method.toUpperCase()] ? method.toUpperCase() : method);
     put(this, '__url', absolute);
     put(this, '__async', async === undefined ? true : !!async);
     put(this, '__headers', []);
-    put(this, '__aborted', false);
+    put(this, '__response', []);
+    put(this, '__sent', false);
     this.readyState = 1;
     this.status = 0;
+    this.statusText = '';
     this.responseText = '';
+    this.responseURL = '';
     xhrEvent(this, 'readystatechange');
   },
   setRequestHeader: function (name, value) {
-    if (this.readyState !== 1) fail('InvalidStateError', 'the request is not open');
-    this.__headers.push(String(name), String(value));
+    if (this.readyState !== 1 || this.__sent) fail('InvalidStateError', 'the request is not open');
+    name = String(name);
+    value = String(value).replace(/^[ \t\r\n]+|[ \t\r\n]+$/g, '');
+    if (!httpToken.test(name) || /[\0\r\n]/.test(value)) fail('SyntaxError', 'not a header: ' + name);
+    if (forbiddenHeader(name, value)) return;
+    for (var i = 0; i < this.__headers.length; i += 2)
+      if (lower(this.__headers[i]) === lower(name)) {
+        this.__headers[i + 1] += ', ' + value;
+        return;
+      }
+    this.__headers.push(name, value);
   },
   send: function (body) {
-    if (this.readyState !== 1) fail('InvalidStateError', 'the request is not open');
-    var request = this;
-    if (originOf(this.__url) !== originOf(currentUrl) && needsPreflight(this)) {
-      N.log('script: XMLHttpRequest to ' + this.__url + ' not sent: another origin would have to agree first');
-      if (!this.__async) fail('NetworkError', 'the request was not sent');
-      global.setTimeout(function () { settle(request, 0, '', [], ''); }, 0);
-      return;
+    if (this.readyState !== 1 || this.__sent) fail('InvalidStateError', 'the request is not open');
+    var request = this, generation = this.__generation, method = this.__method, url = this.__url;
+    var headers = this.__headers.slice();
+    if (method === 'GET' || method === 'HEAD' || body === undefined || body === null) {
+      body = null;
+    } else {
+      body = String(body);
+      if (headerIn(headers, 'content-type') === null) headers.push('Content-Type', 'text/plain;charset=UTF-8');
     }
-    fetchFromHost(this.__method, this.__url, this.__headers, body === undefined || body === null ? null : String(body), !this.__async,
-      function (status, statusText, headers, text) { settle(request, status, statusText, headers, text); });
+    var crossOrigin = originOf(url) !== originOf(currentUrl);
+    var sent = headers.slice();
+    if (crossOrigin || !(method === 'GET' || method === 'HEAD')) sent.push('Origin', originOf(currentUrl));
+    put(this, '__sent', true);
+    put(this, '__failed', true);  // until an answer says otherwise
+    // What another origin must agree to first: asked here, and never reached through a redirect.
+    var needsAgreement = !simpleMethod(method) || unsafeHeaderNames(headers).length > 0;
+    function go() {
+      fetchFromHost(method, url, sent, body, !request.__async, function (status, statusText, answer, text, answerUrl) {
+        settle(request, generation, status, answerUrl, statusText, answer, text);
+      }, needsAgreement);
+    }
+    if (crossOrigin && needsAgreement) {
+      preflight(this, headers, function (agreed) {
+        if (request.__generation !== generation) return;
+        if (agreed) return go();
+        N.log('script: XMLHttpRequest to ' + url + ' not sent: the other origin did not agree to it');
+        settle(request, generation, 0, url, '', [], '');
+      });
+    } else {
+      go();
+    }
+    if (!this.__async && this.__failed) fail('NetworkError', 'the request to ' + url + ' failed');
   },
   abort: function () {
-    this.__aborted = true;
-    this.readyState = 0;
-    xhrEvent(this, 'abort');
+    put(this, '__generation', this.__generation + 1);
+    var under = (this.readyState === 1 && this.__sent) || this.readyState === 2 || this.readyState === 3;
+    put(this, '__sent', false);
+    if (under) {
+      this.readyState = 4;
+      xhrEvent(this, 'readystatechange');
+      xhrEvent(this, 'abort');
+      xhrEvent(this, 'loadend');
+    }
+    if (this.readyState === 4) this.readyState = 0;
   },
-  getResponseHeader: function (name) {
-    var found = null;
-    for (var i = 0; i < this.__response.length; i += 2)
-      if (lower(this.__response[i]) === lower(name)) found = found === null ? this.__response[i + 1] : found + ', ' + this.__response[i + 1];
-    return found;
-  },
+  getResponseHeader: function (name) { return headerIn(this.__response, name); },
   getAllResponseHeaders: function () {
     var text = '';
     for (var i = 0; i < this.__response.length; i += 2) text += lower(this.__response[i]) + ': ' + this.__response[i + 1] + '\r\n';
     return text;
   },
-  overrideMimeType: function () {}
+  // The answer is always read as UTF-8 text and never as a document, so a type given here
+  // changes nothing; it is refused once the answer is in, as browsers refuse it.
+  overrideMimeType: function () {
+    if (this.readyState === 3 || this.readyState === 4) fail('InvalidStateError', 'the answer is already in');
+  }
 });
 
 // javascript: addresses: their code, unescaped, run as a script of the page.
@@ -2064,10 +2171,10 @@ return {
     event.isTrusted = true;
     dispatch(global, event);
   },
-  fetchDone: function (id, status, statusText, headers, body) {
+  fetchDone: function (id, status, url, statusText, headers, body) {
     var done = requests[id];
     delete requests[id];
-    if (done) done(status, statusText, headers, body);
+    if (done) done(status, url, statusText, headers, body);
   }
 };
 }

@@ -34,13 +34,19 @@ struct THttpRequest {
   std::wstring Url;  // absolute
   THeaders Headers;
   std::string Body;
+  // A synchronous request's answer must be in by then (GetTickCount64's clock), or it fails.
+  uint64_t Deadline = 0;
+  // A redirect to another origin fails: the request needs another origin's agreement first,
+  // which only the address asked has given.
+  bool SameOriginRedirects = false;
 };
 
 struct THttpResponse {
-  int Status = 0;  // 0: the request failed (network error, refused, too large)
+  int Status = 0;  // 0: the request failed (network error, refused, too large, out of time)
   std::wstring StatusText;
   THeaders Headers;
   std::string Body;  // as it came; the script layer decodes UTF-8
+  std::wstring Url;  // where the answer came from, after redirects ("": the address asked)
 };
 
 class TScriptHost {
@@ -87,8 +93,9 @@ public:
   // getComputedStyle: a property's computed value as CSS text ("" when unknown).
   virtual std::wstring ComputedValue(dom::TElement& element, const std::wstring& property) = 0;
 
-  // XMLHttpRequest's fetch (the script layer checks the origin rule on the answer). done runs
-  // on the page's thread: later for an asynchronous request, before Fetch returns otherwise.
+  // XMLHttpRequest's fetch, redirects followed (the script layer checks the origin rule on the
+  // answer). done runs on the page's thread: later for an asynchronous request, before Fetch
+  // returns otherwise, by the request's deadline.
   virtual void Fetch(const THttpRequest& request, bool synchronous, std::function<void(THttpResponse)> done) = 0;
 
   // Milliseconds of a monotonic clock, for timers.

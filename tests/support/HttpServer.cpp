@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 namespace {
 std::string Lower(std::string text) {
@@ -172,6 +173,13 @@ void TestHttpServer::Answer(SOCKET client) {
       if (colon != std::string::npos)
         request.Headers.emplace_back(Trim(header.substr(0, colon)), Trim(header.substr(colon + 1)));
       lineEnd = next;
+    }
+    const size_t length = std::strtoul(request.Header("Content-Length").c_str(), nullptr, 10);
+    request.Body = received.substr(end + 4);
+    while (request.Body.size() < length) {
+      const int n = recv(client, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      request.Body.append(buffer, static_cast<size_t>(n));
     }
     std::lock_guard<std::mutex> lock(FLock);
     auto found = FResponses.find(request.Target);

@@ -29,6 +29,7 @@ public:
     std::string Method;
     std::string Target;  // with the query
     std::vector<std::pair<std::string, std::string>> Headers;
+    std::string Body;  // as long as its Content-Length says
     // The value of a header (name compared without case), "" when absent.
     std::string Header(const std::string& name) const;
   };

@@ -24,10 +24,10 @@ public:
 
   // Fetches url and waits for its answer.
   TFetchResult Get(const std::wstring& url, TCacheUse cache = TCacheUse::Normal,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+                   std::chrono::milliseconds timeout = std::chrono::seconds(30), const TFetchRequest& request = {}) {
     std::optional<TFetchResult> answer;
     auto fetch = FFetcher.Fetch(url, TFetchPriority::Navigation,
-                                [&](TFetchResult& result) { answer = std::move(result); }, cache);
+                                [&](TFetchResult& result) { answer = std::move(result); }, cache, request);
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (fetch && !answer && std::chrono::steady_clock::now() < end) {
       FQueue.RunPending();

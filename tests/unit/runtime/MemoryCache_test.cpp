@@ -146,3 +146,31 @@ TEST(RuntimeMemoryCache, AFullCacheLetsTheLeastRecentlyUsedGo) {
   fetcher.Get(server.Url("/huge"));
   EXPECT_EQ(Asked(server, "/huge"), 2u);
 }
+
+TEST(RuntimeMemoryCache, OnlyGetIsKeptAndARequestThatChangesTheAddressMakesItStale) {
+  TestHttpServer server;
+  server.Serve("/item", Page("item", {{"Cache-Control", "max-age=3600"}}));
+  FetchHarness harness;
+  const std::wstring url = server.Url("/item");
+  TFetchRequest post;
+  post.Method = L"POST";
+  post.Body = "x=1";
+  post.Headers = {{L"Content-Type", L"application/x-www-form-urlencoded"}};
+  TFetchRequest head;
+  head.Method = L"HEAD";
+
+  EXPECT_EQ(harness.Get(url).Body, "item");
+  EXPECT_EQ(harness.Get(url, TCacheUse::Normal, std::chrono::seconds(30), head).Status, 200u);  // asked, not kept
+  EXPECT_EQ(harness.Get(url).Body, "item");                                                      // still the GET's
+  EXPECT_EQ(Asked(server, "/item"), 2u);
+  // A POST goes to the server every time, and what was kept for the address goes.
+  for (int i = 0; i < 2; ++i) harness.Get(url, TCacheUse::Normal, std::chrono::seconds(30), post);
+  EXPECT_EQ(harness.Get(url).Body, "item");
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 5u);
+  EXPECT_EQ(requests[1].Method, "HEAD");
+  EXPECT_EQ(requests[2].Method, "POST");
+  EXPECT_EQ(requests[2].Body, "x=1");
+  EXPECT_EQ(requests[3].Method, "POST");
+  EXPECT_EQ(requests[4].Method, "GET");
+}

@@ -122,3 +122,33 @@ TEST(Submission, EnterInAFieldSubmitsItsForm) {
 TEST(Submission, UrlEncodingOfEntries) {
   EXPECT_EQ(forms::UrlEncoded({{L"a b", L"c\rd\ne"}, {L"", L""}, {L"x", L"\xD800"}}), "a+b=c%0D%0Ad%0D%0Ae&=&x=%EF%BF%BD");
 }
+
+TEST(Submission, PostBodiesByEnctype) {
+  const struct {
+    const wchar_t* Enctype;
+    const wchar_t* ContentType;  // before the boundary, if any
+    const char* Body;            // with "B" for the boundary
+  } cases[] = {
+      {L"", L"application/x-www-form-urlencoded", "n%22=a+%C3%A9%0D%0Ab&go=1"},
+      {L"MULTIPART/form-data", L"multipart/form-data; boundary=",
+       "--B\r\nContent-Disposition: form-data; name=\"n%22\"\r\n\r\na \xC3\xA9\r\nb\r\n"
+       "--B\r\nContent-Disposition: form-data; name=\"go\"\r\n\r\n1\r\n--B--\r\n"},
+      {L"text/plain", L"text/plain", "n\"=a \xC3\xA9\r\nb\r\ngo=1\r\n"},
+      {L"application/unknown", L"application/x-www-form-urlencoded", "n%22=a+%C3%A9%0D%0Ab&go=1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::wstring(c.Enctype));
+    TFormPage page(std::wstring(L"<form action=f method=post enctype=\"") + c.Enctype +
+                   L"\"><textarea name='n\"'>a &eacute;&#10;b</textarea><button name=go value=1 id=go>Go</button></form>");
+    forms::TInputResult result = page.Click(L"#go");
+    ASSERT_TRUE(result.Navigation);
+    const std::wstring& type = result.Navigation->ContentType;
+    ASSERT_EQ(type.substr(0, wcslen(c.ContentType)), c.ContentType);
+    const std::wstring boundary = type.substr(wcslen(c.ContentType));
+    std::string expected = c.Body;
+    if (!boundary.empty())
+      for (size_t at; (at = expected.find("--B")) != std::string::npos;)
+        expected.replace(at, 3, "--" + std::string(boundary.begin(), boundary.end()));
+    EXPECT_EQ(result.Navigation->Body, expected);
+  }
+}

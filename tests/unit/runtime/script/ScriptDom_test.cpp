@@ -157,7 +157,7 @@ TEST(ScriptDom, DocumentWriteWritesIntoTheParsedPage) {
 
 TEST(ScriptDom, ScriptsInsertedByScriptRunOnce) {
   TScriptPage page(L"<body>");
-  page.Host.Responses = {{L"http://127.0.0.1:8080/help/toc.js", {200, L"OK", {}, "log.push('external ' + typeof later);"}}};
+  page.Host.Responses = {{L"http://127.0.0.1:8080/help/toc.js", {200, L"OK", {}, "log.push('external ' + typeof later);", L""}}};
   page.Run(L"var log = [];"
            L"var inline = document.createElement('script'); inline.text = 'log.push(\"inline\")';"
            L"var detached = document.createElement('div'); detached.appendChild(inline); log.push('detached');"

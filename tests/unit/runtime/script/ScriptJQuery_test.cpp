@@ -88,7 +88,7 @@ TEST_P(ScriptJQuery, AnimatesOnTimers) {
 
 TEST_P(ScriptJQuery, AjaxThroughTheHost) {
   TScriptPage page(kPage);
-  page.Host.Responses = {{L"http://127.0.0.1:8080/help/topic.json", {200, L"OK", {{L"Content-Type", L"application/json"}}, "{\"title\": \"T\"}"}}};
+  page.Host.Responses = {{L"http://127.0.0.1:8080/help/topic.json", {200, L"OK", {{L"Content-Type", L"application/json"}}, "{\"title\": \"T\"}", L""}}};
   Load(page);
   page.Run(L"var got = ''; $.ajax({url: 'topic.json', dataType: 'json', success: function (data) { got = data.title; },"
            L"  error: function (x, status, e) { got = 'error ' + status + ' ' + e; }});");

@@ -175,9 +175,9 @@ TEST(ScriptWindow, ScrollingAndMessagesGoThroughTheHost) {
 TEST(ScriptWindow, XMLHttpRequestFollowsTheSameOriginRule) {
   TScriptPage page(L"<body>");
   page.Host.Responses = {
-      {L"http://127.0.0.1:8080/help/data.json", {200, L"OK", {{L"Content-Type", L"application/json"}}, "{\"topic\": \"caf\xC3\xA9\"}"}},
-      {L"http://other.test/open.txt", {200, L"OK", {{L"Access-Control-Allow-Origin", L"*"}}, "open"}},
-      {L"http://other.test/closed.txt", {200, L"OK", {}, "secret"}},
+      {L"http://127.0.0.1:8080/help/data.json", {200, L"OK", {{L"Content-Type", L"application/json"}}, "{\"topic\": \"caf\xC3\xA9\"}", L""}},
+      {L"http://other.test/open.txt", {200, L"OK", {{L"Access-Control-Allow-Origin", L"*"}}, "open", L""}},
+      {L"http://other.test/closed.txt", {200, L"OK", {}, "secret", L""}},
   };
   page.Run(L"var log = [];"
            L"var sync = new XMLHttpRequest(); sync.open('GET', 'data.json', false); sync.send();"
@@ -188,14 +188,15 @@ TEST(ScriptWindow, XMLHttpRequestFollowsTheSameOriginRule) {
            L"  x.onerror = function () { log.push('error'); };"
            L"  x.send(); });"
            L"log.push('sent');");
-  // Requests another origin would first have to agree to are not sent at all.
+  // Requests another origin would first have to agree to: it is asked (OPTIONS), and says nothing of the method or header.
   page.Run(L"var put = new XMLHttpRequest(); put.open('PUT', 'http://other.test/open.txt'); put.onerror = function () { log.push('put refused'); }; put.send('x');"
            L"var custom = new XMLHttpRequest(); custom.open('GET', 'http://other.test/open.txt', false); custom.setRequestHeader('X-Custom', '1');"
            L"try { custom.send(); } catch (e) { log.push(e.name); }");
   for (auto& answer : page.Host.PendingFetches) answer();
   page.Context->RunTimers();
   EXPECT_TRUE(page.Host.Said(L"refused by the same-origin rule"));
-  EXPECT_EQ(page.Host.Calls.size(), 4u);
+  EXPECT_EQ(page.Host.Calls.size(), 6u);
+  EXPECT_EQ(page.Host.Calls[4], L"fetch OPTIONS http://other.test/open.txt");
   EXPECT_EQ(page.Eval(L"log.join('; ')"),
             L"4 200 caf\u00e9 application/json; sent; NetworkError; t/open.txt 200 open; closed.txt 0 ; error; issing.txt 0 ; error; put refused");
 }
