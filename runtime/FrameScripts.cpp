@@ -158,9 +158,10 @@ script::TViewportState TFrameScripts::Viewport() {
 
 void TFrameScripts::ScrollTo(double, double y) { FFrame.ScrollTo(static_cast<int>(y)); }
 
-std::wstring TFrameScripts::ComputedValue(dom::TElement&, const std::wstring&) {
-  // The style engine does not write computed values back as text yet.
-  return L"";
+std::wstring TFrameScripts::ComputedValue(dom::TElement& element, const std::wstring& property) {
+  if (!FFrame.FDocument) return L"";
+  FFrame.Relayout();
+  return FFrame.FDocument->ComputedValue(element, property);
 }
 
 void TFrameScripts::Fetch(const script::THttpRequest& request, bool synchronous,
