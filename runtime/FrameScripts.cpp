@@ -37,11 +37,10 @@ void TFrameScripts::Navigate(const std::wstring& url, bool) { FFrame.Navigate(ur
 
 void TFrameScripts::Reload() { FFrame.Navigate(FFrame.FUrl, TNavigationKind::Reload); }
 
-void TFrameScripts::GoHistory(int delta) {
-  // The browser keeps the main frame's history, one step at a time.
-  if (delta < 0) FFrame.FBrowser.GoBack();
-  else if (delta > 0) FFrame.FBrowser.GoForward();
-}
+// The browser keeps the main frame's history.
+void TFrameScripts::GoHistory(int delta) { FFrame.FBrowser.GoHistory(delta); }
+
+int TFrameScripts::HistoryLength() { return std::max(FFrame.FBrowser.HistoryLength(), 1); }
 
 void TFrameScripts::SubmitForm(dom::TElement& form) {
   const std::wstring* method = form.Attribute(L"method");

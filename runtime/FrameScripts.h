@@ -21,6 +21,7 @@ public:
   void Navigate(const std::wstring& url, bool replace) override;
   void Reload() override;
   void GoHistory(int delta) override;
+  int HistoryLength() override;
   void SubmitForm(dom::TElement& form) override;
   void FollowLink(dom::TElement& link) override;
   bool OpenWindow(const std::wstring& url, const std::wstring& target) override;

@@ -398,6 +398,11 @@ duk_ret_t GoHistory(duk_context* ctx) {
   return 0;
 }
 
+duk_ret_t HistoryLength(duk_context* ctx) {
+  duk_push_int(ctx, Context(ctx).Host().HistoryLength());
+  return 1;
+}
+
 duk_ret_t SubmitForm(duk_context* ctx) {
   Context(ctx).Host().SubmitForm(RequireElement(ctx, 0));
   return 0;
@@ -678,6 +683,7 @@ constexpr TNative kNatives[] = {
     {"navigate", Navigate, 2},
     {"reload", Reload, 0},
     {"goHistory", GoHistory, 1},
+    {"historyLength", HistoryLength, 0},
     {"submitForm", SubmitForm, 1},
     {"followLink", FollowLink, 1},
     {"openWindow", OpenWindow, 2},

@@ -1818,7 +1818,7 @@ methods(history, {
   pushState: function (state, title, url) { currentUrl = sameDocumentUrl(url); historyState = state; },
   replaceState: function (state, title, url) { currentUrl = sameDocumentUrl(url); historyState = state; }
 });
-accessors(history, {length: [function () { return 1; }], state: [function () { return historyState; }],
+accessors(history, {length: [function () { return N.historyLength(); }], state: [function () { return historyState; }],
   scrollRestoration: [function () { return 'auto'; }]});
 put(global, 'history', history);
 

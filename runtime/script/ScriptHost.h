@@ -53,6 +53,8 @@ public:
   virtual void Reload() = 0;
   // history.back/forward/go: delta entries.
   virtual void GoHistory(int delta) = 0;
+  // history.length: the entries of the browser's session history.
+  virtual int HistoryLength() = 0;
   // A form submitted (form.submit(), or a submit whose event was not cancelled); the page
   // builds the request from the form's controls and navigates through before-browse.
   virtual void SubmitForm(dom::TElement& form) = 0;

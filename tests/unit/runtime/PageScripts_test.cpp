@@ -368,3 +368,21 @@ TEST(RuntimePageScripts, GetComputedStyleAnswersTheComputedAndUsedValues) {
     EXPECT_EQ(report.Wait(), std::optional<std::wstring>(c.Expected));
   }
 }
+
+// history counts the browser's entries, and a move of several entries asks before-browse as
+// Back does.
+TEST(RuntimePageScripts, HistoryCountsTheSessionAndGoesSeveralEntriesThroughBeforeBrowse) {
+  TestHttpServer site;
+  site.Serve("/a.html", Html("<p>a</p>"));
+  site.Serve("/b.html", Html("<p>b</p>"));
+  site.Serve("/c.html", Html(Script("window.onload = function () { if (location.search) history.go(-2);"
+                                    "else " + Report("history.length") + " };")));
+  TReport report;
+  TestBrowser browser(report.Client);
+  for (const char* page : {"/a.html", "/b.html", "/c.html"}) ASSERT_TRUE(browser.LoadAndWait(site.Url(page)));
+  EXPECT_EQ(report.Wait(), std::optional<std::wstring>(L"3"));
+  report.Client.Clear();
+  ASSERT_TRUE(browser.LoadAndWait(site.Url("/c.html?back")));
+  EXPECT_TRUE(Pump([&] { return WindowText(browser.Window()) == site.Url("/b.html"); }));
+  EXPECT_TRUE(report.Client.Has("browse", site.Url("/b.html")));
+}

@@ -31,6 +31,8 @@ public:
   void Navigate(const std::wstring& url, bool replace) override;
   void Reload() override { Calls.push_back(L"reload"); }
   void GoHistory(int delta) override { Calls.push_back(L"history " + std::to_wstring(delta)); }
+  int HistoryLength() override { return HistoryEntries; }
+  int HistoryEntries = 1;
   void SubmitForm(dom::TElement& form) override;
   void FollowLink(dom::TElement& link) override;
   bool OpenWindow(const std::wstring& url, const std::wstring& target) override;
