@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <unordered_map>
 
 #include "base/Text.h"
 #include "runtime/ErrorPage.h"
@@ -441,25 +442,27 @@ void TWebFrame::LoadChild(size_t index) {
 void TWebFrame::SyncChildren() {
   if (FChildrenWaiting > 0 || !FDocument) return;  // the queued ones read the slots as they are then
   const auto& slots = FDocument->Frames();
-  std::vector<std::shared_ptr<TWebFrame>> old = std::move(FChildren);
+  std::unordered_map<const dom::TElement*, std::shared_ptr<TWebFrame>> old;
+  for (auto& child : FChildren)
+    if (child) old.emplace(child->FSlot, std::move(child));
   FChildren.assign(slots.size(), nullptr);
   std::vector<size_t> added;
   std::vector<std::pair<std::weak_ptr<TWebFrame>, std::wstring>> moved;
   for (size_t i = 0; i < slots.size(); ++i) {
-    auto kept = std::find_if(old.begin(), old.end(), [&](const auto& child) { return child && child->FSlot == slots[i].Element; });
+    auto kept = old.find(slots[i].Element);
     if (kept == old.end()) {
       added.push_back(i);
       continue;
     }
-    FChildren[i] = std::move(*kept);
+    FChildren[i] = std::move(kept->second);
+    old.erase(kept);
     if (FChildren[i]->FSource == slots[i].Src) continue;
     // A new src navigates the frame, asked about once, whatever the answer.
     FChildren[i]->FSource = slots[i].Src;
     std::wstring url = L"about:blank";
     if (slots[i].Src.empty() || ResolveUrl(BaseUrl(), slots[i].Src, url)) moved.emplace_back(FChildren[i], url);
   }
-  for (auto& child : old)
-    if (child) child->Stop();
+  for (auto& [element, child] : old) child->Stop();
   old.clear();  // the frames whose elements went, with their windows
   for (size_t i : added) LoadChild(i);
   PlaceChildren();
