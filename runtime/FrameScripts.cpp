@@ -163,6 +163,10 @@ std::wstring TFrameScripts::ComputedValue(dom::TElement& element, const std::wst
   return FFrame.FDocument->ComputedValue(element, property);
 }
 
+void TFrameScripts::LoadImage(dom::TElement& image) {
+  if (FFrame.FDocument) FFrame.FDocument->WantImage(image);
+}
+
 void TFrameScripts::Fetch(const script::THttpRequest& request, bool synchronous,
                           std::function<void(script::THttpResponse)> done) {
   // Asynchronous GET through the runtime's fetcher; a synchronous request would need a nested

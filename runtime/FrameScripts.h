@@ -38,6 +38,7 @@ public:
   script::TViewportState Viewport() override;
   void ScrollTo(double x, double y) override;
   std::wstring ComputedValue(dom::TElement& element, const std::wstring& property) override;
+  void LoadImage(dom::TElement& image) override;
   void Fetch(const script::THttpRequest& request, bool synchronous,
              std::function<void(script::THttpResponse)> done) override;
   uint64_t Now() override;

@@ -209,7 +209,8 @@ public:
     } else if (Sheets && Sheets->Wants(url)) {
       StylesStale = true;
     } else {
-      Images.Arrived(url, body);
+      const bool decoded = Images.Arrived(url, body);
+      if (Scripts) Scripts->ImageArrived(url, decoded);
     }
     Arrivals = true;
     ReportChange();
@@ -251,7 +252,10 @@ public:
     if (Styles && !StylesStale && !Sheets->MediaChanged(viewport)) {
       if (viewport.Width != static_cast<float>(Viewport.cx) || viewport.Height != static_cast<float>(Viewport.cy))
         Styles->SetViewport(viewport);
-      if (Styles->Update(Document) > 0) Tree->Rebuild();
+      if (Styles->Update(Document) > 0) {
+        Tree->Rebuild();
+        RequestImages();  // those that scripts added or pointed elsewhere
+      }
       return;
     }
     StylesStale = false;
@@ -483,6 +487,10 @@ void TPage::LoadResources(TResourceLoader* loader, std::function<void()> changed
   FContent->Changed = std::move(changed);
   FContent->Resources.SetLoader(loader);
   if (FContent->Sheets) FContent->Sheets->Request(FContent->Resources);
+}
+
+void TPage::WantImage(dom::TElement& image) {
+  if (FContent->Scripts) FContent->Scripts->WantImage(image);
 }
 
 bool TPage::Loading() const { return FContent->Resources.Busy(); }

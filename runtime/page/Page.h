@@ -83,6 +83,9 @@ public:
   // getComputedStyle's answer for one property of element as last styled and laid out ("" when
   // it has no style: not in the document, or the page not styled yet).
   std::wstring ComputedValue(const dom::TElement& element, std::wstring_view property) const;
+  // An image a script made outside the document: fetched as the page's images are, with its
+  // load or error event when it came.
+  void WantImage(dom::TElement& image);
   // Sub-resources still wanted or under way.
   bool Loading() const;
   // Whether the page has been laid out (its style sheets hold that back until they arrive).

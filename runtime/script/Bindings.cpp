@@ -444,6 +444,11 @@ void PushNumbers(duk_context* ctx, std::initializer_list<double> numbers) {
   }
 }
 
+duk_ret_t LoadImage(duk_context* ctx) {
+  Context(ctx).Host().LoadImage(RequireElement(ctx, 0));
+  return 0;
+}
+
 duk_ret_t BorderBox(duk_context* ctx) {
   TRect box = Context(ctx).Host().BorderBox(RequireElement(ctx, 0));
   PushNumbers(ctx, {box.Left, box.Top, box.Width, box.Height});
@@ -691,6 +696,7 @@ constexpr TNative kNatives[] = {
     {"confirm", Confirm, 1},
     {"prompt", Prompt, 2},
     {"borderBox", BorderBox, 1},
+    {"loadImage", LoadImage, 1},
     {"viewport", Viewport, 0},
     {"scrollTo", ScrollTo, 2},
     {"computedValue", ComputedValue, 2},

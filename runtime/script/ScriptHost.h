@@ -86,6 +86,9 @@ public:
   virtual TRect BorderBox(dom::TElement& element) = 0;
   virtual TViewportState Viewport() = 0;
   virtual void ScrollTo(double x, double y) = 0;
+  // An image made outside the document (new Image()) got a source: fetched as the page's
+  // images are, its load or error event when it came.
+  virtual void LoadImage(dom::TElement& image) = 0;
   // getComputedStyle: a property's computed value as CSS text ("" when unknown).
   virtual std::wstring ComputedValue(dom::TElement& element, const std::wstring& property) = 0;
 

@@ -386,3 +386,28 @@ TEST(RuntimePageScripts, HistoryCountsTheSessionAndGoesSeveralEntriesThroughBefo
   EXPECT_TRUE(Pump([&] { return WindowText(browser.Window()) == site.Url("/b.html"); }));
   EXPECT_TRUE(report.Client.Has("browse", site.Url("/b.html")));
 }
+
+// Images tell their listeners whether they came, the page's and those a script made, before
+// the document's load; a broken or missing one is an error.
+TEST(RuntimePageScripts, ImagesFireLoadOrErrorBeforeTheDocumentsLoad) {
+  TestHttpServer site;
+  TestHttpServer::Response gif;
+  gif.ContentType = "image/gif";
+  gif.Body = std::string("\x47\x49\x46\x38\x39\x61\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF\x21\xF9\x04\x01\x00"
+                         "\x00\x00\x00\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x01\x44\x00\x3B", 42);
+  site.Serve("/dot.gif", gif);
+  site.Serve("/made.gif", gif);
+  site.Serve("/broken.gif", {.ContentType = "image/gif", .Body = "not an image"});
+  site.Serve("/start.html",
+             Html(Script("var seen = []; function saw(what) { seen.push(what); }") +
+                  "<img src=\"dot.gif\" onload=\"saw('page load')\" onerror=\"saw('page error')\">"
+                  "<img src=\"missing.gif\" onload=\"saw('missing load')\" onerror=\"saw('missing error')\">"
+                  "<img src=\"broken.gif\" onload=\"saw('broken load')\" onerror=\"saw('broken error')\">" +
+                  Script("var made = new Image(); made.onload = function () { saw('made load'); };"
+                         "made.src = 'made.gif';"
+                         "window.onload = function () { " + Report("seen.sort().join() + ', then the document'") + " };")));
+  TReport report;
+  TestBrowser browser(report.Client);
+  ASSERT_TRUE(browser.LoadAndWait(site.Url("/start.html")));
+  EXPECT_EQ(report.Wait(), std::optional<std::wstring>(L"broken error,made load,missing error,page load, then the document"));
+}

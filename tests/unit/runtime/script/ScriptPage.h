@@ -49,6 +49,7 @@ public:
   script::TViewportState Viewport() override { return View; }
   void ScrollTo(double x, double y) override;
   std::wstring ComputedValue(dom::TElement& element, const std::wstring& property) override;
+  void LoadImage(dom::TElement& image) override { Calls.push_back(L"image " + *image.Attribute(L"src")); }
   void Fetch(const script::THttpRequest& request, bool synchronous,
              std::function<void(script::THttpResponse)> done) override;
   uint64_t Now() override { return Clock; }
