@@ -441,11 +441,10 @@ void TPage::RunScripts(script::TScriptHost& host, script::TWebStorage& storage, 
     return;
   }
   content.Scripts = std::make_unique<TPageScripts>(content.Document, content.Resources, host, storage, std::move(settings));
-  content.Scripts->Start(std::exchange(content.ScriptText, {}), [this, parsed = std::move(parsed)] {
+  content.Scripts->Start(std::exchange(content.ScriptText, {}), [this] {
     FContent->Read();
     FContent->Sheets->Request(FContent->Resources);
-    if (parsed) parsed();
-  });
+  }, std::move(parsed));
 }
 
 bool TPage::Parsed() const { return FContent->Sheets != nullptr; }

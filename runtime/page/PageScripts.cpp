@@ -13,7 +13,8 @@ TPageScripts::TPageScripts(dom::TDocument& document, TResources& resources, scri
     : FDocument(document), FResources(resources), FContext(document, host, storage, std::move(settings)),
       FParser(document, this, true) {}
 
-void TPageScripts::Start(std::wstring_view text, std::function<void()> parsed) {
+void TPageScripts::Start(std::wstring_view text, std::function<void()> whole, std::function<void()> parsed) {
+  FOnWhole = std::move(whole);
   FOnParsed = std::move(parsed);
   FParser.Feed(text);
   FParser.Finish();
@@ -120,6 +121,7 @@ void TPageScripts::FinishWhenReady() {
     RunExternal(script, FResources.Body(script.Url), nullptr);
   }
   FParsed = true;
+  if (FOnWhole) FOnWhole();
   FContext.DocumentParsed();
   if (FOnParsed) FOnParsed();
 }

@@ -23,9 +23,10 @@ public:
   TPageScripts(const TPageScripts&) = delete;
   TPageScripts& operator=(const TPageScripts&) = delete;
 
-  // Parses text; parsed runs once the document is whole and its deferred scripts ran, maybe
-  // inside this call.
-  void Start(std::wstring_view text, std::function<void()> parsed);
+  // Parses text; once the document is whole and its deferred scripts ran (maybe inside this
+  // call) whole runs, then DOMContentLoaded, so that its listeners find the page styled and
+  // laid out, then parsed.
+  void Start(std::wstring_view text, std::function<void()> whole, std::function<void()> parsed);
   bool Parsed() const { return FParsed; }
   // A sub-resource arrived (body null: it failed); false when it was none of the scripts.
   bool Arrived(const std::wstring& url, const std::string* body);
@@ -60,7 +61,7 @@ private:
   std::optional<TExternal> FBlocking;  // holds the parser until it arrives
   std::vector<TExternal> FDeferred, FAsync;
   std::vector<TExternal> FLooseImages;  // images outside the document, by the address fetched
-  std::function<void()> FOnParsed;
+  std::function<void()> FOnWhole, FOnParsed;
   bool FParsed = false;
 };
 

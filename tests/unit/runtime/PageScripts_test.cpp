@@ -367,6 +367,14 @@ TEST(RuntimePageScripts, GetComputedStyleAnswersTheComputedAndUsedValues) {
     ASSERT_TRUE(browser.LoadAndWait(site.Url("/start.html")));
     EXPECT_EQ(report.Wait(), std::optional<std::wstring>(c.Expected));
   }
+  // jQuery's ready handlers already find the page styled.
+  site.Serve("/start.html", Html(page + Script("$(function () {" +
+                                               Report("$('#gone').is(':visible') + ' ' + $('#gone').show().css('display')") +
+                                               "});")));
+  TReport report;
+  TestBrowser browser(report.Client);
+  ASSERT_TRUE(browser.LoadAndWait(site.Url("/start.html")));
+  EXPECT_EQ(report.Wait(), std::optional<std::wstring>(L"false block"));
 }
 
 // history counts the browser's entries, and a move of several entries asks before-browse as
