@@ -118,14 +118,10 @@ void TWebBrowser::OnWindowDestroyed() {
 
 TWebFrame* TWebBrowser::FindFrame(const std::wstring& name) { return FMainFrame->Find(name); }
 
-void TWebBrowser::GoBack() {
-  if (FHistoryIndex > 0)
-    FMainFrame->Navigate(FHistory[FHistoryIndex - 1], TNavigationKind::History, FHistoryIndex - 1);
-}
-
-void TWebBrowser::GoForward() {
-  if (FHistoryIndex + 1 < static_cast<int>(FHistory.size()))
-    FMainFrame->Navigate(FHistory[FHistoryIndex + 1], TNavigationKind::History, FHistoryIndex + 1);
+void TWebBrowser::GoHistory(int delta) {
+  const long long index = static_cast<long long>(FHistoryIndex) + delta;
+  if (delta == 0 || FHistoryIndex < 0 || index < 0 || index >= static_cast<long long>(FHistory.size())) return;
+  FMainFrame->Navigate(FHistory[static_cast<size_t>(index)], TNavigationKind::History, static_cast<int>(index));
 }
 
 void TWebBrowser::Reload() {

@@ -55,8 +55,12 @@ public:
   // Frames alive in this browser's tree, the main frame's included; kept by TWebFrame.
   int FrameCount() const { return FFrameCount; }
   void CountFrame(int change) { FFrameCount += change; }
-  void GoBack();
-  void GoForward();
+  void GoBack() { GoHistory(-1); }
+  void GoForward() { GoHistory(1); }
+  // delta entries back (negative) or forward through the main frame's history; nothing when
+  // there is no such entry.
+  void GoHistory(int delta);
+  int HistoryLength() const { return static_cast<int>(FHistory.size()); }
   void Reload();
   // A committed navigation of the main frame, for the history.
   void Committed(const std::wstring& url, TNavigationKind kind, int historyIndex);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <unordered_map>
 
 #include "base/Text.h"
 #include "runtime/ErrorPage.h"
@@ -289,6 +290,7 @@ void TWebFrame::Commit(TFetchResult& result) {
   if (!FWindow) return;
   KillTimer(FWindow, RefreshTimer);
   KillTimer(FWindow, ScriptTimer);
+  FRefreshArmed = false;
   LoadResources();
   // The address is the client's as soon as the page is committed; laying it out comes after.
   if (!AddressChanged(committed.Kind, committed.HistoryIndex)) return;
@@ -300,11 +302,16 @@ void TWebFrame::OnParsed() {
   Relayout();
   ScrollToFragment();
   InvalidateRect(FWindow, nullptr, FALSE);
-  const int refresh = FDocument->RefreshSeconds();
-  if (refresh >= 0)
-    SetTimer(FWindow, RefreshTimer, static_cast<UINT>(std::min(refresh, 24 * 3600)) * 1000u, nullptr);
+  ArmRefresh();
   LoadChildren();
   CheckLoaded();
+}
+
+void TWebFrame::ArmRefresh() {
+  const int refresh = FDocument->RefreshSeconds();
+  if (FRefreshArmed || refresh < 0) return;
+  FRefreshArmed = true;
+  SetTimer(FWindow, RefreshTimer, static_cast<UINT>(std::min(refresh, 24 * 3600)) * 1000u, nullptr);
 }
 
 void TWebFrame::CheckLoaded() {
@@ -322,8 +329,14 @@ void TWebFrame::CheckLoaded() {
 void TWebFrame::AfterScripts() {
   if (!FDocument || !FDocument->Scripts() || !FWindow) return;
   if (FDocument->Parsed()) {
+    // Links, frames and a refresh that scripts added or changed count as the parser's do.
+    const bool reread = FDocument->ReadChanges();
     Relayout();
     InvalidateRect(FWindow, nullptr, FALSE);
+    if (reread) {
+      ArmRefresh();
+      SyncChildren();
+    }
   }
   if (FAccess) FAccess->Provider.TreeChanged();
   ScheduleScriptTimer();
@@ -401,17 +414,21 @@ void TWebFrame::LoadChildren() {
       auto frame = weak.lock();
       if (!frame || frame->FCommits != document || frame->FLoadTicket != ticket || frame->FBrowser.Closing()) return;
       frame->LoadChild(i);
-      --frame->FChildrenWaiting;
+      // Scripts may have changed the frames while these were made.
+      if (--frame->FChildrenWaiting == 0) frame->SyncChildren();
       frame->CheckLoaded();
     });
 }
 
 void TWebFrame::LoadChild(size_t index) {
+  if (index >= FDocument->Frames().size() || index >= FChildren.size()) return;
   const page::TFrameSlot& slot = FDocument->Frames()[index];
   std::wstring url = L"about:blank";
   if (!slot.Src.empty() && !ResolveUrl(BaseUrl(), slot.Src, url)) return;
   if (!MayHoldFrame(url)) return;
   auto child = std::make_shared<TWebFrame>(FBrowser, this, slot.Name);
+  child->FSlot = slot.Element;
+  child->FSource = slot.Src;
   TBrowserPlace place;
   place.Parent = FWindow;
   place.X = slot.Box.left;
@@ -424,6 +441,38 @@ void TWebFrame::LoadChild(size_t index) {
   if (!child->CreateView(place)) return;
   FChildren[index] = child;
   child->Navigate(url);
+}
+
+void TWebFrame::SyncChildren() {
+  if (FChildrenWaiting > 0 || !FDocument) return;  // the queued ones read the slots as they are then
+  const auto& slots = FDocument->Frames();
+  std::unordered_map<const dom::TElement*, std::shared_ptr<TWebFrame>> old;
+  for (auto& child : FChildren)
+    if (child) old.emplace(child->FSlot, std::move(child));
+  FChildren.assign(slots.size(), nullptr);
+  std::vector<size_t> added;
+  std::vector<std::pair<std::weak_ptr<TWebFrame>, std::wstring>> moved;
+  for (size_t i = 0; i < slots.size(); ++i) {
+    auto kept = old.find(slots[i].Element);
+    if (kept == old.end()) {
+      added.push_back(i);
+      continue;
+    }
+    FChildren[i] = std::move(kept->second);
+    old.erase(kept);
+    if (FChildren[i]->FSource == slots[i].Src) continue;
+    // A new src navigates the frame, asked about once, whatever the answer.
+    FChildren[i]->FSource = slots[i].Src;
+    std::wstring url = L"about:blank";
+    if (slots[i].Src.empty() || ResolveUrl(BaseUrl(), slots[i].Src, url)) moved.emplace_back(FChildren[i], url);
+  }
+  for (auto& [element, child] : old) child->Stop();
+  old.clear();  // the frames whose elements went, with their windows
+  for (size_t i : added) LoadChild(i);
+  PlaceChildren();
+  const unsigned commits = FCommits;
+  for (const auto& [weak, url] : moved)
+    if (auto child = weak.lock(); child && FCommits == commits) child->Navigate(url);
 }
 
 std::wstring TWebFrame::BaseUrl() const {
@@ -694,7 +743,9 @@ void TWebFrame::OnKey(WPARAM key) {
     case VK_END: ScrollTo(FDocumentHeight); break;
     case VK_TAB: MoveFocus(GetKeyState(VK_SHIFT) < 0); break;
     case VK_RETURN:
-      if (FDocument) FollowLink(FDocument->FocusedLink());
+      // As a click: the page's listeners first, and they may cancel the navigation.
+      if (const dom::TElement* link = FDocument ? FDocument->LinkElement(static_cast<size_t>(FDocument->FocusedLink())) : nullptr)
+        Click(const_cast<dom::TElement&>(*link));  // the page owns its document
       break;
     case 'A':
     case 'C':

@@ -89,6 +89,11 @@ private:
   bool MayHoldFrame(const std::wstring& url) const;
   void LoadChildren();
   void LoadChild(size_t index);
+  // After scripts changed the document's frames: the children follow its frame slots, each
+  // kept with its element; one whose src changed navigates (before-browse first).
+  void SyncChildren();
+  // The document's refresh timer, once per document, from the parse or from a script's <meta>.
+  void ArmRefresh();
   std::wstring BaseUrl() const;
   bool LinkUrl(int index, std::wstring& url) const;
   void FollowLink(int index);
@@ -146,6 +151,8 @@ private:
   std::unique_ptr<page::TPage> FDocument;
   const int FDepth;  // 0 for the main frame
   std::vector<std::shared_ptr<TWebFrame>> FChildren;  // one per frame slot; null: left empty
+  const dom::TElement* FSlot = nullptr;  // an inner frame's element in its parent's document
+  std::wstring FSource;                  // and its src as last followed
   TPending FPending;
   unsigned FNextId = 0;
   unsigned FLoadTicket = 0;  // a stop makes queued loads stale
@@ -153,6 +160,7 @@ private:
   const script::TWindowId FId;
   size_t FChildrenWaiting = 0;  // inner frames not yet made
   bool FLoaded = false;         // load fired for the document on show
+  bool FRefreshArmed = false;   // the document's refresh timer was set
   int FScrollY = 0;
   int FDocumentHeight = 0;
   int FPaintCount = 0;

@@ -39,11 +39,10 @@ void TFrameScripts::Navigate(const std::wstring& url, bool) { FFrame.Navigate(ur
 
 void TFrameScripts::Reload() { FFrame.Navigate(FFrame.FUrl, TNavigationKind::Reload); }
 
-void TFrameScripts::GoHistory(int delta) {
-  // The browser keeps the main frame's history, one step at a time.
-  if (delta < 0) FFrame.FBrowser.GoBack();
-  else if (delta > 0) FFrame.FBrowser.GoForward();
-}
+// The browser keeps the main frame's history.
+void TFrameScripts::GoHistory(int delta) { FFrame.FBrowser.GoHistory(delta); }
+
+int TFrameScripts::HistoryLength() { return std::max(FFrame.FBrowser.HistoryLength(), 1); }
 
 void TFrameScripts::SubmitForm(dom::TElement& form) {
   // The same request the reader's submit makes, from the controls as they are now; while the
@@ -147,9 +146,14 @@ script::TViewportState TFrameScripts::Viewport() {
 
 void TFrameScripts::ScrollTo(double, double y) { FFrame.ScrollTo(static_cast<int>(y)); }
 
-std::wstring TFrameScripts::ComputedValue(dom::TElement&, const std::wstring&) {
-  // The style engine does not write computed values back as text yet.
-  return L"";
+std::wstring TFrameScripts::ComputedValue(dom::TElement& element, const std::wstring& property) {
+  if (!FFrame.FDocument) return L"";
+  FFrame.Relayout();
+  return FFrame.FDocument->ComputedValue(element, property);
+}
+
+void TFrameScripts::LoadImage(dom::TElement& image) {
+  if (FFrame.FDocument) FFrame.FDocument->WantImage(image);
 }
 
 void TFrameScripts::Fetch(const script::THttpRequest& request, bool synchronous,

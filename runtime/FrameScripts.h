@@ -21,6 +21,7 @@ public:
   void Navigate(const std::wstring& url, bool replace) override;
   void Reload() override;
   void GoHistory(int delta) override;
+  int HistoryLength() override;
   void SubmitForm(dom::TElement& form) override;
   void FollowLink(dom::TElement& link) override;
   bool OpenWindow(const std::wstring& url, const std::wstring& target) override;
@@ -37,6 +38,7 @@ public:
   script::TViewportState Viewport() override;
   void ScrollTo(double x, double y) override;
   std::wstring ComputedValue(dom::TElement& element, const std::wstring& property) override;
+  void LoadImage(dom::TElement& image) override;
   void Fetch(const script::THttpRequest& request, bool synchronous,
              std::function<void(script::THttpResponse)> done) override;
   uint64_t Now() override;

@@ -64,7 +64,7 @@ bool TNode::InsertBefore(TNode& child, TNode* reference) {
   child.FPrevious = reference ? reference->FPrevious : FLastChild;
   (child.FPrevious ? child.FPrevious->FNext : FFirstChild) = &child;
   (reference ? reference->FPrevious : FLastChild) = &child;
-  if (TTreeObserver* observer = FDocument.Observer()) observer->ChildrenChanged(*this);
+  if (TTreeObserver* observer = FDocument.Changed()) observer->ChildrenChanged(*this);
   return true;
 }
 
@@ -73,7 +73,7 @@ void TNode::RemoveChild(TNode& child) {
   (child.FPrevious ? child.FPrevious->FNext : FFirstChild) = child.FNext;
   (child.FNext ? child.FNext->FPrevious : FLastChild) = child.FPrevious;
   child.FParent = child.FPrevious = child.FNext = nullptr;
-  if (TTreeObserver* observer = FDocument.Observer()) observer->ChildrenChanged(*this);
+  if (TTreeObserver* observer = FDocument.Changed()) observer->ChildrenChanged(*this);
 }
 
 TNode* TNode::NextInTree(const TNode* root) const {
@@ -93,12 +93,12 @@ std::wstring TNode::TextContent() const {
 
 void TCharacterData::SetData(std::wstring data) {
   FData = std::move(data);
-  if (TTreeObserver* observer = Document().Observer()) observer->DataChanged(*this);
+  if (TTreeObserver* observer = Document().Changed()) observer->DataChanged(*this);
 }
 
 void TCharacterData::AppendData(std::wstring_view data) {
   FData += data;
-  if (TTreeObserver* observer = Document().Observer()) observer->DataChanged(*this);
+  if (TTreeObserver* observer = Document().Changed()) observer->DataChanged(*this);
 }
 
 TElement::TElement(TDocument& document, std::wstring localName, TNamespace ns)
@@ -137,14 +137,14 @@ void TElement::AttributeChanged(std::wstring_view name) {
     const std::wstring* classes = Attribute(L"class");
     FClasses = classes ? SplitAtSpace(*classes) : std::vector<std::wstring>();
   }
-  if (TTreeObserver* observer = Document().Observer()) observer->AttributeChanged(*this, name);
+  if (TTreeObserver* observer = Document().Changed()) observer->AttributeChanged(*this, name);
 }
 
 void TElement::SetState(unsigned state, bool on) {
   unsigned next = on ? (FState | state) : (FState & ~state);
   if (next == FState) return;
   FState = next;
-  if (TTreeObserver* observer = Document().Observer()) observer->StateChanged(*this);
+  if (TTreeObserver* observer = Document().Changed()) observer->StateChanged(*this);
 }
 
 TElement* TElement::FirstElementChild() const {

@@ -182,14 +182,26 @@ public:
   // One observer (the style and layout stages); null for none.
   void SetObserver(TTreeObserver* observer) { FObserver = observer; }
   TTreeObserver* Observer() const { return FObserver; }
+  // Counts the changes to the tree (children, attributes, text, states), so that a reader of
+  // the tree can tell whether to look again.
+  unsigned long Changes() const { return FChanges; }
 
 private:
+  friend class TNode;
+  friend class TCharacterData;
+  friend class TElement;
   template <typename T, typename... A>
   T& Make(A&&... arguments);
+  // A change was made: counted, and the observer to tell of it.
+  TTreeObserver* Changed() {
+    ++FChanges;
+    return FObserver;
+  }
 
   TQuirksMode FMode = TQuirksMode::NoQuirks;
   std::vector<std::unique_ptr<TNode>> FNodes;
   TTreeObserver* FObserver = nullptr;
+  unsigned long FChanges = 0;
 };
 
 // ASCII white space, as the HTML standard means it: space, tab, line feed, form feed, return.

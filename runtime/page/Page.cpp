@@ -25,6 +25,7 @@
 #include "runtime/paint/GdiFontHandles.h"
 #include "runtime/paint/Painter.h"
 #include "runtime/selection/Selection.h"
+#include "runtime/style/ComputedValues.h"
 #include "runtime/style/Properties.h"
 #include "runtime/style/StyleEngine.h"
 
@@ -149,6 +150,26 @@ public:
   TContent() : Resources([this](const std::wstring& url, const std::string* body) { Arrived(url, body); }) {}
 
   void Read() {
+    ReadTree();
+    Sheets = std::make_unique<TSheetList>(Document, BaseUrl);
+    Forms = std::make_unique<forms::TFormState>(Document);
+  }
+
+  // What the core asks of the tree as it is now: title, links, frames, refresh and base. The
+  // focused link stays on its element.
+  void ReadTree() {
+    const dom::TElement* focused = FocusedLink >= 0 ? LinkElements[FocusedLink] : nullptr;
+    TreeRead = Document.Changes();
+    Title.clear();
+    TitleSeen = false;
+    LinkElements.clear();
+    LinkIndex.clear();
+    Links.clear();
+    FrameElements.clear();
+    FrameIndex.clear();
+    Frames.clear();
+    RefreshSeconds = -1;
+    RefreshUrl.clear();
     for (const dom::TNode* node = Document.FirstChild(); node; node = node->NextInTree(&Document)) {
       const dom::TElement* element = AsElement(node);
       if (!element || element->Namespace() != dom::TNamespace::Html) continue;
@@ -166,7 +187,7 @@ public:
         const std::wstring* frameName = element->Attribute(L"name");
         FrameIndex[element] = static_cast<int>(Frames.size());
         FrameElements.push_back(element);
-        Frames.push_back({src ? std::wstring(TrimSpace(*src)) : L"", frameName ? *frameName : L"", {}});
+        Frames.push_back({src ? std::wstring(TrimSpace(*src)) : L"", frameName ? *frameName : L"", {}, element});
       } else if (name == L"meta" && RefreshSeconds < 0) {
         const std::wstring* equiv = element->Attribute(L"http-equiv");
         const std::wstring* content = element->Attribute(L"content");
@@ -174,10 +195,12 @@ public:
           ParseRefresh(*content, RefreshSeconds, RefreshUrl);
       }
     }
-    if (const std::wstring* base = Document.BaseHref()) BaseHref = TrimSpace(*base);
+    const std::wstring* base = Document.BaseHref();
+    BaseHref = base ? TrimSpace(*base) : L"";
     BaseUrl = BaseHref.empty() ? Url : style::ResolveUrl(Url, BaseHref);
-    Sheets = std::make_unique<TSheetList>(Document, BaseUrl);
-    Forms = std::make_unique<forms::TFormState>(Document);
+    auto found = focused ? LinkIndex.find(focused) : LinkIndex.end();
+    FocusedLink = found != LinkIndex.end() ? found->second : -1;
+    if (Tree) PlaceFrames();
   }
 
   void Arrived(const std::wstring& url, const std::string* body) {
@@ -186,7 +209,8 @@ public:
     } else if (Sheets && Sheets->Wants(url)) {
       StylesStale = true;
     } else {
-      Images.Arrived(url, body);
+      const bool decoded = Images.Arrived(url, body);
+      if (Scripts) Scripts->ImageArrived(url, decoded);
     }
     Arrivals = true;
     ReportChange();
@@ -228,7 +252,10 @@ public:
     if (Styles && !StylesStale && !Sheets->MediaChanged(viewport)) {
       if (viewport.Width != static_cast<float>(Viewport.cx) || viewport.Height != static_cast<float>(Viewport.cy))
         Styles->SetViewport(viewport);
-      if (Styles->Update(Document) > 0) Tree->Rebuild();
+      if (Styles->Update(Document) > 0) {
+        Tree->Rebuild();
+        RequestImages();  // those that scripts added or pointed elsewhere
+      }
       return;
     }
     StylesStale = false;
@@ -236,6 +263,7 @@ public:
     Input.reset();
     Tree.reset();
     Styles = Sheets->MakeEngine(viewport, BaseUrl, Resources);
+    Document.SetObserver(Styles.get());  // what scripts change is restyled, and only that
     Styles->Update(Document);
     Tree = std::make_unique<layout::TLayoutTree>(Document, *Styles, *Measure, Images);
     Selection = std::make_unique<selection::TSelection>(*Tree, *Measure);
@@ -309,7 +337,9 @@ public:
     width = std::max(width, 0), height = std::max(height, 0);
     // A frame lays out again when its window changes, also when only its scroll bar came or
     // went: the page keeps room for that itself, so the same viewport gives the same layout.
-    if (Tree && !Arrivals && width == Viewport.cx && height == Viewport.cy) return PageHeight;
+    if (Tree && !Arrivals && Document.Changes() == LaidOut && width == Viewport.cx && height == Viewport.cy)
+      return PageHeight;
+    LaidOut = Document.Changes();
     Arrivals = false;
     const style::TViewport viewport{static_cast<float>(width), static_cast<float>(height)};
     // The page's style sheets hold its first rendering back, as in browsers: it would only
@@ -326,11 +356,15 @@ public:
     BuildList();
     Containers.clear();
     if (Tree->Root()) CollectContainers(*Tree->Root());
+    PlaceFrames();
+    return PageHeight;
+  }
+
+  void PlaceFrames() {
     for (size_t i = 0; i < FrameElements.size(); ++i) {
       const auto& boxes = Tree->BoxesOf(*FrameElements[i]);
       Frames[i].Box = boxes.empty() ? RECT{} : ToRect(boxes.front()->ContentBox());
     }
-    return PageHeight;
   }
 
   std::wstring Url, BaseUrl, Title, BaseHref, RefreshUrl;
@@ -352,6 +386,7 @@ public:
   std::function<void()> Changed;
   bool ChangeReported = false;
   bool Arrivals = false;  // something arrived since the last layout
+  unsigned long LaidOut = 0, TreeRead = 0;  // the document's change count at the last layout and read
   bool StylesStale = true;
 
   std::shared_ptr<layout::TGdiTextMeasure> Measure;
@@ -406,14 +441,19 @@ void TPage::RunScripts(script::TScriptHost& host, script::TWebStorage& storage, 
     return;
   }
   content.Scripts = std::make_unique<TPageScripts>(content.Document, content.Resources, host, storage, std::move(settings));
-  content.Scripts->Start(std::exchange(content.ScriptText, {}), [this, parsed = std::move(parsed)] {
+  content.Scripts->Start(std::exchange(content.ScriptText, {}), [this] {
     FContent->Read();
     FContent->Sheets->Request(FContent->Resources);
-    if (parsed) parsed();
-  });
+  }, std::move(parsed));
 }
 
 bool TPage::Parsed() const { return FContent->Sheets != nullptr; }
+
+bool TPage::ReadChanges() {
+  if (!Parsed() || FContent->Document.Changes() == FContent->TreeRead) return false;
+  FContent->ReadTree();
+  return true;
+}
 
 script::TScriptContext* TPage::Scripts() { return FContent->Scripts ? &FContent->Scripts->Context() : nullptr; }
 
@@ -427,10 +467,29 @@ RECT TPage::BorderBox(const dom::TElement& element) const {
   return result;
 }
 
+std::wstring TPage::ComputedValue(const dom::TElement& element, std::wstring_view property) const {
+  const style::TComputedStyle* computed = FContent->Styles ? FContent->Styles->StyleOf(element) : nullptr;
+  if (!computed) return L"";
+  std::optional<style::TUsedBox> used;
+  if (const auto& boxes = FContent->Tree->BoxesOf(element); !boxes.empty()) {
+    const layout::TBox& box = *boxes.front();
+    const layout::TRect content = box.ContentBox();
+    used = style::TUsedBox{content.Width, content.Height,
+                           {box.Margin.Top, box.Margin.Right, box.Margin.Bottom, box.Margin.Left},
+                           {box.Padding.Top, box.Padding.Right, box.Padding.Bottom, box.Padding.Left},
+                           box.Kind != layout::TBoxKind::Inline};
+  }
+  return style::ComputedValue(*computed, property, used);
+}
+
 void TPage::LoadResources(TResourceLoader* loader, std::function<void()> changed) {
   FContent->Changed = std::move(changed);
   FContent->Resources.SetLoader(loader);
   if (FContent->Sheets) FContent->Sheets->Request(FContent->Resources);
+}
+
+void TPage::WantImage(dom::TElement& image) {
+  if (FContent->Scripts) FContent->Scripts->WantImage(image);
 }
 
 bool TPage::Loading() const { return FContent->Resources.Busy(); }

@@ -46,6 +46,7 @@ struct TFrameSlot {  // an <iframe> or <frame>, in document order
   std::wstring Src;  // as written ("" when none)
   std::wstring Name;
   RECT Box{};        // where its content goes, in page coordinates; valid after Layout
+  const dom::TElement* Element = nullptr;
 };
 
 class TPage {
@@ -72,10 +73,19 @@ public:
   void RunScripts(script::TScriptHost& host, script::TWebStorage& storage, script::TScriptSettings settings,
                   std::function<void()> parsed);
   bool Parsed() const;
+  // After scripts changed the document: its title, links, frames and refresh read anew
+  // (the focused link stays on its element); false when nothing changed since the last read.
+  bool ReadChanges();
   // The scripts' context; null when the page runs none.
   script::TScriptContext* Scripts();
   // An element's border box in page coordinates (all zero when it has none), after Layout.
   RECT BorderBox(const dom::TElement& element) const;
+  // getComputedStyle's answer for one property of element as last styled and laid out ("" when
+  // it has no style: not in the document, or the page not styled yet).
+  std::wstring ComputedValue(const dom::TElement& element, std::wstring_view property) const;
+  // An image a script made outside the document: fetched as the page's images are, with its
+  // load or error event when it came.
+  void WantImage(dom::TElement& image);
   // Sub-resources still wanted or under way.
   bool Loading() const;
   // Whether the page has been laid out (its style sheets hold that back until they arrive).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/page/Images.h"
 #include "runtime/page/TextDecoding.h"
 #include "runtime/style/Properties.h"
 
@@ -12,18 +13,22 @@ TPageScripts::TPageScripts(dom::TDocument& document, TResources& resources, scri
     : FDocument(document), FResources(resources), FContext(document, host, storage, std::move(settings)),
       FParser(document, this, true) {}
 
-void TPageScripts::Start(std::wstring_view text, std::function<void()> parsed) {
+void TPageScripts::Start(std::wstring_view text, std::function<void()> whole, std::function<void()> parsed) {
+  FOnWhole = std::move(whole);
   FOnParsed = std::move(parsed);
   FParser.Feed(text);
   FParser.Finish();
   FinishWhenReady();
 }
 
-std::wstring TPageScripts::SourceUrl(const dom::TElement& script) const {
+std::wstring TPageScripts::BaseUrl() const {
   const std::wstring& url = FContext.Settings().Url;
   const std::wstring* base = FDocument.BaseHref();
-  const std::wstring baseUrl = base ? style::ResolveUrl(url, TrimSpace(*base)) : url;
-  return style::ResolveUrl(baseUrl, TrimSpace(*script.Attribute(L"src")));
+  return base ? style::ResolveUrl(url, TrimSpace(*base)) : url;
+}
+
+std::wstring TPageScripts::SourceUrl(const dom::TElement& script) const {
+  return style::ResolveUrl(BaseUrl(), TrimSpace(*script.Attribute(L"src")));
 }
 
 bool TPageScripts::ScriptEnded(dom::TParser& parser, dom::TElement& script) {
@@ -82,6 +87,31 @@ bool TPageScripts::Arrived(const std::wstring& url, const std::string* body) {
   return ours;
 }
 
+void TPageScripts::ImageArrived(const std::wstring& url, bool decoded) {
+  const std::wstring baseUrl = BaseUrl();
+  std::vector<dom::TElement*> images;  // first all, as listeners may change the tree
+  for (dom::TNode* node = FDocument.FirstChild(); node; node = node->NextInTree(&FDocument))
+    if (auto* element = dom::As<dom::TElement>(node); element && element->IsHtml(L"img") && TImages::SourceOf(*element, baseUrl) == url)
+      images.push_back(element);
+  for (auto it = FLooseImages.begin(); it != FLooseImages.end();) {
+    if (it->Url != url) {
+      ++it;
+      continue;
+    }
+    images.push_back(it->Element);
+    it = FLooseImages.erase(it);
+  }
+  for (dom::TElement* image : images) FContext.DispatchEvent(image, decoded ? L"load" : L"error", false, false);
+}
+
+void TPageScripts::WantImage(dom::TElement& image) {
+  const std::wstring url = TImages::SourceOf(image, BaseUrl());
+  if (url.empty()) return;
+  FResources.Want(url);
+  if (FResources.Pending(url)) FLooseImages.push_back({url, &image});
+  else FContext.DispatchEvent(&image, FResources.Body(url) ? L"load" : L"error", false, false);
+}
+
 void TPageScripts::FinishWhenReady() {
   if (FParsed || !FParser.Done() || FParser.Blocked()) return;
   while (!FDeferred.empty()) {
@@ -91,6 +121,7 @@ void TPageScripts::FinishWhenReady() {
     RunExternal(script, FResources.Body(script.Url), nullptr);
   }
   FParsed = true;
+  if (FOnWhole) FOnWhole();
   FContext.DocumentParsed();
   if (FOnParsed) FOnParsed();
 }

@@ -23,13 +23,20 @@ public:
   TPageScripts(const TPageScripts&) = delete;
   TPageScripts& operator=(const TPageScripts&) = delete;
 
-  // Parses text; parsed runs once the document is whole and its deferred scripts ran, maybe
-  // inside this call.
-  void Start(std::wstring_view text, std::function<void()> parsed);
+  // Parses text; once the document is whole and its deferred scripts ran (maybe inside this
+  // call) whole runs, then DOMContentLoaded, so that its listeners find the page styled and
+  // laid out, then parsed.
+  void Start(std::wstring_view text, std::function<void()> whole, std::function<void()> parsed);
   bool Parsed() const { return FParsed; }
   // A sub-resource arrived (body null: it failed); false when it was none of the scripts.
   bool Arrived(const std::wstring& url, const std::string* body);
   script::TScriptContext& Context() { return FContext; }
+  // An image's bytes arrived (decoded: they made an image) or failed: load or error on each
+  // image that shows url, in the document or made outside it (WantImage).
+  void ImageArrived(const std::wstring& url, bool decoded);
+  // An image made outside the document is fetched as a sub-resource; one fetched before gets
+  // its event at once.
+  void WantImage(dom::TElement& image);
 
   bool ScriptEnded(dom::TParser& parser, dom::TElement& script) override;
 
@@ -39,6 +46,8 @@ private:
     dom::TElement* Element;
   };
 
+  // The document's base address as it is now (a <base> may come while parsing).
+  std::wstring BaseUrl() const;
   std::wstring SourceUrl(const dom::TElement& script) const;
   // Runs an external script whose body came (null: it failed, and nothing runs).
   void RunExternal(const TExternal& script, const std::string* body, dom::TParser* parser);
@@ -51,7 +60,8 @@ private:
   dom::TParser FParser;
   std::optional<TExternal> FBlocking;  // holds the parser until it arrives
   std::vector<TExternal> FDeferred, FAsync;
-  std::function<void()> FOnParsed;
+  std::vector<TExternal> FLooseImages;  // images outside the document, by the address fetched
+  std::function<void()> FOnWhole, FOnParsed;
   bool FParsed = false;
 };
 

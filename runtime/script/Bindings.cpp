@@ -398,6 +398,11 @@ duk_ret_t GoHistory(duk_context* ctx) {
   return 0;
 }
 
+duk_ret_t HistoryLength(duk_context* ctx) {
+  duk_push_int(ctx, Context(ctx).Host().HistoryLength());
+  return 1;
+}
+
 duk_ret_t SubmitForm(duk_context* ctx) {
   Context(ctx).Host().SubmitForm(RequireElement(ctx, 0));
   return 0;
@@ -437,6 +442,11 @@ void PushNumbers(duk_context* ctx, std::initializer_list<double> numbers) {
     duk_push_number(ctx, number);
     duk_put_prop_index(ctx, -2, index++);
   }
+}
+
+duk_ret_t LoadImage(duk_context* ctx) {
+  Context(ctx).Host().LoadImage(RequireElement(ctx, 0));
+  return 0;
 }
 
 duk_ret_t BorderBox(duk_context* ctx) {
@@ -685,6 +695,7 @@ constexpr TNative kNatives[] = {
     {"navigate", Navigate, 2},
     {"reload", Reload, 0},
     {"goHistory", GoHistory, 1},
+    {"historyLength", HistoryLength, 0},
     {"submitForm", SubmitForm, 1},
     {"followLink", FollowLink, 1},
     {"openWindow", OpenWindow, 2},
@@ -692,6 +703,7 @@ constexpr TNative kNatives[] = {
     {"confirm", Confirm, 1},
     {"prompt", Prompt, 2},
     {"borderBox", BorderBox, 1},
+    {"loadImage", LoadImage, 1},
     {"viewport", Viewport, 0},
     {"scrollTo", ScrollTo, 2},
     {"computedValue", ComputedValue, 2},

@@ -921,16 +921,20 @@ function computedStyle(element) {
 var HTMLElement = makeInterface('HTMLElement', Element);
 defineHandlers(HTMLElement.prototype);
 
+// A reflected address attribute: resolved against the document's base, "" when absent.
+function urlAttribute(element, attribute) {
+  var value = N.getAttribute(element, attribute);
+  return value === null ? '' : N.resolve(value, documentBase()) || value;
+}
+
 function reflect(prototype, table) {
   Object.keys(table).forEach(function (property) {
     var reflected = table[property], attribute = reflected[0], kind = reflected[1];
     var pair;
     if (kind === 'bool') pair = [function () { return N.getAttribute(this, attribute) !== null; },
       function (value) { if (value) N.setAttribute(this, attribute, ''); else N.removeAttribute(this, attribute); changed(); }];
-    else if (kind === 'url') pair = [function () {
-      var value = N.getAttribute(this, attribute);
-      return value === null ? '' : N.resolve(value, documentBase()) || value;
-    }, function (value) { N.setAttribute(this, attribute, String(value)); changed(); }];
+    else if (kind === 'url') pair = [function () { return urlAttribute(this, attribute); },
+      function (value) { N.setAttribute(this, attribute, String(value)); changed(); }];
     else if (kind === 'int') pair = [function () {
       var value = parseInt(N.getAttribute(this, attribute), 10);
       return isNaN(value) ? reflected[2] || 0 : value;
@@ -1061,12 +1065,19 @@ linkParts(element('HTMLAnchorElement', 'a', linkAttributes, {
 }).prototype);
 linkParts(element('HTMLAreaElement', 'area', {href: ['href', 'url'], target: ['target'], alt: ['alt'],
   shape: ['shape'], coords: ['coords']}).prototype);
-element('HTMLImageElement', 'img', {src: ['src', 'url'], alt: ['alt'], useMap: ['usemap'], name: ['name'],
+element('HTMLImageElement', 'img', {alt: ['alt'], useMap: ['usemap'], name: ['name'],
   isMap: ['ismap', 'bool']}, {
   width: [function () { return N.borderBox(this)[2] || parseInt(N.getAttribute(this, 'width'), 10) || 0; },
     function (value) { N.setAttribute(this, 'width', String(value)); changed(); }],
   height: [function () { return N.borderBox(this)[3] || parseInt(N.getAttribute(this, 'height'), 10) || 0; },
     function (value) { N.setAttribute(this, 'height', String(value)); changed(); }],
+  // An image outside the document (new Image()) is fetched once it has a source, as browsers
+  // preload; the page fetches those in the document itself.
+  src: [function () { return urlAttribute(this, 'src'); }, function (value) {
+    N.setAttribute(this, 'src', String(value));
+    changed();
+    if (!N.contains(document, this)) N.loadImage(this);
+  }],
   complete: [function () { return true; }],
   naturalWidth: [function () { return N.borderBox(this)[2]; }],
   naturalHeight: [function () { return N.borderBox(this)[3]; }]
@@ -1818,7 +1829,7 @@ methods(history, {
   pushState: function (state, title, url) { currentUrl = sameDocumentUrl(url); historyState = state; },
   replaceState: function (state, title, url) { currentUrl = sameDocumentUrl(url); historyState = state; }
 });
-accessors(history, {length: [function () { return 1; }], state: [function () { return historyState; }],
+accessors(history, {length: [function () { return N.historyLength(); }], state: [function () { return historyState; }],
   scrollRestoration: [function () { return 'auto'; }]});
 put(global, 'history', history);
 

@@ -59,6 +59,8 @@ public:
   virtual void Reload() = 0;
   // history.back/forward/go: delta entries.
   virtual void GoHistory(int delta) = 0;
+  // history.length: the entries of the browser's session history.
+  virtual int HistoryLength() = 0;
   // A form submitted (form.submit(), or a submit whose event was not cancelled); the page
   // builds the request from the form's controls and navigates through before-browse.
   virtual void SubmitForm(dom::TElement& form) = 0;
@@ -90,6 +92,9 @@ public:
   virtual TRect BorderBox(dom::TElement& element) = 0;
   virtual TViewportState Viewport() = 0;
   virtual void ScrollTo(double x, double y) = 0;
+  // An image made outside the document (new Image()) got a source: fetched as the page's
+  // images are, its load or error event when it came.
+  virtual void LoadImage(dom::TElement& image) = 0;
   // getComputedStyle: a property's computed value as CSS text ("" when unknown).
   virtual std::wstring ComputedValue(dom::TElement& element, const std::wstring& property) = 0;
 

@@ -1,11 +1,12 @@
-// The viewer with a help page whose script never ends: the application's calls are still
-// answered soon, and CloseHelp still ends the viewer.
+// The viewer with help pages' scripts: one that never ends leaves the application's calls
+// answered and CloseHelp working; the navigations scripts start meet the link policy as clicks do.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
 #include "tests/support/HttpServer.h"
+#include "tests/support/Process.h"
 #include "tests/support/RotClient.h"
 #include "tests/support/ViewerProcess.h"
 
@@ -38,4 +39,71 @@ TEST(ViewerScripts, RemoteCallsAreAnsweredAndCloseHelpEndsTheViewerWhileAScriptL
   ASSERT_TRUE(viewer.Process().WaitForExit(5000));
   EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(2000));
   EXPECT_EQ(viewer.Process().ExitCode(), 0u);
+}
+
+// A frame's src set by script and a refresh a script inserts: to the help site they load, to
+// another site nothing is asked, a PDF elsewhere reaches the shell once.
+TEST(ViewerScripts, FramesAndRefreshesFromScriptMeetTheLinkPolicy) {
+  TempDir log;
+  SetEnvironmentVariableW(L"TAMSA_RECORDER_LOG", log.File(L"shell.log").c_str());
+  TestHttpServer help, other;
+  help.Serve("/help/", {.Body = "<p>start</p>"});
+  help.Serve("/help/inner.htm", {.Body = "<p>inner</p>"});
+  for (const char* page : {"/help/frame.htm", "/help/refresh.htm", "/frame.htm", "/refresh.htm"})
+    (page[1] == 'h' ? help : other).Serve(page, {.Body = "<p>there</p>"});
+  const std::wstring uid = UniqueUid(L"scripted");
+  TestViewer viewer(uid + L" " + help.Url("/help/"));
+  auto object = viewer.WaitForObject(uid);
+  ASSERT_NE(object, nullptr);
+  ASSERT_TRUE(viewer.WaitForStatus(help.Url("/help/")));
+  const struct {
+    const char* Name;
+    std::string Script;  // goes to TO
+  } ways[] = {
+      {"frame", "document.getElementById('f').src = TO;"},
+      {"refresh", "var m = document.createElement('meta'); m.httpEquiv = 'refresh'; m.content = '0; url=' + TO;"
+                  "document.head.appendChild(m);"},
+  };
+  enum class TOutcome { Loaded, Refused, Handed };
+  struct TDestination {
+    const char* Name;
+    std::wstring To;
+    std::string Asked;  // the path the destination's server sees
+    TOutcome Outcome;
+  };
+  int page = 0;
+  for (const auto& way : ways) {
+    // Each way to addresses of its own, so that what the shell got tells the ways apart.
+    const std::string own = std::string("/") + way.Name;
+    const TDestination destinations[] = {
+        {"help page", help.Url("/help" + own + ".htm"), "/help" + own + ".htm", TOutcome::Loaded},
+        {"other site", other.Url(own + ".htm"), own + ".htm", TOutcome::Refused},
+        {"pdf elsewhere", other.Url(own + ".pdf"), own + ".pdf", TOutcome::Handed},
+    };
+    for (const auto& to : destinations) {
+      SCOPED_TRACE(std::string(way.Name) + " to " + to.Name);
+      const std::string name = "page" + std::to_string(++page);
+      const std::wstring address = help.Url("/help/index.html?" + name + ".htm");
+      help.Serve("/help/index.html?" + name + ".htm",
+                 {.Body = "<iframe id=\"f\" src=\"inner.htm\"></iframe><script>var TO = '" + Narrow(to.To) +
+                          "'; window.onload = function () { setTimeout(function () {" + way.Script + "}, 10); };</script>"});
+      ASSERT_EQ(CallMethod(object.Get(), L"OpenHelpPage", Widen(name)).Result, S_OK);
+      ASSERT_TRUE(viewer.WaitForStatus(address));
+      TestHttpServer& server = to.Outcome == TOutcome::Loaded ? help : other;
+      if (to.Outcome == TOutcome::Loaded) EXPECT_TRUE(server.WaitForRequest(to.Asked));
+      if (to.Outcome == TOutcome::Handed)
+        EXPECT_TRUE(WaitUntil([&] { return ReadFileUtf8(log.File(L"shell.log")).find(to.To) != std::wstring::npos; }));
+      LetTheViewerAct();
+      if (to.Outcome != TOutcome::Loaded) EXPECT_FALSE(server.WasAsked(to.Asked));
+      const std::wstring shell = ReadFileUtf8(log.File(L"shell.log"));
+      size_t count = 0;
+      for (size_t at = shell.find(to.To); at != std::wstring::npos; at = shell.find(to.To, at + 1)) ++count;
+      EXPECT_EQ(count, to.Outcome == TOutcome::Handed ? 1u : 0u);
+      // The browser's address moves only for a refresh to the help site.
+      const bool moved = to.Outcome == TOutcome::Loaded && std::string(way.Name) == "refresh";
+      EXPECT_EQ(viewer.StatusText(), moved ? to.To : address);
+    }
+  }
+  EXPECT_EQ(CallMethod(object.Get(), L"CloseHelp").Result, S_OK);
+  EXPECT_TRUE(viewer.Process().WaitForExit(20000));
 }

@@ -31,6 +31,8 @@ public:
   void Navigate(const std::wstring& url, bool replace) override;
   void Reload() override { Calls.push_back(L"reload"); }
   void GoHistory(int delta) override { Calls.push_back(L"history " + std::to_wstring(delta)); }
+  int HistoryLength() override { return HistoryEntries; }
+  int HistoryEntries = 1;
   void SubmitForm(dom::TElement& form) override;
   void FollowLink(dom::TElement& link) override;
   bool OpenWindow(const std::wstring& url, const std::wstring& target) override;
@@ -47,6 +49,7 @@ public:
   script::TViewportState Viewport() override { return View; }
   void ScrollTo(double x, double y) override;
   std::wstring ComputedValue(dom::TElement& element, const std::wstring& property) override;
+  void LoadImage(dom::TElement& image) override { Calls.push_back(L"image " + *image.Attribute(L"src")); }
   void Fetch(const script::THttpRequest& request, bool synchronous,
              std::function<void(script::THttpResponse)> done) override;
   uint64_t Now() override { return Clock; }
