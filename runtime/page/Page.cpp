@@ -210,7 +210,7 @@ public:
       StylesStale = true;
     } else {
       const bool decoded = Images.Arrived(url, body);
-      if (Scripts) Scripts->ImageArrived(url, decoded);
+      if (Scripts) Scripts->ImageArrived(url, decoded, static_cast<float>(Viewport.cx));
     }
     Arrivals = true;
     ReportChange();
@@ -254,7 +254,7 @@ public:
         Styles->SetViewport(viewport);
       if (Styles->Update(Document) > 0) {
         Tree->Rebuild();
-        RequestImages();  // those that scripts added or pointed elsewhere
+        RequestImages(viewport.Width);  // those that scripts added or pointed elsewhere
       }
       return;
     }
@@ -489,7 +489,7 @@ void TPage::LoadResources(TResourceLoader* loader, std::function<void()> changed
 }
 
 void TPage::WantImage(dom::TElement& image) {
-  if (FContent->Scripts) FContent->Scripts->WantImage(image);
+  if (FContent->Scripts) FContent->Scripts->WantImage(image, static_cast<float>(FContent->Viewport.cx));
 }
 
 bool TPage::Loading() const { return FContent->Resources.Busy(); }

@@ -87,11 +87,11 @@ bool TPageScripts::Arrived(const std::wstring& url, const std::string* body) {
   return ours;
 }
 
-void TPageScripts::ImageArrived(const std::wstring& url, bool decoded) {
+void TPageScripts::ImageArrived(const std::wstring& url, bool decoded, float viewportWidth) {
   const std::wstring baseUrl = BaseUrl();
   std::vector<dom::TElement*> images;  // first all, as listeners may change the tree
   for (dom::TNode* node = FDocument.FirstChild(); node; node = node->NextInTree(&FDocument))
-    if (auto* element = dom::As<dom::TElement>(node); element && element->IsHtml(L"img") && TImages::SourceOf(*element, baseUrl) == url)
+    if (auto* element = dom::As<dom::TElement>(node); element && element->IsHtml(L"img") && TImages::SourceOf(*element, baseUrl, viewportWidth).Url == url)
       images.push_back(element);
   for (auto it = FLooseImages.begin(); it != FLooseImages.end();) {
     if (it->Url != url) {
@@ -104,8 +104,8 @@ void TPageScripts::ImageArrived(const std::wstring& url, bool decoded) {
   for (dom::TElement* image : images) FContext.DispatchEvent(image, decoded ? L"load" : L"error", false, false);
 }
 
-void TPageScripts::WantImage(dom::TElement& image) {
-  const std::wstring url = TImages::SourceOf(image, BaseUrl());
+void TPageScripts::WantImage(dom::TElement& image, float viewportWidth) {
+  const std::wstring url = TImages::SourceOf(image, BaseUrl(), viewportWidth).Url;
   if (url.empty()) return;
   FResources.Want(url);
   if (FResources.Pending(url)) FLooseImages.push_back({url, &image});

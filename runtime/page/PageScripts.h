@@ -33,10 +33,10 @@ public:
   script::TScriptContext& Context() { return FContext; }
   // An image's bytes arrived (decoded: they made an image) or failed: load or error on each
   // image that shows url, in the document or made outside it (WantImage).
-  void ImageArrived(const std::wstring& url, bool decoded);
+  void ImageArrived(const std::wstring& url, bool decoded, float viewportWidth);
   // An image made outside the document is fetched as a sub-resource; one fetched before gets
   // its event at once.
-  void WantImage(dom::TElement& image);
+  void WantImage(dom::TElement& image, float viewportWidth);
 
   bool ScriptEnded(dom::TParser& parser, dom::TElement& script) override;
 
