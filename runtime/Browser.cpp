@@ -128,6 +128,12 @@ void TWebBrowser::GoForward() {
     FMainFrame->Navigate(FHistory[FHistoryIndex + 1], TNavigationKind::History, FHistoryIndex + 1);
 }
 
+void TWebBrowser::SetZoom(int percent) {
+  if (percent == FZoomPercent) return;
+  FZoomPercent = percent;
+  FMainFrame->ZoomChanged();
+}
+
 void TWebBrowser::Reload() {
   if (!FMainFrame->Url().empty()) FMainFrame->Navigate(FMainFrame->Url(), TNavigationKind::Reload);
 }

@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -282,6 +283,7 @@ void TWebFrame::Commit(TFetchResult& result) {
   FPending = {};
   FUrl = committed.Url;
   FScrollY = 0;
+  FDocument->SetZoom(static_cast<float>(FBrowser.ZoomPercent()) / 100);
   if (!FWindow) return;
   KillTimer(FWindow, RefreshTimer);
   KillTimer(FWindow, ScriptTimer);
@@ -477,6 +479,10 @@ LRESULT TWebFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       OnVScroll(LOWORD(wParam));
       return 0;
     case WM_MOUSEWHEEL:
+      if (GET_KEYSTATE_WPARAM(wParam) & MK_CONTROL) {
+        OnZoomWheel(GET_WHEEL_DELTA_WPARAM(wParam));
+        return 0;
+      }
       OnWheel({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, -GET_WHEEL_DELTA_WPARAM(wParam) * 3 * LineStep / WHEEL_DELTA);
       return 0;
     case WM_GETDLGCODE:
@@ -662,6 +668,7 @@ void TWebFrame::OnWheel(POINT screen, int dy) {
 }
 
 void TWebFrame::OnKey(WPARAM key) {
+  if (OnZoomKey(key)) return;
   if (ControlFocused() && FormAnswered(FDocument->FormInput()->KeyDown(static_cast<unsigned>(key), KeyModifiers()))) return;
   // The scroll container last clicked takes the scrolling keys while it can still move.
   if (const auto scrollKey = ScrollKeyOf(key); scrollKey && FDocument && FDocument->ScrollFocused(*scrollKey)) {
@@ -695,6 +702,54 @@ void TWebFrame::OnKey(WPARAM key) {
     case VK_F5: FBrowser.Reload(); break;
     case VK_ESCAPE: FBrowser.StopLoad(); break;
     default: break;
+  }
+}
+
+bool TWebFrame::OnZoomKey(WPARAM key) {
+  if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0) return false;
+  switch (key) {
+    case VK_OEM_PLUS:
+    case VK_ADD: ZoomBy(1); return true;
+    case VK_OEM_MINUS:
+    case VK_SUBTRACT: ZoomBy(-1); return true;
+    case '0':
+    case VK_NUMPAD0: FBrowser.SetZoom(zoom::DefaultPercent); return true;
+    default: return false;
+  }
+}
+
+void TWebFrame::OnZoomWheel(int delta) {
+  // Fine-grained wheels send parts of a notch: a level for each whole notch they add up to.
+  FWheelZoom += delta;
+  const int steps = FWheelZoom / WHEEL_DELTA;
+  FWheelZoom -= steps * WHEEL_DELTA;
+  if (steps != 0) ZoomBy(steps);
+}
+
+void TWebFrame::ZoomBy(int steps) { FBrowser.SetZoom(zoom::StepFrom(FBrowser.ZoomPercent(), steps)); }
+
+void TWebFrame::CollectFrames(std::vector<TWebFrame*>& frames) {
+  frames.push_back(this);
+  for (auto& child : FChildren)
+    if (child) child->CollectFrames(frames);
+}
+
+void TWebFrame::ZoomChanged() {
+  // Every page of the tree takes the new level before any is laid out, so that an inner
+  // frame that its parent's new layout resizes is laid out once, at the new level.
+  std::vector<TWebFrame*> frames;
+  CollectFrames(frames);
+  std::vector<double> shares;
+  for (TWebFrame* frame : frames) {
+    shares.push_back(frame->FDocumentHeight > 0 ? static_cast<double>(frame->FScrollY) / frame->FDocumentHeight : 0);
+    if (frame->FDocument) frame->FDocument->SetZoom(static_cast<float>(FBrowser.ZoomPercent()) / 100);
+  }
+  for (size_t i = 0; i < frames.size(); ++i) {
+    TWebFrame& frame = *frames[i];
+    if (!frame.FDocument || !frame.FWindow) continue;
+    frame.Relayout();
+    frame.ScrollTo(static_cast<int>(std::lround(shares[i] * frame.FDocumentHeight)));
+    InvalidateRect(frame.FWindow, nullptr, FALSE);
   }
 }
 

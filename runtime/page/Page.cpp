@@ -132,6 +132,18 @@ paint::TDisplayList VisiblePart(const paint::TDisplayList& list, float top, floa
   return part;
 }
 
+// Images are as many device pixels wide as CSS pixels times the zoom, as every other length.
+struct TZoomedImageSizes : layout::TImageSizeSource {
+  explicit TZoomedImageSizes(const TImages& images) : Images(images) {}
+  std::optional<layout::TImageSize> SizeOf(const std::wstring& address) const override {
+    std::optional<layout::TImageSize> size = Images.SizeOf(address);
+    if (size) size->Width *= Zoom, size->Height *= Zoom;
+    return size;
+  }
+  const TImages& Images;
+  float Zoom = 1;  // the page's: device pixels per CSS pixel
+};
+
 // A path step: the tag name and, but for html, head and body, its place among same-named siblings.
 std::wstring Step(const dom::TElement& element) {
   const std::wstring& name = element.LocalName();
@@ -226,8 +238,8 @@ public:
 
   void Style(const style::TViewport& viewport) {
     if (Styles && !StylesStale && !Sheets->MediaChanged(viewport)) {
-      if (viewport.Width != static_cast<float>(Viewport.cx) || viewport.Height != static_cast<float>(Viewport.cy))
-        Styles->SetViewport(viewport);
+      if (!(viewport == StyledViewport)) Styles->SetViewport(viewport);
+      StyledViewport = viewport;
       if (Styles->Update(Document) > 0) Tree->Rebuild();
       return;
     }
@@ -236,8 +248,9 @@ public:
     Input.reset();
     Tree.reset();
     Styles = Sheets->MakeEngine(viewport, BaseUrl, Resources);
+    StyledViewport = viewport;
     Styles->Update(Document);
-    Tree = std::make_unique<layout::TLayoutTree>(Document, *Styles, *Measure, Images);
+    Tree = std::make_unique<layout::TLayoutTree>(Document, *Styles, *Measure, ImageSizes);
     Selection = std::make_unique<selection::TSelection>(*Tree, *Measure);
     Input = std::make_unique<forms::TFormInput>(*Forms, *Tree, *Measure, Clipboard,
                                                 [this](const std::wstring& address) -> std::optional<std::wstring> {
@@ -309,9 +322,12 @@ public:
     width = std::max(width, 0), height = std::max(height, 0);
     // A frame lays out again when its window changes, also when only its scroll bar came or
     // went: the page keeps room for that itself, so the same viewport gives the same layout.
-    if (Tree && !Arrivals && width == Viewport.cx && height == Viewport.cy) return PageHeight;
+    if (Tree && !Arrivals && width == Viewport.cx && height == Viewport.cy && ImageSizes.Zoom == StyledViewport.Zoom)
+      return PageHeight;
     Arrivals = false;
-    const style::TViewport viewport{static_cast<float>(width), static_cast<float>(height)};
+    // A zoomed page is laid out as in a window that much narrower, in CSS pixels.
+    const float zoom = ImageSizes.Zoom;
+    const style::TViewport viewport{static_cast<float>(width) / zoom, static_cast<float>(height) / zoom, zoom};
     // The page's style sheets hold its first rendering back, as in browsers: it would only
     // flash unstyled, and a large page would be laid out twice.
     if (!Sheets || (!Tree && Sheets->Pending(Resources, viewport))) {
@@ -346,6 +362,7 @@ public:
   std::vector<TFrameSlot> Frames;
 
   TImages Images;
+  TZoomedImageSizes ImageSizes{Images};
   TResources Resources;
   std::unique_ptr<TSheetList> Sheets;
   std::unique_ptr<TPageScripts> Scripts;
@@ -356,6 +373,7 @@ public:
 
   std::shared_ptr<layout::TGdiTextMeasure> Measure;
   std::unique_ptr<style::TStyleEngine> Styles;
+  style::TViewport StyledViewport;  // what Styles computes against
   std::unique_ptr<layout::TLayoutTree> Tree;
   std::unique_ptr<selection::TSelection> Selection;  // with the tree
   std::unique_ptr<forms::TFormState> Forms;           // with the document
@@ -445,6 +463,8 @@ const std::wstring& TPage::RefreshUrl() const { return FContent->RefreshUrl; }
 const std::vector<TFrameSlot>& TPage::Frames() const { return FContent->Frames; }
 
 int TPage::Layout(int width, int height) { return FContent->Layout(width, height); }
+void TPage::SetZoom(float zoom) { FContent->ImageSizes.Zoom = zoom > 0 ? zoom : 1; }
+float TPage::Zoom() const { return FContent->ImageSizes.Zoom; }
 int TPage::Height() const { return FContent->PageHeight; }
 bool TPage::Scrollbar() const { return FContent->Tree && FContent->Tree->ViewportScrollbar(); }
 
@@ -463,6 +483,7 @@ void TPage::Paint(HDC dc, const RECT& clip, int scrollY) const {
   target.Clip = all;
   target.Scroll = {clip.left, clip.top + scrollY};
   target.Viewport = FContent->Viewport;
+  target.Zoom = FContent->ImageSizes.Zoom;
   if (FContent->Measure) {
     const float top = static_cast<float>(target.Scroll.y);
     const paint::TDisplayList part =

@@ -93,6 +93,11 @@ public:
   // Lays the page out in a viewport of the frame's size (its vertical scroll bar included);
   // returns the page's height.
   int Layout(int width, int height);
+  // Device pixels per CSS pixel (1 at 100 %): the next Layout lays the page out as in a
+  // viewport that many times smaller, every length, font and image that many times larger,
+  // so text wraps anew. Boxes, heights and points stay in device pixels.
+  void SetZoom(float zoom);
+  float Zoom() const;
   int Height() const;
   // Whether the page shows a vertical scroll bar in that viewport (after Layout).
   bool Scrollbar() const;
