@@ -467,6 +467,12 @@ LRESULT TWebFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (FAccess)
         if (LRESULT answer = FAccess->Provider.AnswerGetObject(wParam, lParam)) return answer;
       break;
+    case WM_SETFOCUS:
+      UpdateCaret();
+      break;
+    case WM_KILLFOCUS:
+      if (FAccess) FAccess->Provider.CaretMoved(std::nullopt);
+      break;
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
@@ -609,6 +615,7 @@ void TWebFrame::Relayout() {
   UpdateScrollBar(FWindow, info);
   ScrollTo(FScrollY);
   PlaceChildren();
+  UpdateCaret();
 }
 
 void TWebFrame::ScrollTo(int y) {
@@ -622,6 +629,14 @@ void TWebFrame::ScrollTo(int y) {
   FScrollY = y;
   PlaceChildren();
   InvalidateRect(FWindow, nullptr, FALSE);
+  UpdateCaret();
+}
+
+void TWebFrame::UpdateCaret() {
+  if (!FAccess) return;
+  std::optional<RECT> caret = FDocument && GetFocus() == FWindow ? FDocument->CaretBox() : std::nullopt;
+  if (caret) OffsetRect(&*caret, 0, -FScrollY);
+  FAccess->Provider.CaretMoved(caret);
 }
 
 void TWebFrame::PlaceChildren() {

@@ -139,6 +139,8 @@ private:
   // A control shows otherwise (its value, the focus): styled, laid out and painted again.
   void ControlsChanged();
   int ViewHeight() const;
+  // The caret of the focused field, as the accessibility tree and the system caret show it.
+  void UpdateCaret();
 
   TWebBrowser& FBrowser;
   TWebFrame* FParent;

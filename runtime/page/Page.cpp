@@ -11,6 +11,8 @@
 
 #include "base/Handle.h"
 #include "runtime/dom/Parser.h"
+#include "runtime/forms/Controls.h"
+#include "runtime/forms/FieldText.h"
 #include "runtime/forms/FormInput.h"
 #include "runtime/forms/FormPainter.h"
 #include "runtime/forms/SystemClipboard.h"
@@ -593,6 +595,19 @@ void TPage::SetFocusedLink(int index) {
 }
 
 int TPage::FocusedLink() const { return FContent->FocusedLink; }
+
+std::optional<RECT> TPage::CaretBox() const {
+  const TContent& content = *FContent;
+  dom::TElement* field = content.Forms && content.Tree ? content.Forms->Focused() : nullptr;
+  const forms::TControlState* state = field ? content.Forms->Find(*field) : nullptr;
+  if (!state || !forms::IsTextField(state->Kind)) return std::nullopt;
+  const std::vector<layout::TBox*>& boxes = content.Tree->BoxesOf(*field);
+  if (boxes.empty()) return std::nullopt;
+  const forms::TFieldText text(*boxes.front(), *state, *content.Measure);
+  if (text.Lines().empty()) return std::nullopt;
+  const float x = text.XOf(state->Edit.Caret), top = text.Lines()[text.LineOf(state->Edit.Caret)].Top;
+  return RECT{Round(x), Round(top), Round(x) + 1, Round(top + text.LineHeight())};
+}
 
 RECT TPage::LinkBox(size_t index) const {
   RECT result{};

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,6 +134,9 @@ public:
   forms::TFormState* Forms();
   forms::TFormInput* FormInput();
   void ControlsChanged();
+  // Where the text caret of the focused text field or text area is, one pixel wide and a
+  // line high, in page coordinates; none while no such field has the focus (after Layout).
+  std::optional<RECT> CaretBox() const;
   // Keyboard focus ring on a link (-1: none); its box in page coordinates.
   void SetFocusedLink(int index);
   int FocusedLink() const;

@@ -500,3 +500,87 @@ TEST(RuntimeInteraction, ZoomingKeepsTheReadersPlaceAndReachesInnerFrames) {
   GetClientRect(inner, &frame);
   EXPECT_EQ(frame.right, 375) << "the frame's window is its zoomed box in the page";
 }
+
+namespace {
+
+// Where the window's caret object says the caret is, in client coordinates; none while it is
+// invisible. And where the document's child number child is.
+std::optional<RECT> ClientPlace(HWND view, LONG object, long child) {
+  Microsoft::WRL::ComPtr<IAccessible> accessible;
+  if (AccessibleObjectFromWindow(view, static_cast<DWORD>(object), IID_PPV_ARGS(&accessible)) != S_OK) return std::nullopt;
+  VARIANT id{};
+  id.vt = VT_I4;
+  id.lVal = child;
+  long x = 0, y = 0, width = 0, height = 0;
+  if (accessible->accLocation(&x, &y, &width, &height, id) != S_OK) return std::nullopt;
+  RECT place{x, y, x + width, y + height};
+  MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&place), 2);
+  return place;
+}
+
+std::optional<RECT> CaretPlace(HWND view) { return ClientPlace(view, OBJID_CARET, CHILDID_SELF); }
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top && inner.bottom <= outer.bottom;
+}
+
+}  // namespace
+
+TEST(RuntimeInteraction, TheCaretObjectFollowsTheCaretThroughAFieldAndATextAreaAndGoesWithTheFocus) {
+  TestHttpServer server;
+  server.Serve("/form.html", Html("<input style=\"width:200px\"><br><textarea rows=\"4\" cols=\"20\"></textarea>"
+                                  "<br><a href=\"x.html\">x</a>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  const HWND view = browser.Window();
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/form.html")));
+  ASSERT_TRUE(Pump([&] { return ClientPlace(view, OBJID_CLIENT, 1).has_value(); }));
+  SetFocus(view);
+  EXPECT_FALSE(CaretPlace(view)) << "no field has the focus yet";
+
+  SendMessageW(view, WM_KEYDOWN, VK_TAB, 0);
+  const std::optional<RECT> field = ClientPlace(view, OBJID_CLIENT, 1), start = CaretPlace(view);
+  ASSERT_TRUE(field && start);
+  EXPECT_TRUE(Inside(*start, *field));
+  POINT system{};
+  GetCaretPos(&system);
+  EXPECT_EQ(system.x, start->left) << "the system caret is where the field's is";
+  EXPECT_EQ(system.y, start->top);
+
+  for (wchar_t c : std::wstring(L"abc")) SendMessageW(view, WM_CHAR, c, 0);
+  const std::optional<RECT> typed = CaretPlace(view);
+  ASSERT_TRUE(typed);
+  EXPECT_GT(typed->left, start->left + 10) << "three letters on";
+  EXPECT_EQ(typed->top, start->top);
+  SendMessageW(view, WM_KEYDOWN, VK_HOME, 0);
+  EXPECT_EQ(CaretPlace(view)->left, start->left);
+
+  SendMessageW(view, WM_KEYDOWN, VK_TAB, 0);  // into the text area
+  const std::optional<RECT> area = ClientPlace(view, OBJID_CLIENT, 2), first = CaretPlace(view);
+  ASSERT_TRUE(area && first);
+  EXPECT_TRUE(Inside(*first, *area));
+  SendMessageW(view, WM_CHAR, L'a', 0);
+  SendMessageW(view, WM_KEYDOWN, VK_RETURN, 0);
+  const std::optional<RECT> second = CaretPlace(view);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->top, first->bottom) << "a line down";
+  EXPECT_EQ(second->left, first->left);
+
+  // Zoomed, the caret is as much taller and moves with its field.
+  ControlKey(view, VK_OEM_PLUS);
+  ControlKey(view, VK_OEM_PLUS);
+  ControlKey(view, VK_OEM_PLUS);  // 150 %
+  const std::optional<RECT> zoomed = CaretPlace(view);
+  ASSERT_TRUE(zoomed);
+  EXPECT_NEAR(zoomed->bottom - zoomed->top, (second->bottom - second->top) * 1.5, 2);
+  EXPECT_TRUE(Inside(*zoomed, *ClientPlace(view, OBJID_CLIENT, 2)));
+  ControlKey(view, '0');
+
+  // The system caret is the focused window's: it goes and comes back with the focus.
+  SetFocus(browser.Parent());
+  EXPECT_FALSE(CaretPlace(view));
+  SetFocus(view);
+  EXPECT_TRUE(CaretPlace(view));
+  SendMessageW(view, WM_KEYDOWN, VK_TAB, 0);  // to the link
+  EXPECT_FALSE(CaretPlace(view)) << "no caret on a link";
+}
