@@ -64,6 +64,7 @@ public:
   // The page zoom of this window, in percent, for all its frames and every page they show
   // from now on; kept in memory only, as long as the window lives.
   int ZoomPercent() const { return FZoomPercent; }
+  float ZoomFactor() const { return static_cast<float>(FZoomPercent) / 100; }  // device pixels per CSS pixel
   void SetZoom(int percent);
 
   // The client's events. Each answers false once the browser began closing inside it, so

@@ -283,7 +283,7 @@ void TWebFrame::Commit(TFetchResult& result) {
   FPending = {};
   FUrl = committed.Url;
   FScrollY = 0;
-  FDocument->SetZoom(static_cast<float>(FBrowser.ZoomPercent()) / 100);
+  FDocument->SetZoom(FBrowser.ZoomFactor());
   if (!FWindow) return;
   KillTimer(FWindow, RefreshTimer);
   KillTimer(FWindow, ScriptTimer);
@@ -757,7 +757,7 @@ void TWebFrame::ZoomChanged() {
   std::vector<double> shares;
   for (TWebFrame* frame : frames) {
     shares.push_back(frame->FDocumentHeight > 0 ? static_cast<double>(frame->FScrollY) / frame->FDocumentHeight : 0);
-    if (frame->FDocument) frame->FDocument->SetZoom(static_cast<float>(FBrowser.ZoomPercent()) / 100);
+    if (frame->FDocument) frame->FDocument->SetZoom(FBrowser.ZoomFactor());
   }
   for (size_t i = 0; i < frames.size(); ++i) {
     TWebFrame& frame = *frames[i];

@@ -161,7 +161,7 @@ private:
   int FScrollY = 0;
   int FDocumentHeight = 0;
   int FPaintCount = 0;
-  int FWheelZoom = 0;  // wheel turned with Ctrl since the last level, in WHEEL_DELTA units
+  int FWheelZoom = 0;  // what the wheel turned with Ctrl short of a whole notch
   int FClicks = 0;  // presses in a row, as one click, a double or a triple click
   LONG FLastClickTime = 0;
   POINT FLastClickPoint{};

@@ -254,10 +254,10 @@ void TFormatter::SizeReplaced(TBox& box, const TContaining& containing) {
     width = image->Width, height = image->Height;
   } else if (!element) {
   } else if (element->IsHtml(L"img") || (element->IsHtml(L"input") && type == L"image")) {
-    width = NumberAttribute(*element, L"width", 0);
-    height = NumberAttribute(*element, L"height", 0);
+    width = NumberAttribute(*element, L"width", 0) * s.Zoom;
+    height = NumberAttribute(*element, L"height", 0) * s.Zoom;
   } else if (element->IsHtml(L"input") && (type == L"checkbox" || type == L"radio")) {
-    width = height = 13;
+    width = height = 13 * s.Zoom;
   } else if (element->IsHtml(L"input") || element->IsHtml(L"textarea") || element->IsHtml(L"select")) {
     TFontMetrics m = MetricsOf(s);
     float line = lineOf(m);
@@ -268,7 +268,7 @@ void TFormatter::SizeReplaced(TBox& box, const TContaining& containing) {
       for (const dom::TNode* n = element->FirstChild(); n; n = n->NextInTree(element))
         if (n->IsElement() && static_cast<const dom::TElement*>(n)->IsHtml(L"option"))
           widest = std::max(widest, FMeasure.Advance(font, n->TextContent()));
-      width = widest + 20;  // room for the drop-down arrow
+      width = widest + 20 * s.Zoom;  // room for the drop-down arrow
       height = line;
     } else {
       bool area = element->IsHtml(L"textarea");
@@ -278,8 +278,8 @@ void TFormatter::SizeReplaced(TBox& box, const TContaining& containing) {
     }
   } else {
     // Frames, embedded objects and canvases: the default object size.
-    width = NumberAttribute(*element, L"width", 300);
-    height = NumberAttribute(*element, L"height", 150);
+    width = NumberAttribute(*element, L"width", 300) * s.Zoom;
+    height = NumberAttribute(*element, L"height", 150) * s.Zoom;
   }
   float ratio = width > 0 && height > 0 ? width / height : 0;
   float edgesX = box.Border.Horizontal() + box.Padding.Horizontal();

@@ -1597,6 +1597,7 @@ TComputedStyle InheritedFrom(const TComputedStyle& parent) {
   const TTable& table = Table();
   for (const TProperty& property : table.Properties)
     if (property.Inherited && property.Copy) property.Copy(builder, TSource{parent, lists, false});
+  style.Zoom = parent.Zoom;
   return style;
 }
 

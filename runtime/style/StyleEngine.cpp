@@ -89,6 +89,7 @@ void TStyleEngine::SetViewport(TViewport viewport) {
   FViewport = viewport;
   // What the root inherits: the initial font size is zoomed like every other length.
   FInitial.FontSize = TComputedStyle{}.FontSize * viewport.Zoom;
+  FInitial.Zoom = viewport.Zoom;
   FIndexBuilt = false;
   MarkAllDirty();
 }

@@ -89,5 +89,24 @@ TEST(PageZoom, TextWrapsAnewRatherThanScaling) {
   EXPECT_NEAR(larger / normal, 1.5, 0.3);
 }
 
+TEST(PageZoom, WhatLayoutSizesInCssPixelsItselfIsZoomedToo) {
+  const struct {
+    const char* Html;
+    const wchar_t* Path;
+    const char* Box;  // at 150 %
+  } cases[] = {
+      {"<frameset cols='230,*'><frame><frame></frameset>", L"html/frameset[1]/frame[1]", "0,0 345x600"},
+      {"<frameset cols='230,*'><frame><frame></frameset>", L"html/frameset[1]/frame[2]", "354,0 446x600"},  // 9px between
+      {"<body style='margin:0'><iframe style='border:0'></iframe>", L"html/body/iframe[1]", "0,0 450x225"},
+      {"<body style='margin:0'><input type=checkbox style='display:block;margin:0'>", L"html/body/input[1]", "0,0 20x20"},
+  };
+  for (const auto& c : cases) {
+    TShown shown = Show(c.Html);
+    shown.Page->SetZoom(1.5f);
+    Relayout(shown);
+    EXPECT_EQ(Text(shown.Boxes.at(c.Path).Box), c.Box) << c.Html;
+  }
+}
+
 }  // namespace
 }  // namespace pagetest
