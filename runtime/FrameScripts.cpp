@@ -159,6 +159,7 @@ script::TViewportState TFrameScripts::Viewport() {
   view.ScrollY = FFrame.FScrollY / zoom;
   view.ContentWidth = view.Width;
   view.ContentHeight = std::max<double>(FFrame.FDocumentHeight, client.bottom) / zoom;
+  view.Zoom = zoom;
   return view;
 }
 

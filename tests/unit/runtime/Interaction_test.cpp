@@ -435,7 +435,8 @@ TEST(RuntimeInteraction, TheZoomStaysAcrossNavigationsAndScriptsMeasureInCssPixe
   server.Serve("/box.html", Html("<div style=\"width:100px;height:20px\">box</div>"));
   server.Serve("/measure.html", Html(
       "<div id=b style=\"width:100px;height:20px\">box</div><script>onload = function () {"
-      " document.title = innerWidth + ' ' + document.getElementById('b').getBoundingClientRect().width; }</script>"));
+      " document.title = [innerWidth, document.getElementById('b').getBoundingClientRect().width, devicePixelRatio,"
+      " matchMedia('(min-resolution: 1.5dppx)').matches].join(' '); }</script>"));
   RecordingClient client;
   TestBrowser browser(client);
   const HWND view = browser.Window();
@@ -450,7 +451,7 @@ TEST(RuntimeInteraction, TheZoomStaysAcrossNavigationsAndScriptsMeasureInCssPixe
   EXPECT_EQ(FirstChildWidth(view), 150) << "the next page shows at the same level";
   RECT client_area{};
   GetClientRect(view, &client_area);
-  const std::wstring expected = std::to_wstring(client_area.right * 100 / 150) + L" 100";
+  const std::wstring expected = std::to_wstring(client_area.right * 100 / 150) + L" 100 1.5 true";
   EXPECT_TRUE(Pump([&] { return DocumentName(view) == expected; })) << std::string(expected.begin(), expected.end());
 
   // Another browser window has a level of its own.
