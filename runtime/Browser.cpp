@@ -124,6 +124,12 @@ void TWebBrowser::GoHistory(int delta) {
   FMainFrame->Navigate(FHistory[static_cast<size_t>(index)], TNavigationKind::History, static_cast<int>(index));
 }
 
+void TWebBrowser::SetZoom(int percent) {
+  if (percent == FZoomPercent) return;
+  FZoomPercent = percent;
+  FMainFrame->ZoomChanged();
+}
+
 void TWebBrowser::Reload() {
   if (!FMainFrame->Url().empty()) FMainFrame->Navigate(FMainFrame->Url(), TNavigationKind::Reload);
 }

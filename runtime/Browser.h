@@ -12,6 +12,7 @@
 
 #include "abi/RuntimeApi.h"
 #include "runtime/Runtime.h"
+#include "runtime/Zoom.h"
 
 class TWebFrame;
 class TDropTarget;
@@ -64,6 +65,11 @@ public:
   void Reload();
   // A committed navigation of the main frame, for the history.
   void Committed(const std::wstring& url, TNavigationKind kind, int historyIndex);
+  // The page zoom of this window, in percent, for all its frames and every page they show
+  // from now on; kept in memory only, as long as the window lives.
+  int ZoomPercent() const { return FZoomPercent; }
+  float ZoomFactor() const { return static_cast<float>(FZoomPercent) / 100; }  // device pixels per CSS pixel
+  void SetZoom(int percent);
 
   // The client's events. Each answers false once the browser began closing inside it, so
   // that callers stop there.
@@ -87,4 +93,5 @@ private:
   int FHistoryIndex = -1;
   bool FReleased;
   bool FClosing = false;
+  int FZoomPercent = zoom::DefaultPercent;
 };

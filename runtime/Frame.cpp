@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <unordered_map>
@@ -287,6 +288,7 @@ void TWebFrame::Commit(TFetchResult& result) {
   FPending = {};
   FUrl = committed.Url;
   FScrollY = 0;
+  FDocument->SetZoom(FBrowser.ZoomFactor());
   if (!FWindow) return;
   KillTimer(FWindow, RefreshTimer);
   KillTimer(FWindow, ScriptTimer);
@@ -529,6 +531,12 @@ LRESULT TWebFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (FAccess)
         if (LRESULT answer = FAccess->Provider.AnswerGetObject(wParam, lParam)) return answer;
       break;
+    case WM_SETFOCUS:
+      UpdateCaret();
+      break;
+    case WM_KILLFOCUS:
+      if (FAccess) FAccess->Provider.CaretMoved(std::nullopt);
+      break;
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
@@ -541,6 +549,10 @@ LRESULT TWebFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       OnVScroll(LOWORD(wParam));
       return 0;
     case WM_MOUSEWHEEL:
+      if (GET_KEYSTATE_WPARAM(wParam) & MK_CONTROL) {
+        OnZoomWheel(GET_WHEEL_DELTA_WPARAM(wParam));
+        return 0;
+      }
       OnWheel({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, -GET_WHEEL_DELTA_WPARAM(wParam) * 3 * LineStep / WHEEL_DELTA);
       return 0;
     case WM_GETDLGCODE:
@@ -667,6 +679,7 @@ void TWebFrame::Relayout() {
   UpdateScrollBar(FWindow, info);
   ScrollTo(FScrollY);
   PlaceChildren();
+  UpdateCaret();
 }
 
 void TWebFrame::ScrollTo(int y) {
@@ -680,6 +693,14 @@ void TWebFrame::ScrollTo(int y) {
   FScrollY = y;
   PlaceChildren();
   InvalidateRect(FWindow, nullptr, FALSE);
+  UpdateCaret();
+}
+
+void TWebFrame::UpdateCaret() {
+  if (!FAccess) return;
+  std::optional<RECT> caret = FDocument && GetFocus() == FWindow ? FDocument->CaretBox() : std::nullopt;
+  if (caret) OffsetRect(&*caret, 0, -FScrollY);
+  FAccess->Provider.CaretMoved(caret);
 }
 
 void TWebFrame::PlaceChildren() {
@@ -726,6 +747,7 @@ void TWebFrame::OnWheel(POINT screen, int dy) {
 }
 
 void TWebFrame::OnKey(WPARAM key) {
+  if (OnZoomKey(key)) return;
   if (ControlFocused() && FormAnswered(FDocument->FormInput()->KeyDown(static_cast<unsigned>(key), KeyModifiers()))) return;
   // The scroll container last clicked takes the scrolling keys while it can still move.
   if (const auto scrollKey = ScrollKeyOf(key); scrollKey && FDocument && FDocument->ScrollFocused(*scrollKey)) {
@@ -761,6 +783,54 @@ void TWebFrame::OnKey(WPARAM key) {
     case VK_F5: FBrowser.Reload(); break;
     case VK_ESCAPE: FBrowser.StopLoad(); break;
     default: break;
+  }
+}
+
+bool TWebFrame::OnZoomKey(WPARAM key) {
+  if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0) return false;
+  switch (key) {
+    case VK_OEM_PLUS:
+    case VK_ADD: ZoomBy(1); return true;
+    case VK_OEM_MINUS:
+    case VK_SUBTRACT: ZoomBy(-1); return true;
+    case '0':
+    case VK_NUMPAD0: FBrowser.SetZoom(zoom::DefaultPercent); return true;
+    default: return false;
+  }
+}
+
+void TWebFrame::OnZoomWheel(int delta) {
+  // Fine-grained wheels send parts of a notch: a level for each whole notch they add up to.
+  FWheelZoom += delta;
+  const int steps = FWheelZoom / WHEEL_DELTA;
+  FWheelZoom -= steps * WHEEL_DELTA;
+  if (steps != 0) ZoomBy(steps);
+}
+
+void TWebFrame::ZoomBy(int steps) { FBrowser.SetZoom(zoom::StepFrom(FBrowser.ZoomPercent(), steps)); }
+
+void TWebFrame::CollectFrames(std::vector<TWebFrame*>& frames) {
+  frames.push_back(this);
+  for (auto& child : FChildren)
+    if (child) child->CollectFrames(frames);
+}
+
+void TWebFrame::ZoomChanged() {
+  // Every page of the tree takes the new level before any is laid out, so that an inner
+  // frame that its parent's new layout resizes is laid out once, at the new level.
+  std::vector<TWebFrame*> frames;
+  CollectFrames(frames);
+  std::vector<double> shares;
+  for (TWebFrame* frame : frames) {
+    shares.push_back(frame->FDocumentHeight > 0 ? static_cast<double>(frame->FScrollY) / frame->FDocumentHeight : 0);
+    if (frame->FDocument) frame->FDocument->SetZoom(FBrowser.ZoomFactor());
+  }
+  for (size_t i = 0; i < frames.size(); ++i) {
+    TWebFrame& frame = *frames[i];
+    if (!frame.FDocument || !frame.FWindow) continue;
+    frame.Relayout();
+    frame.ScrollTo(static_cast<int>(std::lround(shares[i] * frame.FDocumentHeight)));
+    InvalidateRect(frame.FWindow, nullptr, FALSE);
   }
 }
 

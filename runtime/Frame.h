@@ -57,6 +57,9 @@ public:
   void Stop();
   TWebFrame* Find(const std::wstring& name);
   TWebFrame* FindById(script::TWindowId id);
+  // The browser's zoom changed: this frame and its inner frames are laid out at the new level,
+  // each scrolled to the same share of its page.
+  void ZoomChanged();
 
 private:
   friend class TFrameScripts;  // the host of the document's scripts acts on the frame
@@ -115,7 +118,14 @@ private:
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void OnPaint();
   void OnKey(WPARAM key);
+  // Ctrl with + or - (either keyboard) or 0: the browser's zoom; whether the key was one.
+  bool OnZoomKey(WPARAM key);
   void OnWheel(POINT screen, int dy);
+  // Ctrl with the wheel: a level a notch, forward zooming in.
+  void OnZoomWheel(int delta);
+  void ZoomBy(int steps);
+  // The frames of this tree, this one first, each before its inner frames.
+  void CollectFrames(std::vector<TWebFrame*>& frames);
   void OnVScroll(WORD request);
   void OnLeftButtonDown(POINT point, bool shift);
   void OnMouseMove(POINT point);
@@ -141,6 +151,8 @@ private:
   // A control shows otherwise (its value, the focus): styled, laid out and painted again.
   void ControlsChanged();
   int ViewHeight() const;
+  // The caret of the focused field, as the accessibility tree and the system caret show it.
+  void UpdateCaret();
 
   TWebBrowser& FBrowser;
   TWebFrame* FParent;
@@ -164,6 +176,7 @@ private:
   int FScrollY = 0;
   int FDocumentHeight = 0;
   int FPaintCount = 0;
+  int FWheelZoom = 0;  // what the wheel turned with Ctrl short of a whole notch
   int FClicks = 0;  // presses in a row, as one click, a double or a triple click
   LONG FLastClickTime = 0;
   POINT FLastClickPoint{};

@@ -1,6 +1,7 @@
 #include "runtime/FrameScripts.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/Text.h"
 #include "runtime/Frame.h"
@@ -124,27 +125,33 @@ std::optional<std::wstring> TFrameScripts::Prompt(const std::wstring& message, c
   return std::nullopt;
 }
 
+// Scripts measure in CSS pixels: a zoomed page's device pixels divided by its zoom.
+double TFrameScripts::Zoom() const { return FFrame.FDocument ? FFrame.FDocument->Zoom() : 1; }
+
 script::TRect TFrameScripts::BorderBox(dom::TElement& element) {
   if (!FFrame.FDocument) return {};
   FFrame.Relayout();
   const RECT box = FFrame.FDocument->BorderBox(element);
-  return {double(box.left), double(box.top - FFrame.FScrollY), double(box.right - box.left),
-          double(box.bottom - box.top)};
+  const double zoom = Zoom();
+  return {box.left / zoom, (box.top - FFrame.FScrollY) / zoom, (box.right - box.left) / zoom,
+          (box.bottom - box.top) / zoom};
 }
 
 script::TViewportState TFrameScripts::Viewport() {
   RECT client{};
   GetClientRect(FFrame.FWindow, &client);
+  const double zoom = Zoom();
   script::TViewportState view;
-  view.Width = client.right;
-  view.Height = client.bottom;
-  view.ScrollY = FFrame.FScrollY;
-  view.ContentWidth = client.right;
-  view.ContentHeight = std::max<double>(FFrame.FDocumentHeight, client.bottom);
+  view.Width = client.right / zoom;
+  view.Height = client.bottom / zoom;
+  view.ScrollY = FFrame.FScrollY / zoom;
+  view.ContentWidth = view.Width;
+  view.ContentHeight = std::max<double>(FFrame.FDocumentHeight, client.bottom) / zoom;
+  view.Zoom = zoom;
   return view;
 }
 
-void TFrameScripts::ScrollTo(double, double y) { FFrame.ScrollTo(static_cast<int>(y)); }
+void TFrameScripts::ScrollTo(double, double y) { FFrame.ScrollTo(static_cast<int>(std::lround(y * Zoom()))); }
 
 std::wstring TFrameScripts::ComputedValue(dom::TElement& element, const std::wstring& property) {
   if (!FFrame.FDocument) return L"";

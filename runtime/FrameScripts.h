@@ -45,6 +45,7 @@ public:
   void DebugOutput(const std::wstring& line) override;
 
 private:
+  double Zoom() const;  // the page's: device pixels per CSS pixel
   TWebFrame* Window(script::TWindowId window);
 
   TWebFrame& FFrame;

@@ -68,10 +68,7 @@ bool Contains(const layout::TRect& rect, float x, float y) {
 
 }  // namespace
 
-TAccessible::TAccessible(std::shared_ptr<TConnection> connection, const dom::TNode& node)
-    : FConnection(std::move(connection)), FNode(node), FGeneration(FConnection->Generation) {}
-
-HRESULT TAccessible::QueryInterface(REFIID riid, void** object) {
+HRESULT TAccessibleObject::QueryInterface(REFIID riid, void** object) {
   if (!object) return E_POINTER;
   if (riid == __uuidof(IUnknown) || riid == __uuidof(IDispatch) || riid == __uuidof(IAccessible)) {
     *object = static_cast<IAccessible*>(this);
@@ -82,21 +79,21 @@ HRESULT TAccessible::QueryInterface(REFIID riid, void** object) {
   return E_NOINTERFACE;
 }
 
-ULONG TAccessible::AddRef() { return ++FReferences; }
+ULONG TAccessibleObject::AddRef() { return ++FReferences; }
 
-ULONG TAccessible::Release() {
+ULONG TAccessibleObject::Release() {
   const ULONG left = --FReferences;
   if (left == 0) delete this;
   return left;
 }
 
-HRESULT TAccessible::GetTypeInfoCount(UINT* count) {
+HRESULT TAccessibleObject::GetTypeInfoCount(UINT* count) {
   if (!count) return E_POINTER;
   *count = 1;
   return S_OK;
 }
 
-HRESULT TAccessible::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+HRESULT TAccessibleObject::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
   return Guarded([&]() -> HRESULT {
     if (!info) return E_POINTER;
     *info = nullptr;
@@ -106,21 +103,24 @@ HRESULT TAccessible::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
   }, Answer(E_FAIL));
 }
 
-HRESULT TAccessible::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+HRESULT TAccessibleObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
   return Guarded([&]() -> HRESULT {
     if (HRESULT result = FConnection->LoadTypeInfo(); FAILED(result)) return result;
     return DispGetIDsOfNames(FConnection->TypeInfo.Get(), names, count, ids);
   }, Answer(E_FAIL));
 }
 
-HRESULT TAccessible::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* parameters, VARIANT* result,
-                            EXCEPINFO* exception, UINT* badArgument) {
+HRESULT TAccessibleObject::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* parameters, VARIANT* result,
+                                  EXCEPINFO* exception, UINT* badArgument) {
   return Guarded([&]() -> HRESULT {
     if (HRESULT loaded = FConnection->LoadTypeInfo(); FAILED(loaded)) return loaded;
     return DispInvoke(static_cast<IAccessible*>(this), FConnection->TypeInfo.Get(), member, flags, parameters, result,
                       exception, badArgument);
   }, Answer(E_FAIL));
 }
+
+TAccessible::TAccessible(std::shared_ptr<TConnection> connection, const dom::TNode& node)
+    : TAccessibleObject(std::move(connection)), FNode(node), FGeneration(FConnection->Generation) {}
 
 HRESULT TAccessible::Resolve(const VARIANT& child, TTarget& target) {
   TConnection& connection = *FConnection;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct TConnection {
   unsigned Generation = 0;      // counts pages: objects of an earlier one are dead
   unsigned Version = 0;         // counts changes of the same page: cached children are taken again
   const dom::TNode* Focused = nullptr;
+  std::optional<RECT> Caret;  // the text caret in client coordinates, while a field has it
   // Ids of this page's nodes named in focus events (negative, as child ids of any object).
   std::unordered_map<long, const dom::TNode*> Nodes;
   std::unordered_map<const dom::TNode*, long> Ids;
@@ -39,19 +41,34 @@ struct TConnection {
   void Forget();
 };
 
-class TAccessible final : public IAccessible {
+// What every object of a window answers alike: its references, and IDispatch by the system's
+// type information of IAccessible.
+class TAccessibleObject : public IAccessible {
 public:
-  TAccessible(std::shared_ptr<TConnection> connection, const dom::TNode& node);
-
   // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;
-  // IDispatch, by the system's type information of IAccessible
+  // IDispatch
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override;
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
   HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override;
+
+protected:
+  explicit TAccessibleObject(std::shared_ptr<TConnection> connection) : FConnection(std::move(connection)) {}
+  virtual ~TAccessibleObject() = default;
+
+  std::shared_ptr<TConnection> FConnection;
+
+private:
+  std::atomic<ULONG> FReferences{1};
+};
+
+class TAccessible final : public TAccessibleObject {
+public:
+  TAccessible(std::shared_ptr<TConnection> connection, const dom::TNode& node);
+
   // IAccessible
   HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override;
   HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override;
@@ -83,7 +100,7 @@ private:
     const layout::TLayoutTree* Layout = nullptr;
   };
 
-  ~TAccessible() = default;
+  ~TAccessible() override = default;
   // Fails with CO_E_OBJNOTCONNECTED when the page went, E_INVALIDARG for an unknown child.
   HRESULT Resolve(const VARIANT& child, TTarget& target);
   const std::vector<const dom::TNode*>& Children(const layout::TLayoutTree& layout);
@@ -91,8 +108,6 @@ private:
   // The node's rectangle in screen coordinates; the document has the window's client area.
   std::optional<RECT> ScreenPlace(const TTarget& target) const;
 
-  std::atomic<ULONG> FReferences{1};
-  std::shared_ptr<TConnection> FConnection;
   const dom::TNode& FNode;
   const unsigned FGeneration;
   std::vector<const dom::TNode*> FChildren;

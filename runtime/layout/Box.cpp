@@ -92,6 +92,7 @@ style::TComputedStyle InheritedStyle(const style::TComputedStyle& parent) {
   s.BorderSpacingY = parent.BorderSpacingY;
   s.CaptionSide = parent.CaptionSide;
   s.EmptyCellsHidden = parent.EmptyCellsHidden;
+  s.Zoom = parent.Zoom;
   return s;
 }
 

@@ -15,8 +15,9 @@ namespace {
 constexpr float kDefaultBorder = 6;
 constexpr size_t kMaxTracks = 1000;
 
-// Track sizes along one axis of the given length, as the attribute lists them.
-std::vector<float> Tracks(const std::wstring* list, float length) {
+// Track sizes along one axis of the given length, as the attribute lists them (pixels in CSS
+// pixels, zoomed).
+std::vector<float> Tracks(const std::wstring* list, float length, float zoom) {
   struct TTrack {
     enum class TKind { Pixels, Percent, Share } Kind;
     float Value;
@@ -47,7 +48,7 @@ std::vector<float> Tracks(const std::wstring* list, float length) {
   for (size_t i = 0; i < tracks.size(); ++i) {
     const TTrack& t = tracks[i];
     float value = std::max(0.f, Clamp(t.Value));
-    if (t.Kind == TTrack::TKind::Pixels) sizes[i] = std::floor(value);
+    if (t.Kind == TTrack::TKind::Pixels) sizes[i] = std::floor(value * zoom);
     if (t.Kind == TTrack::TKind::Percent) sizes[i] = std::floor(value * length / 100);
     if (t.Kind == TTrack::TKind::Share) shares += value;
     left -= sizes[i];
@@ -78,6 +79,8 @@ void TFormatter::LayoutFrameset(TBox& frameset, const TRect& area) {
     border = std::max(0.f, static_cast<float>(std::wcstod(value->c_str(), nullptr)));
   else if (const std::wstring* frameBorder = element.Attribute(L"frameborder"))
     border = *frameBorder == L"0" || *frameBorder == L"no" ? 0 : kDefaultBorder;
+  const float zoom = frameset.Style->Zoom;
+  border *= zoom;
   const std::wstring* rowList = element.Attribute(L"rows");
   const std::wstring* columnList = element.Attribute(L"cols");
   auto count = [](const std::wstring* list) {
@@ -85,8 +88,8 @@ void TFormatter::LayoutFrameset(TBox& frameset, const TRect& area) {
   };
   float bordersX = border * static_cast<float>(count(columnList) - 1);
   float bordersY = border * static_cast<float>(count(rowList) - 1);
-  std::vector<float> columns = Tracks(columnList, std::max(0.f, area.Width - bordersX));
-  std::vector<float> rows = Tracks(rowList, std::max(0.f, area.Height - bordersY));
+  std::vector<float> columns = Tracks(columnList, std::max(0.f, area.Width - bordersX), zoom);
+  std::vector<float> rows = Tracks(rowList, std::max(0.f, area.Height - bordersY), zoom);
 
   size_t cell = 0;
   float y = area.Y;

@@ -60,6 +60,7 @@ float ListRowHeight(TTextMeasure& measure, const style::TComputedStyle& style) {
 void TFormatter::SizeReplaced(TBox& box, const TContaining& containing) {
   const dom::TElement* element = box.Element;
   const style::TComputedStyle& s = *box.Style;
+  const float zoom = s.Zoom;  // what is given in CSS pixels here grows with the page's zoom
   TImageSize natural;
   std::optional<float> baseline;  // from the content top, for controls that show text
   std::wstring type = element && element->Attribute(L"type") ? *element->Attribute(L"type") : L"";
@@ -73,7 +74,7 @@ void TFormatter::SizeReplaced(TBox& box, const TContaining& containing) {
     if (known)
       natural = *known;
     else if (element)
-      natural = TImageSize(NumberAttribute(*element, L"width", 0), NumberAttribute(*element, L"height", 0));
+      natural = TImageSize(NumberAttribute(*element, L"width", 0) * zoom, NumberAttribute(*element, L"height", 0) * zoom);
     if (natural.Failed && element) {
       const std::wstring* alt = element->Attribute(L"alt");
       if (alt && !alt->empty()) {
@@ -81,12 +82,12 @@ void TFormatter::SizeReplaced(TBox& box, const TContaining& containing) {
         return;
       }
       // The broken-image icon, unless the page gave a size or said the image is decoration.
-      if (!alt) natural = TImageSize(kBrokenImageIcon, kBrokenImageIcon);
+      if (!alt) natural = TImageSize(kBrokenImageIcon * zoom, kBrokenImageIcon * zoom);
     }
   } else if (element->IsHtml(L"input") && (type == L"checkbox" || type == L"radio")) {
     // The 13px box sits on the baseline with its bottom border edge; a margin below hangs under it.
-    natural.Width = natural.Height = 13;
-    baseline = 13;
+    natural.Width = natural.Height = 13 * zoom;
+    baseline = 13 * zoom;
   } else if (element->IsHtml(L"select")) {
     TFontMetrics m = MetricsOf(s);
     TFontId font = FontFor(s);
@@ -96,13 +97,13 @@ void TFormatter::SizeReplaced(TBox& box, const TContaining& containing) {
         widest = std::max(widest, FMeasure.Advance(font, n->TextContent()));
     if (int rows = ListBoxRows(*element)) {
       // Rows of options (2px of padding each side) beside the list's scroll bar.
-      natural.Width = widest + 4 + kScrollbarWidth;
+      natural.Width = widest + 4 * zoom + kScrollbarWidth;
       natural.Height = rows * ListRowHeight(FMeasure, s);
       baseline = *natural.Height - 2;  // where browsers put a list box's baseline, over its bottom edge
     } else {
       // The chosen option's text, whole pixels of it, a pixel above and below it, and the
       // room of the arrow button.
-      natural.Width = std::ceil(widest) + 20;
+      natural.Width = std::ceil(widest) + 20 * zoom;
       natural.Height = m.Ascent + m.Descent + 2;
       baseline = 1 + m.Ascent;
     }
@@ -124,8 +125,8 @@ void TFormatter::SizeReplaced(TBox& box, const TContaining& containing) {
     }
   } else {
     // Frames, embedded objects and canvases: their attributes, else the default object size.
-    natural.Width = NumberAttribute(*element, L"width", 300);
-    natural.Height = NumberAttribute(*element, L"height", 150);
+    natural.Width = NumberAttribute(*element, L"width", 300) * zoom;
+    natural.Height = NumberAttribute(*element, L"height", 150) * zoom;
     if (element->IsHtml(L"canvas")) natural.Ratio = *natural.Height > 0 ? *natural.Width / *natural.Height : 0;
   }
   float edgesX = box.Border.Horizontal() + box.Padding.Horizontal();
@@ -148,11 +149,11 @@ void TFormatter::SizeReplaced(TBox& box, const TContaining& containing) {
     else if (ratio > 0)
       w = std::max(0.f, containing.Width - box.Margin.Horizontal() - edgesX), h = *w / ratio;
     else
-      w = natural.Width.value_or(pending ? 0 : 300), h = natural.Height.value_or(pending ? 0 : 150);
+      w = natural.Width.value_or(pending ? 0 : 300 * zoom), h = natural.Height.value_or(pending ? 0 : 150 * zoom);
   } else if (!w) {
-    w = ratio > 0 ? *h * ratio : natural.Width.value_or(pending ? 0 : 300);
+    w = ratio > 0 ? *h * ratio : natural.Width.value_or(pending ? 0 : 300 * zoom);
   } else if (!h) {
-    h = ratio > 0 ? *w / ratio : natural.Height.value_or(pending ? 0 : 150);
+    h = ratio > 0 ? *w / ratio : natural.Height.value_or(pending ? 0 : 150 * zoom);
   }
   float borderWidth = ClampWidth(*this, box, *w + edgesX, containing.Width, containing.Width);
   float contentHeight = ClampHeight(box, *h, containing.Height);
@@ -167,8 +168,9 @@ void TFormatter::SizeAltText(TBox& box, const std::wstring& alt) {
   // one line, whatever size the page gave the image.
   TFontId font = 0;
   TFontMetrics m = MetricsOf(*box.Style, &font);
-  box.Frame.Width = kBrokenImageIcon + FMeasure.Advance(font, alt) + box.Border.Horizontal() + box.Padding.Horizontal();
-  float line = m.LineSpacing(), height = std::max(kBrokenImageIcon, line);
+  const float icon = kBrokenImageIcon * box.Style->Zoom;
+  box.Frame.Width = icon + FMeasure.Advance(font, alt) + box.Border.Horizontal() + box.Padding.Horizontal();
+  float line = m.LineSpacing(), height = std::max(icon, line);
   box.Frame.Height = height + box.Border.Vertical() + box.Padding.Vertical();
   box.HasBaseline = true;  // the text's, at the foot of an icon taller than its line
   box.Baseline = box.Frame.Y + box.Border.Top + box.Padding.Top + height - line + m.Ascent + (line - m.Ascent - m.Descent) / 2;

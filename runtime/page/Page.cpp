@@ -11,6 +11,8 @@
 
 #include "base/Handle.h"
 #include "runtime/dom/Parser.h"
+#include "runtime/forms/Controls.h"
+#include "runtime/forms/FieldText.h"
 #include "runtime/forms/FormInput.h"
 #include "runtime/forms/FormPainter.h"
 #include "runtime/forms/SystemClipboard.h"
@@ -133,6 +135,19 @@ paint::TDisplayList VisiblePart(const paint::TDisplayList& list, float top, floa
   return part;
 }
 
+// Images are as many device pixels wide as CSS pixels times the zoom, as every other length.
+struct TZoomedImageSizes : layout::TImageSizeSource {
+  explicit TZoomedImageSizes(const TImages& images) : Images(images) {}
+  std::optional<layout::TImageSize> SizeOf(const std::wstring& address) const override {
+    std::optional<layout::TImageSize> size = Images.SizeOf(address);
+    if (size && size->Width) *size->Width *= Zoom;
+    if (size && size->Height) *size->Height *= Zoom;
+    return size;
+  }
+  const TImages& Images;
+  float Zoom = 1;  // the page's: device pixels per CSS pixel
+};
+
 // A path step: the tag name and, but for html, head and body, its place among same-named siblings.
 std::wstring Step(const dom::TElement& element) {
   const std::wstring& name = element.LocalName();
@@ -210,7 +225,7 @@ public:
       StylesStale = true;
     } else {
       const bool decoded = Images.Arrived(url, body);
-      if (Scripts) Scripts->ImageArrived(url, decoded, static_cast<float>(Viewport.cx));
+      if (Scripts) Scripts->ImageArrived(url, decoded, StyledViewport.Width);
     }
     Arrivals = true;
     ReportChange();
@@ -250,8 +265,8 @@ public:
 
   void Style(const style::TViewport& viewport) {
     if (Styles && !StylesStale && !Sheets->MediaChanged(viewport)) {
-      if (viewport.Width != static_cast<float>(Viewport.cx) || viewport.Height != static_cast<float>(Viewport.cy))
-        Styles->SetViewport(viewport);
+      if (!(viewport == StyledViewport)) Styles->SetViewport(viewport);
+      StyledViewport = viewport;
       if (Styles->Update(Document) > 0) {
         Tree->Rebuild();
         RequestImages(viewport.Width);  // those that scripts added or pointed elsewhere
@@ -264,8 +279,9 @@ public:
     Tree.reset();
     Styles = Sheets->MakeEngine(viewport, BaseUrl, Resources);
     Document.SetObserver(Styles.get());  // what scripts change is restyled, and only that
+    StyledViewport = viewport;
     Styles->Update(Document);
-    Tree = std::make_unique<layout::TLayoutTree>(Document, *Styles, *Measure, Images);
+    Tree = std::make_unique<layout::TLayoutTree>(Document, *Styles, *Measure, ImageSizes);
     Selection = std::make_unique<selection::TSelection>(*Tree, *Measure);
     Input = std::make_unique<forms::TFormInput>(*Forms, *Tree, *Measure, Clipboard,
                                                 [this](const std::wstring& address) -> std::optional<std::wstring> {
@@ -337,11 +353,14 @@ public:
     width = std::max(width, 0), height = std::max(height, 0);
     // A frame lays out again when its window changes, also when only its scroll bar came or
     // went: the page keeps room for that itself, so the same viewport gives the same layout.
-    if (Tree && !Arrivals && Document.Changes() == LaidOut && width == Viewport.cx && height == Viewport.cy)
+    if (Tree && !Arrivals && Document.Changes() == LaidOut && width == Viewport.cx && height == Viewport.cy &&
+        ImageSizes.Zoom == StyledViewport.Zoom)
       return PageHeight;
     LaidOut = Document.Changes();
     Arrivals = false;
-    const style::TViewport viewport{static_cast<float>(width), static_cast<float>(height)};
+    // A zoomed page is laid out as in a window that much narrower, in CSS pixels.
+    const float zoom = ImageSizes.Zoom;
+    const style::TViewport viewport{static_cast<float>(width) / zoom, static_cast<float>(height) / zoom, zoom};
     // The page's style sheets hold its first rendering back, as in browsers: it would only
     // flash unstyled, and a large page would be laid out twice.
     if (!Sheets || (!Tree && Sheets->Pending(Resources, viewport))) {
@@ -380,6 +399,7 @@ public:
   std::vector<TFrameSlot> Frames;
 
   TImages Images;
+  TZoomedImageSizes ImageSizes{Images};
   TResources Resources;
   std::unique_ptr<TSheetList> Sheets;
   std::unique_ptr<TPageScripts> Scripts;
@@ -391,6 +411,7 @@ public:
 
   std::shared_ptr<layout::TGdiTextMeasure> Measure;
   std::unique_ptr<style::TStyleEngine> Styles;
+  style::TViewport StyledViewport;  // what Styles computes against
   std::unique_ptr<layout::TLayoutTree> Tree;
   std::unique_ptr<selection::TSelection> Selection;  // with the tree
   std::unique_ptr<forms::TFormState> Forms;           // with the document
@@ -489,7 +510,7 @@ void TPage::LoadResources(TResourceLoader* loader, std::function<void()> changed
 }
 
 void TPage::WantImage(dom::TElement& image) {
-  if (FContent->Scripts) FContent->Scripts->WantImage(image, static_cast<float>(FContent->Viewport.cx));
+  if (FContent->Scripts) FContent->Scripts->WantImage(image, FContent->StyledViewport.Width);
 }
 
 bool TPage::Loading() const { return FContent->Resources.Busy(); }
@@ -504,6 +525,8 @@ const std::wstring& TPage::RefreshUrl() const { return FContent->RefreshUrl; }
 const std::vector<TFrameSlot>& TPage::Frames() const { return FContent->Frames; }
 
 int TPage::Layout(int width, int height) { return FContent->Layout(width, height); }
+void TPage::SetZoom(float zoom) { FContent->ImageSizes.Zoom = zoom > 0 ? zoom : 1; }
+float TPage::Zoom() const { return FContent->ImageSizes.Zoom; }
 int TPage::Height() const { return FContent->PageHeight; }
 bool TPage::Scrollbar() const { return FContent->Tree && FContent->Tree->ViewportScrollbar(); }
 
@@ -522,6 +545,7 @@ void TPage::Paint(HDC dc, const RECT& clip, int scrollY) const {
   target.Clip = all;
   target.Scroll = {clip.left, clip.top + scrollY};
   target.Viewport = FContent->Viewport;
+  target.Zoom = FContent->ImageSizes.Zoom;
   if (FContent->Measure) {
     const float top = static_cast<float>(target.Scroll.y);
     const paint::TDisplayList part =
@@ -631,6 +655,19 @@ void TPage::SetFocusedLink(int index) {
 }
 
 int TPage::FocusedLink() const { return FContent->FocusedLink; }
+
+std::optional<RECT> TPage::CaretBox() const {
+  const TContent& content = *FContent;
+  dom::TElement* field = content.Forms && content.Tree ? content.Forms->Focused() : nullptr;
+  const forms::TControlState* state = field ? content.Forms->Find(*field) : nullptr;
+  if (!state || !forms::IsTextField(state->Kind)) return std::nullopt;
+  const std::vector<layout::TBox*>& boxes = content.Tree->BoxesOf(*field);
+  if (boxes.empty()) return std::nullopt;
+  const forms::TFieldText text(*boxes.front(), *state, *content.Measure);
+  if (text.Lines().empty()) return std::nullopt;
+  const float x = text.XOf(state->Edit.Caret), top = text.Lines()[text.LineOf(state->Edit.Caret)].Top;
+  return RECT{Round(x), Round(top), Round(x) + 1, Round(top + text.LineHeight())};
+}
 
 RECT TPage::LinkBox(size_t index) const {
   RECT result{};

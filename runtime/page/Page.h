@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,6 +104,11 @@ public:
   // Lays the page out in a viewport of the frame's size (its vertical scroll bar included);
   // returns the page's height.
   int Layout(int width, int height);
+  // Device pixels per CSS pixel (1 at 100 %): the next Layout lays the page out as in a
+  // viewport that many times smaller, every length, font and image that many times larger,
+  // so text wraps anew. Boxes, heights and points stay in device pixels.
+  void SetZoom(float zoom);
+  float Zoom() const;
   int Height() const;
   // Whether the page shows a vertical scroll bar in that viewport (after Layout).
   bool Scrollbar() const;
@@ -138,6 +144,9 @@ public:
   forms::TFormState* Forms();
   forms::TFormInput* FormInput();
   void ControlsChanged();
+  // Where the text caret of the focused text field or text area is, one pixel wide and a
+  // line high, in page coordinates; none while no such field has the focus (after Layout).
+  std::optional<RECT> CaretBox() const;
   // Keyboard focus ring on a link (-1: none); its box in page coordinates.
   void SetFocusedLink(int index);
   int FocusedLink() const;

@@ -88,7 +88,8 @@ bool TSheetList::Pending(const TResources& resources, const style::TViewport& vi
 }
 
 bool TSheetList::Applies(const TSheet& sheet, const style::TViewport& viewport) const {
-  const css::TMediaEnvironment environment{viewport.Width, viewport.Height, viewport.Width, viewport.Height, 1};
+  const css::TMediaEnvironment environment{viewport.Width, viewport.Height, viewport.Width, viewport.Height,
+                                            viewport.Zoom};
   return !sheet.HasMedia || css::Evaluate(sheet.Media, environment);
 }
 

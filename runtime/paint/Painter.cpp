@@ -65,7 +65,8 @@ public:
   TPainter(const TFontHandles& fonts, const TPaintTarget& target)
       : FFonts(fonts), FCanvas(target.DC, target.Clip, target.Scroll), FScroll(target.Scroll),
         FViewport{static_cast<float>(target.Scroll.x), static_cast<float>(target.Scroll.y),
-                  static_cast<float>(target.Viewport.cx), static_cast<float>(target.Viewport.cy)} {}
+                  static_cast<float>(target.Viewport.cx), static_cast<float>(target.Viewport.cy)},
+        FZoom(target.Zoom) {}
 
   void operator()(const TFillItem& item) {
     if (Outside(item.Rect)) return;
@@ -139,6 +140,7 @@ private:
   TCanvas FCanvas;
   const POINT FScroll;
   TRect FViewport;  // in page coordinates
+  const float FZoom;
   int FFixed = 0;   // how many fixed parts are open
   std::map<HFONT, TDecorationMetrics> FMetrics;
   TControlDrawer FControls;
@@ -148,8 +150,8 @@ private:
 // the area (rounded with the box where the layer is clipped to it).
 void TPainter::operator()(const TBackgroundImageItem& item) {
   if (!item.Image || Outside(item.Area ? *item.Area : item.BorderBox)) return;
-  const TTiling tiling = Tiling(item, static_cast<float>(item.Image->Width()),
-                                static_cast<float>(item.Image->Height()), FViewport);
+  const TTiling tiling = Tiling(item, static_cast<float>(item.Image->Width()) * FZoom,
+                                static_cast<float>(item.Image->Height()) * FZoom, FViewport);
   if (!(tiling.Tile.Width >= 1 && tiling.Tile.Height >= 1)) return;  // tiles under a pixel: nothing to see
   const TRect area = FCanvas.ToDevice(tiling.Area);
   TRadii radii = Constrained(item.BorderBox, item.Radii);

@@ -14,6 +14,7 @@ struct TPaintTarget {
   RECT Clip{};       // device pixels to paint; nothing outside changes
   POINT Scroll{};    // the page point shown at device (0, 0)
   SIZE Viewport{};   // the visible size, for backgrounds fixed to the viewport
+  float Zoom = 1;    // device pixels per CSS pixel: an image's natural size is that much larger
 };
 
 void PaintDisplayList(const TDisplayList& list, const TFontHandles& fonts, const TPaintTarget& target);

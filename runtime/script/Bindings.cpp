@@ -457,7 +457,7 @@ duk_ret_t BorderBox(duk_context* ctx) {
 
 duk_ret_t Viewport(duk_context* ctx) {
   TViewportState view = Context(ctx).Host().Viewport();
-  PushNumbers(ctx, {view.Width, view.Height, view.ScrollX, view.ScrollY, view.ContentWidth, view.ContentHeight});
+  PushNumbers(ctx, {view.Width, view.Height, view.ScrollX, view.ScrollY, view.ContentWidth, view.ContentHeight, view.Zoom});
   return 1;
 }
 
@@ -469,7 +469,7 @@ duk_ret_t ScrollTo(duk_context* ctx) {
 // matchMedia: whether a media query list holds for the viewport as it is now.
 duk_ret_t MediaMatches(duk_context* ctx) {
   TViewportState view = Context(ctx).Host().Viewport();
-  css::TMediaEnvironment environment{view.Width, view.Height, view.Width, view.Height, 1};
+  css::TMediaEnvironment environment{view.Width, view.Height, view.Width, view.Height, view.Zoom};
   duk_push_boolean(ctx, css::Evaluate(css::ParseMediaQueryList(css::ParseComponentValues(ToText(ctx, 0))), environment));
   return 1;
 }

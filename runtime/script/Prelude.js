@@ -1548,7 +1548,7 @@ var windowAccessors = {
   outerWidth: [function () { return N.viewport()[0]; }], outerHeight: [function () { return N.viewport()[1]; }],
   scrollX: [function () { return N.viewport()[2]; }], scrollY: [function () { return N.viewport()[3]; }],
   pageXOffset: [function () { return N.viewport()[2]; }], pageYOffset: [function () { return N.viewport()[3]; }],
-  devicePixelRatio: [function () { return 1; }],
+  devicePixelRatio: [function () { return N.viewport()[6]; }],
   screenX: [function () { return 0; }], screenY: [function () { return 0; }]
 };
 // Other frames' windows: stand-ins that reach them through the host, with the same-origin rule.

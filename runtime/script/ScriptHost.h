@@ -22,6 +22,7 @@ struct TViewportState {
   double Width = 0, Height = 0;      // the viewport's size in CSS pixels
   double ScrollX = 0, ScrollY = 0;   // the document's scroll position
   double ContentWidth = 0, ContentHeight = 0;  // the scrollable size of the document
+  double Zoom = 1;  // device pixels per CSS pixel: devicePixelRatio, the resolution media queries see
 };
 
 // A window of the browser's frame tree as the page names it to scripts; 0 names none.

@@ -46,7 +46,7 @@ TComputed ComputeStyle(const TComputeContext& context, std::span<const TCascaded
   TStyleBuilder builder{result.Style, context.Parent, context.Units, context.Units, {}, {}};
   builder.Quirks = context.Quirks;
   builder.FontUnits.FontSize = context.Parent.FontSize;
-  if (context.IsRoot) builder.FontUnits.RootFontSize = TComputedStyle{}.FontSize;
+  if (context.IsRoot) builder.FontUnits.RootFontSize = context.Parent.FontSize;  // the initial one
   // Font size and colour first, so that em and currentColor are known whatever the order;
   // then every declaration in order, these again included, so that shorthands that reset
   // them (font) keep their place in the cascade.

@@ -210,6 +210,11 @@ struct TComputedStyle {
   int Order = 0;
   TLength RowGap = TLength::Auto(), ColumnGap = TLength::Auto();  // auto: normal
 
+  // The page's zoom, device pixels per CSS pixel, the same for every element: lengths above
+  // are zoomed already; layout zooms what it sizes in CSS pixels itself (default sizes,
+  // frameset tracks, size attributes).
+  float Zoom = 1;
+
   bool operator==(const TComputedStyle&) const = default;
 };
 

@@ -5,6 +5,7 @@
 #include <wininet.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <unordered_map>
 
@@ -50,10 +51,21 @@ const TKeywords<TBorderStyle> kBorderStyles = {
     {L"outset", TBorderStyle::Outset},
 };
 
+constexpr float kMediumBorder = 3;
+
+// A zoomed page's borders are whole device pixels, a thin one never thinner than one, as
+// browsers draw them; at 100 % they stay as written.
+float ZoomedBorder(float width, const TUnits& units) {
+  return units.Zoom == 1 || width <= 0 ? width : std::max(1.f, std::floor(width));
+}
+
 std::optional<float> ReadBorderWidth(TValueReader& r, const TUnits& units) {
-  static const TKeywords<float> keywords = {{L"thin", 1.f}, {L"medium", 3.f}, {L"thick", 5.f}};
-  if (auto keyword = ReadKeyword(r, keywords)) return keyword;
-  return ReadPixels(r, units, false);
+  static const TKeywords<float> keywords = {{L"thin", 1.f}, {L"medium", kMediumBorder}, {L"thick", 5.f}};
+  std::optional<float> width = ReadKeyword(r, keywords);
+  if (width) *width *= units.Zoom;
+  else width = ReadPixels(r, units, false);
+  if (width) *width = ZoomedBorder(*width, units);
+  return width;
 }
 
 std::optional<std::wstring> ReadUrl(TValueReader& r, std::wstring_view base) {
@@ -110,12 +122,13 @@ const unsigned kSideColors[4] = {ColorBorderTop, ColorBorderRight, ColorBorderBo
 
 // width || style || color, as border, its sides and outline take them.
 struct TBorderParts {
-  float Width = 3;
+  float Width = kMediumBorder;
   TBorderStyle Style = TBorderStyle::None;
   TColorValue Color{{}, true};
 };
 std::optional<TBorderParts> ReadBorderParts(TValueReader& r, const TUnits& units) {
   TBorderParts parts;
+  parts.Width = ZoomedBorder(parts.Width * units.Zoom, units);
   bool width = false, style = false, color = false;
   while (!r.AtEnd()) {
     if (!width) {
@@ -196,7 +209,7 @@ std::optional<float> ReadFontSize(TValueReader& r, const TUnits& units) {
       {L"xx-small", 9.f}, {L"x-small", 10.f}, {L"small", 13.f},    {L"medium", 16.f},
       {L"large", 18.f},   {L"x-large", 24.f}, {L"xx-large", 32.f}, {L"xxx-large", 48.f},
   };
-  if (auto size = ReadKeyword(r, keywords)) return size;
+  if (auto size = ReadKeyword(r, keywords)) return *size * units.Zoom;
   if (r.TakeIdent(L"larger")) return std::min(units.FontSize * 1.2f, kMaxPixels);
   if (r.TakeIdent(L"smaller")) return units.FontSize / 1.2f;
   std::optional<TLength> length = ReadLength(r, units, AllowPercent);
@@ -1584,6 +1597,7 @@ TComputedStyle InheritedFrom(const TComputedStyle& parent) {
   const TTable& table = Table();
   for (const TProperty& property : table.Properties)
     if (property.Inherited && property.Copy) property.Copy(builder, TSource{parent, lists, false});
+  style.Zoom = parent.Zoom;
   return style;
 }
 

@@ -75,7 +75,9 @@ std::vector<TCascadedDeclaration> Cascade(const std::vector<const TIndexedRule*>
 }  // namespace
 
 TStyleEngine::TStyleEngine(TViewport viewport, std::wstring documentUrl)
-    : FViewport(viewport), FDocumentUrl(std::move(documentUrl)) {}
+    : FDocumentUrl(std::move(documentUrl)) {
+  SetViewport(viewport);
+}
 
 void TStyleEngine::AddSheet(std::wstring_view text, std::wstring baseUrl, std::wstring_view media) {
   FAuthor.Add(text, std::move(baseUrl), FImportLoader, media);
@@ -85,6 +87,9 @@ void TStyleEngine::AddSheet(std::wstring_view text, std::wstring baseUrl, std::w
 
 void TStyleEngine::SetViewport(TViewport viewport) {
   FViewport = viewport;
+  // What the root inherits: the initial font size is zoomed like every other length.
+  FInitial.FontSize = TComputedStyle{}.FontSize * viewport.Zoom;
+  FInitial.Zoom = viewport.Zoom;
   FIndexBuilt = false;
   MarkAllDirty();
 }
@@ -133,9 +138,8 @@ void TStyleEngine::DataChanged(dom::TCharacterData& node) {
 void TStyleEngine::StateChanged(dom::TElement& element) { MarkChanged(element); }
 
 bool TStyleEngine::Restyle(const dom::TElement& element, TElementStyle& entry, const TElementStyle* parentEntry) {
-  static const TComputedStyle kInitial;
   static const TCustomPropertiesPtr kNoCustom;
-  const TComputedStyle& parent = parentEntry ? *parentEntry->Style : kInitial;
+  const TComputedStyle& parent = parentEntry ? *parentEntry->Style : FInitial;
   const TCustomPropertiesPtr& parentCustom = parentEntry ? parentEntry->Custom : kNoCustom;
   FMatched.clear();
   FIndex.Collect(element, FAncestors, FMatched);
@@ -165,7 +169,9 @@ bool TStyleEngine::Restyle(const dom::TElement& element, TElementStyle& entry, c
   }
 
   bool isRoot = element.Parent() && element.Parent()->Type() == dom::TNodeType::Document;
-  TUnits units{0, FRootFontSize, FViewport.Width, FViewport.Height};
+  // Viewport units are of the viewport in device pixels: a zoomed page's CSS viewport times its zoom.
+  TUnits units{0, FRootFontSize, FViewport.Width * FViewport.Zoom, FViewport.Height * FViewport.Zoom};
+  units.Zoom = FViewport.Zoom;
   TComputed computed = ComputeStyle({parent, parentCustom, units, isRoot, FQuirks},
                                     Cascade(FMatched, TPseudo::None, hints.get(), entry.Inline.get()));
   if (isRoot) FRootFontSize = computed.Style.FontSize;

@@ -72,6 +72,7 @@ private:
   bool Restyle(const dom::TElement& element, TElementStyle& entry, const TElementStyle* parent);
 
   TViewport FViewport;
+  TComputedStyle FInitial;  // the root's parent
   std::wstring FDocumentUrl;
   TImportLoader FImportLoader;
   TStyleSheets FAuthor{TOrigin::Author};

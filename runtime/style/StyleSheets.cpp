@@ -160,7 +160,7 @@ void TStyleSheets::AddRules(std::vector<TRule>& rules, const css::TSelectorList*
 }
 
 bool MediaHolds(const TSheetRule& rule, const TViewport& viewport) {
-  css::TMediaEnvironment environment{viewport.Width, viewport.Height, viewport.Width, viewport.Height, 1};
+  css::TMediaEnvironment environment{viewport.Width, viewport.Height, viewport.Width, viewport.Height, viewport.Zoom};
   for (const auto& queries : rule.Media)
     if (!css::Evaluate(*queries, environment)) return false;
   return true;

@@ -20,9 +20,12 @@ namespace style {
 
 enum class TOrigin : unsigned char { UserAgent, Author };
 
-// The viewport in CSS pixels, for media queries and viewport units.
+// The viewport in CSS pixels, for media queries and viewport units, and the page's zoom
+// (device pixels per CSS pixel): a zoomed page sees a viewport that much smaller.
 struct TViewport {
   float Width = 0, Height = 0;
+  float Zoom = 1;
+  bool operator==(const TViewport&) const = default;
 };
 
 // Declarations of one rule or style attribute, as the cascade hands them on.

@@ -31,7 +31,7 @@ std::optional<double> PixelsPer(std::wstring_view unit, const TUnits& units) {
       {L"q", 96 / 101.6},
   };
   for (const auto& a : absolute)
-    if (EqualsIgnoringCase(unit, a.Name)) return a.Pixels;
+    if (EqualsIgnoringCase(unit, a.Name)) return a.Pixels * units.Zoom;
   // ex and ch need the font's metrics, which style does not have: both are taken as half an
   // em, the fallback CSS Values gives for when the metrics cannot be had.
   struct {
@@ -268,7 +268,7 @@ std::optional<TLength> ReadLength(TValueReader& reader, const TUnits& units, uns
     const css::TToken& token = value->Token;
     if (value->Kind != TComponentValue::TKind::Token) return std::nullopt;
     if (token.Kind == TTokenKind::Number && (token.Number == 0 || units.UnitlessPixels)) {
-      calc.Px = Finite(token.Number, kMaxPixels);
+      calc.Px = Finite(token.Number * units.Zoom, kMaxPixels);
     } else if (token.Kind == TTokenKind::Percentage && (flags & AllowPercent)) {
       calc.Percent = Finite(token.Number, kMaxPercent);
     } else if (token.Kind == TTokenKind::Dimension) {

@@ -20,6 +20,9 @@ struct TUnits {
   float RootFontSize = 16;  // 1rem
   float ViewportWidth = 0, ViewportHeight = 0;
   bool UnitlessPixels = false;  // quirks mode: a length may be a bare number of pixels
+  // Device pixels per CSS pixel, the page's zoom: absolute lengths become that many pixels,
+  // and the ones relative to fonts and the viewport follow from those.
+  float Zoom = 1;
 };
 
 constexpr float kMaxPixels = 1e7f;    // beyond any page; sums of a few still fit an int

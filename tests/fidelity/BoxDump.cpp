@@ -3,7 +3,8 @@
 // and judged by the viewer's own link policy; only what opens in place goes through), waits
 // until the page and its inner frames have loaded, then writes every element's path and border
 // box in page coordinates (JSON) and a picture of the window (24-bit BMP).
-//   box_dump <address> <width> <height> <base address> <json file> <bmp file>
+//   box_dump <address> <width> <height> <base address> <json file> <bmp file> [zoom percent]
+// Boxes are in device pixels: at a zoom other than 100 they are the CSS boxes times the zoom.
 // Exit code 0 when written, 1 on bad arguments or output, 2 when the page did not load in time.
 #include <windows.h>
 #include <ole2.h>
@@ -199,7 +200,8 @@ bool WriteScreenshot(const std::wstring& path, HWND window) {
   return std::fclose(out) == 0;
 }
 
-int Run(const std::wstring& url, int width, int height, const std::wstring& jsonPath, const std::wstring& bmpPath) {
+int Run(const std::wstring& url, int width, int height, int zoom, const std::wstring& jsonPath,
+        const std::wstring& bmpPath) {
   TOleScope ole;
   tbr_settings settings{};
   settings.size = sizeof(settings);
@@ -228,6 +230,7 @@ int Run(const std::wstring& url, int width, int height, const std::wstring& json
   place.Style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
   TWebBrowser* browser = TRuntime::Current().CreateBrowser(place, client, false);
   if (!browser) return 1;
+  browser->SetZoom(zoom);
   browser->MainFrame().LoadUrl(url);
   if (!WaitForLoad(browser->MainFrame())) {
     std::fprintf(stderr, "box_dump: %ls did not load in time\n", url.c_str());
@@ -249,14 +252,14 @@ int Run(const std::wstring& url, int width, int height, const std::wstring& json
 int main() {
   int count = 0;
   TOwner<LPWSTR*, LocalFree> arguments(CommandLineToArgvW(GetCommandLineW(), &count));
-  if (!arguments || count != 7) {
-    std::fprintf(stderr, "usage: box_dump <address> <width> <height> <base address> <json file> <bmp file>\n");
+  if (!arguments || (count != 7 && count != 8)) {
+    std::fprintf(stderr, "usage: box_dump <address> <width> <height> <base address> <json file> <bmp file> [zoom percent]\n");
     return 1;
   }
   LPWSTR* argument = arguments.get();
-  const int width = _wtoi(argument[2]), height = _wtoi(argument[3]);
-  if (width <= 0 || height <= 0) return 1;
+  const int width = _wtoi(argument[2]), height = _wtoi(argument[3]), zoom = count == 8 ? _wtoi(argument[7]) : 100;
+  if (width <= 0 || height <= 0 || zoom <= 0) return 1;
   BaseLower = LowerCase(argument[4]);
   Measured = argument[1];
-  return Run(argument[1], width, height, argument[5], argument[6]);
+  return Run(argument[1], width, height, zoom, argument[5], argument[6]);
 }

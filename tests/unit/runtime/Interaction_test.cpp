@@ -6,6 +6,8 @@
 #include <wrl/client.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "tests/support/HttpServer.h"
@@ -341,4 +343,245 @@ TEST(RuntimeInteraction, TypingIntoAFieldAndEnterSubmitTheGetFormThroughBeforeBr
   SendMessageW(browser.Window(), WM_KEYDOWN, VK_RETURN, 0);
   EXPECT_TRUE(Pump([&] { return client.Has("browse", server.Url("/results.html?words=typed+text")); }));
   EXPECT_FALSE(client.Has("browse", server.Url("/index.html"))) << "Enter in the field is not the link's";
+}
+
+namespace {
+
+// Where the accessibility tree puts the document's first child: the page as a screen reader
+// or a magnifier finds it. Nothing while the page is not laid out.
+std::optional<RECT> FirstChildPlace(HWND view) {
+  Microsoft::WRL::ComPtr<IAccessible> document;
+  if (AccessibleObjectFromWindow(view, OBJID_CLIENT, IID_PPV_ARGS(&document)) != S_OK) return std::nullopt;
+  VARIANT first{};
+  first.vt = VT_I4;
+  first.lVal = 1;
+  long x = 0, y = 0, width = 0, height = 0;
+  if (document->accLocation(&x, &y, &width, &height, first) != S_OK) return std::nullopt;
+  return RECT{x, y, x + width, y + height};
+}
+
+long FirstChildWidth(HWND view) {
+  std::optional<RECT> place;
+  Pump([&] { return (place = FirstChildPlace(view)).has_value(); });
+  return place ? place->right - place->left : -1;
+}
+
+std::wstring DocumentName(HWND view) {
+  Microsoft::WRL::ComPtr<IAccessible> document;
+  if (AccessibleObjectFromWindow(view, OBJID_CLIENT, IID_PPV_ARGS(&document)) != S_OK) return L"";
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  if (document->get_accName(self, &name) != S_OK) return L"";
+  std::wstring text(name, SysStringLen(name));
+  SysFreeString(name);
+  return text;
+}
+
+void ControlWheel(HWND window, int delta) {
+  SendMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, static_cast<WORD>(delta)), 0);
+}
+
+}  // namespace
+
+TEST(RuntimeInteraction, CtrlWithPlusMinusZeroAndTheWheelStepTheZoomThroughTheBrowsersLevels) {
+  TestHttpServer server;
+  server.Serve("/box.html", Html("<div style=\"width:100px;height:20px\">box</div>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  const HWND view = browser.Window();
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/box.html")));
+  ASSERT_EQ(FirstChildWidth(view), 100);
+
+  const struct {
+    const char* Name;
+    std::function<void()> Act;
+    long Width;  // the 100px box at the level reached; the tree rounds boxes outward, by a pixel at most
+  } steps[] = {
+      {"Ctrl+Plus", [&] { ControlKey(view, VK_OEM_PLUS); }, 110},
+      {"Ctrl+Plus on the keypad", [&] { ControlKey(view, VK_ADD); }, 125},
+      {"Ctrl+Minus", [&] { ControlKey(view, VK_OEM_MINUS); }, 110},
+      {"Ctrl+Minus on the keypad", [&] { ControlKey(view, VK_SUBTRACT); }, 100},
+      {"Plus without Ctrl", [&] { SendMessageW(view, WM_KEYDOWN, VK_OEM_PLUS, 0); }, 100},
+      {"Ctrl+Minus again", [&] { ControlKey(view, VK_OEM_MINUS); }, 90},
+      {"Ctrl+0", [&] { ControlKey(view, '0'); }, 100},
+      {"a notch forward with Ctrl", [&] { ControlWheel(view, WHEEL_DELTA); }, 110},
+      {"two notches back with Ctrl", [&] { ControlWheel(view, -2 * WHEEL_DELTA); }, 90},
+      {"half a notch forward", [&] { ControlWheel(view, WHEEL_DELTA / 2); }, 90},
+      {"the other half", [&] { ControlWheel(view, WHEEL_DELTA / 2); }, 100},
+      {"Ctrl+Plus past the top", [&] { for (int i = 0; i < 20; ++i) ControlKey(view, VK_OEM_PLUS); }, 500},
+      {"Ctrl+Minus a step from the top", [&] { ControlKey(view, VK_OEM_MINUS); }, 400},
+      {"Ctrl+Minus past the bottom", [&] { for (int i = 0; i < 20; ++i) ControlKey(view, VK_SUBTRACT); }, 25},
+      {"Ctrl+Plus a step from the bottom", [&] { ControlKey(view, VK_ADD); }, 33},
+      {"Ctrl+0 on the keypad", [&] { ControlKey(view, VK_NUMPAD0); }, 100},
+  };
+  for (const auto& step : steps) {
+    step.Act();
+    EXPECT_NEAR(FirstChildWidth(view), step.Width, 1) << step.Name;
+  }
+
+  // Every level between: the browsers' steps, one a key.
+  ControlKey(view, '0');
+  for (int i = 0; i < 8; ++i) ControlKey(view, VK_OEM_MINUS);
+  for (long level : {25, 33, 50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300, 400, 500}) {
+    EXPECT_NEAR(FirstChildWidth(view), level, 1);
+    ControlKey(view, VK_OEM_PLUS);
+  }
+}
+
+TEST(RuntimeInteraction, TheZoomStaysAcrossNavigationsAndScriptsMeasureInCssPixels) {
+  TestHttpServer server;
+  server.Serve("/box.html", Html("<div style=\"width:100px;height:20px\">box</div>"));
+  server.Serve("/measure.html", Html(
+      "<div id=b style=\"width:100px;height:20px\">box</div><script>onload = function () {"
+      " document.title = [innerWidth, document.getElementById('b').getBoundingClientRect().width, devicePixelRatio,"
+      " matchMedia('(min-resolution: 1.5dppx)').matches].join(' '); }</script>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  const HWND view = browser.Window();
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/box.html")));
+  ASSERT_EQ(FirstChildWidth(view), 100);
+  ControlKey(view, VK_OEM_PLUS);
+  ControlKey(view, VK_OEM_PLUS);
+  ControlKey(view, VK_OEM_PLUS);  // 150 %
+  ASSERT_EQ(FirstChildWidth(view), 150);
+
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/measure.html")));
+  EXPECT_EQ(FirstChildWidth(view), 150) << "the next page shows at the same level";
+  RECT client_area{};
+  GetClientRect(view, &client_area);
+  const std::wstring expected = std::to_wstring(client_area.right * 100 / 150) + L" 100 1.5 true";
+  EXPECT_TRUE(Pump([&] { return DocumentName(view) == expected; })) << std::string(expected.begin(), expected.end());
+
+  // Another browser window has a level of its own.
+  RecordingClient otherClient;
+  TestBrowser other(otherClient);
+  ASSERT_TRUE(other.LoadAndWait(server.Url("/box.html")));
+  EXPECT_EQ(FirstChildWidth(other.Window()), 100);
+}
+
+TEST(RuntimeInteraction, ZoomingKeepsTheReadersPlaceAndReachesInnerFrames) {
+  TestHttpServer server;
+  std::string paragraphs;
+  for (int i = 0; i < 200; ++i) paragraphs += "<p>paragraph " + std::to_string(i) + "</p>";
+  server.Serve("/long.html", Html(paragraphs));
+  server.Serve("/outer.html", Html("<iframe src=\"box.html\" style=\"width:300px;height:100px\"></iframe>"));
+  server.Serve("/box.html", Html("<div style=\"width:100px;height:20px\">box</div>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  const HWND view = browser.Window();
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/long.html")));
+  ASSERT_TRUE(Pump([&] { return FirstChildPlace(view).has_value(); }));
+  SendMessageW(view, WM_KEYDOWN, VK_END, 0);
+  SendMessageW(view, WM_KEYDOWN, VK_HOME, 0);
+  for (int i = 0; i < 10; ++i) SendMessageW(view, WM_KEYDOWN, VK_NEXT, 0);
+  const auto share = [&] {
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_ALL;
+    GetScrollInfo(view, SB_VERT, &info);
+    return static_cast<double>(info.nPos) / (info.nMax + 1);
+  };
+  const double before = share();
+  ASSERT_GT(before, 0.2);
+  ControlKey(view, VK_OEM_PLUS);
+  ControlKey(view, VK_OEM_PLUS);
+  EXPECT_NEAR(share(), before, 0.01) << "the same share of the page above the view";
+
+  ControlKey(view, '0');
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/outer.html")));
+  HWND inner = nullptr;
+  ASSERT_TRUE(Pump([&] { return (inner = GetWindow(view, GW_CHILD)) && FirstChildPlace(inner).has_value(); }));
+  EXPECT_EQ(FirstChildWidth(inner), 100);
+  ControlKey(inner, VK_OEM_PLUS);
+  ControlKey(inner, VK_OEM_PLUS);  // 125 %, pressed in the inner frame
+  EXPECT_EQ(FirstChildWidth(inner), 125);
+  RECT frame{};
+  GetClientRect(inner, &frame);
+  EXPECT_EQ(frame.right, 375) << "the frame's window is its zoomed box in the page";
+}
+
+namespace {
+
+// Where the window's caret object says the caret is, in client coordinates; none while it is
+// invisible. And where the document's child number child is.
+std::optional<RECT> ClientPlace(HWND view, LONG object, long child) {
+  Microsoft::WRL::ComPtr<IAccessible> accessible;
+  if (AccessibleObjectFromWindow(view, static_cast<DWORD>(object), IID_PPV_ARGS(&accessible)) != S_OK) return std::nullopt;
+  VARIANT id{};
+  id.vt = VT_I4;
+  id.lVal = child;
+  long x = 0, y = 0, width = 0, height = 0;
+  if (accessible->accLocation(&x, &y, &width, &height, id) != S_OK) return std::nullopt;
+  RECT place{x, y, x + width, y + height};
+  MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&place), 2);
+  return place;
+}
+
+std::optional<RECT> CaretPlace(HWND view) { return ClientPlace(view, OBJID_CARET, CHILDID_SELF); }
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top && inner.bottom <= outer.bottom;
+}
+
+}  // namespace
+
+TEST(RuntimeInteraction, TheCaretObjectFollowsTheCaretThroughAFieldAndATextAreaAndGoesWithTheFocus) {
+  TestHttpServer server;
+  server.Serve("/form.html", Html("<input style=\"width:200px\"><br><textarea rows=\"4\" cols=\"20\"></textarea>"
+                                  "<br><a href=\"x.html\">x</a>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  const HWND view = browser.Window();
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/form.html")));
+  ASSERT_TRUE(Pump([&] { return ClientPlace(view, OBJID_CLIENT, 1).has_value(); }));
+  SetFocus(view);
+  EXPECT_FALSE(CaretPlace(view)) << "no field has the focus yet";
+
+  SendMessageW(view, WM_KEYDOWN, VK_TAB, 0);
+  const std::optional<RECT> field = ClientPlace(view, OBJID_CLIENT, 1), start = CaretPlace(view);
+  ASSERT_TRUE(field && start);
+  EXPECT_TRUE(Inside(*start, *field));
+  POINT system{};
+  GetCaretPos(&system);
+  EXPECT_EQ(system.x, start->left) << "the system caret is where the field's is";
+  EXPECT_EQ(system.y, start->top);
+
+  for (wchar_t c : std::wstring(L"abc")) SendMessageW(view, WM_CHAR, c, 0);
+  const std::optional<RECT> typed = CaretPlace(view);
+  ASSERT_TRUE(typed);
+  EXPECT_GT(typed->left, start->left + 10) << "three letters on";
+  EXPECT_EQ(typed->top, start->top);
+  SendMessageW(view, WM_KEYDOWN, VK_HOME, 0);
+  EXPECT_EQ(CaretPlace(view)->left, start->left);
+
+  SendMessageW(view, WM_KEYDOWN, VK_TAB, 0);  // into the text area
+  const std::optional<RECT> area = ClientPlace(view, OBJID_CLIENT, 2), first = CaretPlace(view);
+  ASSERT_TRUE(area && first);
+  EXPECT_TRUE(Inside(*first, *area));
+  SendMessageW(view, WM_CHAR, L'a', 0);
+  SendMessageW(view, WM_KEYDOWN, VK_RETURN, 0);
+  const std::optional<RECT> second = CaretPlace(view);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->top, first->bottom) << "a line down";
+  EXPECT_EQ(second->left, first->left);
+
+  // Zoomed, the caret is as much taller and moves with its field.
+  ControlKey(view, VK_OEM_PLUS);
+  ControlKey(view, VK_OEM_PLUS);
+  ControlKey(view, VK_OEM_PLUS);  // 150 %
+  const std::optional<RECT> zoomed = CaretPlace(view);
+  ASSERT_TRUE(zoomed);
+  EXPECT_NEAR(zoomed->bottom - zoomed->top, (second->bottom - second->top) * 1.5, 2);
+  EXPECT_TRUE(Inside(*zoomed, *ClientPlace(view, OBJID_CLIENT, 2)));
+  ControlKey(view, '0');
+
+  // The system caret is the focused window's: it goes and comes back with the focus.
+  SetFocus(browser.Parent());
+  EXPECT_FALSE(CaretPlace(view));
+  SetFocus(view);
+  EXPECT_TRUE(CaretPlace(view));
+  SendMessageW(view, WM_KEYDOWN, VK_TAB, 0);  // to the link
+  EXPECT_FALSE(CaretPlace(view)) << "no caret on a link";
 }

@@ -229,4 +229,24 @@ TEST(AccessTree, FocusEventsNameTheFocusedLinkByAnIdTheDocumentResolves) {
             "no child 80070057\ndocument focus: none\nexit 0\n");
 }
 
+TEST(AccessTree, TheCaretObjectAndTheHiddenSystemCaretFollowTheFieldsCaretWithItsEvents) {
+  TAccessPage page(kPage);
+  const std::vector<std::string> lines = page.Read(L"caret", [&](int step) {
+    if (step == 0) page.Provider().CaretMoved(RECT{20, 30, 21, 48});
+    if (step == 1) page.Provider().CaretMoved(RECT{27, 30, 28, 48});
+    if (step == 2) page.Provider().CaretMoved(std::nullopt);
+  });
+  // The field draws its own caret: the system's is there for clients that read it, never shown.
+  EXPECT_EQ(Join(lines),
+            "heard:\n"
+            "caret \"\" invisible nowhere; system caret none\n"
+            "heard: show moved\n"
+            "caret \"\" at 20,30 1x18; system caret 20,30 1x18\n"
+            "heard: moved\n"
+            "caret \"\" at 27,30 1x18; system caret 27,30 1x18\n"
+            "heard: hide\n"
+            "caret \"\" invisible nowhere; system caret none\n"
+            "exit 0\n");
+}
+
 }  // namespace
