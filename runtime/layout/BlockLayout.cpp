@@ -303,6 +303,24 @@ void TFormatter::SizeReplaced(TBox& box, const TContaining& containing) {
   if (baseline) box.Baseline = box.Frame.Y + box.Border.Top + box.Padding.Top + *baseline;
 }
 
+// In quirks mode the root element fills the viewport when its height is auto: the least
+// content height that asks of it.
+float TFormatter::QuirkyRootHeight(const TBox& root) const {
+  if (FMode != dom::TQuirksMode::Quirks || root.Parent || !root.Style->Height.IsAuto()) return 0;
+  return std::max(0.f, FViewportHeight - root.Margin.Vertical() - root.Border.Vertical() - root.Padding.Vertical());
+}
+
+// ... and the body fills the root: its border box reaches down to the root's content bottom,
+// less the margins collapsed at its top and those below it.
+void TFormatter::StretchQuirkyBody(TBox& body, float marginsBelow) const {
+  const TBox* root = body.Parent;
+  if (!root || !body.Element || !body.Element->IsHtml(L"body") || !body.Style->Height.IsAuto()) return;
+  float least = QuirkyRootHeight(*root);
+  if (least == 0) return;
+  float rootTop = root->Frame.Y + root->Border.Top + root->Padding.Top;
+  body.Frame.Height = std::max(body.Frame.Height, rootTop + least - body.Frame.Y - marginsBelow);
+}
+
 void TFormatter::LayoutRootOfContext(TBox& box, float x, float y, float width, std::optional<float> containingHeight,
                                      std::optional<float> contentHeight) {
   box.Frame = {x, y, width, 0};
@@ -332,7 +350,7 @@ void TFormatter::LayoutRootOfContext(TBox& box, float x, float y, float width, s
       LayoutBlockChildren(box, content, cursor, floats);
     cursor.PlaceFloats(cursor.Peek());
     float bottom = std::max(cursor.Peek(), floats.Bottom());
-    float height = specified ? *specified : std::max(0.f, bottom - content.Y);
+    float height = specified ? *specified : std::max({0.f, bottom - content.Y, QuirkyRootHeight(box)});
     if (!contentHeight) height = ClampHeight(box, height, containingHeight);
     return std::pair{height, bottom - content.Y > height + kEpsilon};
   };
@@ -419,6 +437,7 @@ void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlow
       box.Baseline += y;
     } else {
       LayoutRootOfContext(box, x, y, borderWidth, containing.Height);
+      StretchQuirkyBody(box, box.Margin.Bottom);
     }
     cursor.Y = box.Frame.Bottom();
     cursor.Pending = {};
@@ -467,9 +486,10 @@ void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlow
   if (!collapsesBottom && !specified) clamped = ClampHeight(box, std::max(0.f, flow.Peek() - contentTop), containing.Height);
   box.Frame.Height = clamped + box.Border.Vertical() + box.Padding.Vertical();
   TMargins carried = collapsesBottom ? flow.Pending : TMargins{};
+  carried.Add(box.Margin.Bottom);
+  StretchQuirkyBody(box, carried.Sum());
   cursor.Y = box.Frame.Bottom();
   cursor.Pending = carried;
-  cursor.Pending.Add(box.Margin.Bottom);
   PlaceMarker(box);
 }
 

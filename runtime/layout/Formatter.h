@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "runtime/dom/Node.h"
 #include "runtime/layout/Box.h"
 #include "runtime/layout/Floats.h"
 #include "runtime/layout/ImageSizes.h"
@@ -92,8 +93,11 @@ bool IsFrameset(const TBox& box);
 
 class TFormatter {
 public:
-  TFormatter(TTextMeasure& measure, const TImageSizeSource& images, float viewportWidth, float viewportHeight)
-      : FMeasure(measure), FImages(images), FViewportWidth(viewportWidth), FViewportHeight(viewportHeight) {}
+  // mode: the document's, for the quirks its pages expect of line heights and the root's height.
+  TFormatter(TTextMeasure& measure, const TImageSizeSource& images, float viewportWidth, float viewportHeight,
+             dom::TQuirksMode mode)
+      : FMeasure(measure), FImages(images), FViewportWidth(viewportWidth), FViewportHeight(viewportHeight),
+        FMode(mode) {}
 
   // Lays out root as the root element's box in the initial containing block (the viewport).
   void LayoutRoot(TBox& root);
@@ -112,6 +116,8 @@ public:
   void SizeReplaced(TBox& box, const TContaining& containing);
   std::optional<float> SpecifiedHeight(const TBox& box, std::optional<float> containingHeight) const;
   float ClampHeight(const TBox& box, float height, std::optional<float> containingHeight) const;
+  float QuirkyRootHeight(const TBox& root) const;
+  void StretchQuirkyBody(TBox& body, float marginsBelow) const;
   // A float is sized at the page origin, then placed in the flow and moved there.
   void SizeFloat(TBox& box, const TContaining& containing);
   // An atomic inline is laid out at the page origin before its line is known.
@@ -152,6 +158,7 @@ private:
   TTextMeasure& FMeasure;
   const TImageSizeSource& FImages;
   float FViewportWidth, FViewportHeight;
+  dom::TQuirksMode FMode;
   std::vector<TBox*> FPositioned;  // in the order met; each holds its static position in its frame
   std::unordered_set<const TBox*> FQueued;  // a box laid out again is queued once
   std::unordered_map<const TBox*, TIntrinsic> FIntrinsic;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
+#include <limits>
 
 #include "runtime/layout/Formatter.h"
 
@@ -186,6 +187,7 @@ struct TEntry {
   float XHeight = 0, FontSize = 0;
   float Shift = 0;                      // baseline below the root baseline
   bool Edge = false;                    // top- or bottom-aligned: placed once the line's height is known
+  bool Counts = true;                   // its height takes part in the line's
   float StartX = 0;
   bool Start = false;
   size_t Fragment = 0;
@@ -415,6 +417,7 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
     TLineBox result;
     atomics.clear();
     texts.clear();
+    int breakEntry = -1;
     for (const TPiece& p : line) {
       const TInlineItem& item = items[p.Item];
       switch (item.Kind) {
@@ -468,13 +471,27 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
           QueuePositioned(*item.Box, x, y);
           break;
         }
+        case TKind::Break: breakEntry = stack.back(); break;
         default: break;
       }
     }
     while (stack.size() > 1) closeEntry(false);
+    // The line height quirk: an inline box, the root's strut too, gives the line its height
+    // only where text stands in it on this line or it has inline borders or padding; a line
+    // break only where nothing else does.
+    if (FMode != dom::TQuirksMode::NoQuirks) {
+      for (TEntry& e : entries)
+        if (!e.Box || (e.Box->Kind == TBoxKind::Inline && e.Box->Border.Left + e.Box->Border.Right +
+                                                                  e.Box->Padding.Left + e.Box->Padding.Right ==
+                                                              0))
+          e.Counts = false;
+      for (auto [index, entry] : texts) entries[entry].Counts = true;
+      if (texts.empty() && atomics.empty() && breakEntry >= 0) entries[breakEntry].Counts = true;
+    }
 
-    float top = 0, bottom = 0, edgeHeight = 0;
+    float top = std::numeric_limits<float>::infinity(), bottom = -top, edgeHeight = 0;
     for (const TEntry& e : entries) {
+      if (!e.Counts) continue;
       if (e.Edge) {
         edgeHeight = std::max(edgeHeight, e.Above + e.Below);
         continue;
@@ -482,7 +499,7 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
       top = std::min(top, e.Shift - e.Above);
       bottom = std::max(bottom, e.Shift + e.Below);
     }
-    if (!visible) top = bottom = 0;
+    if (!visible || top > bottom) top = bottom = 0;
     if (bottom - top < edgeHeight) bottom = top + edgeHeight;
     for (TEntry& e : entries)
       if (e.Edge) {

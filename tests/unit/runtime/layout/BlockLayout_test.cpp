@@ -149,6 +149,29 @@ TEST(BlockLayout, TheRootDoesNotCollapseWithBody) {
   ExpectRect(page.Box(h), {8, 21, 792, 30}, "child");
 }
 
+// Pages without a doctype: the root fills the viewport and the body the root, less the
+// margins collapsed at the body's top and those below it.
+TEST(BlockLayout, TheRootAndBodyFillTheViewportInQuirksMode) {
+  struct {
+    const char* What;
+    float ChildMarginTop;
+    TRect Body;
+  } cases[] = {
+      {"the body's own margins", 0, {8, 8, 784, 584}},
+      {"a child's larger margin collapsed through the body's top", 20, {8, 20, 784, 572}},
+  };
+  for (const auto& c : cases) {
+    TPage page;
+    page.Document.SetMode(dom::TQuirksMode::Quirks);
+    TComputedStyle& body = page.StyleOf(*page.Body);
+    body.MarginTop = body.MarginRight = body.MarginBottom = body.MarginLeft = Px(8);
+    page.Add(*page.Body, L"div", [&](TComputedStyle& s) { s.Height = Px(30); s.MarginTop = Px(c.ChildMarginTop); });
+    page.Layout();
+    ExpectRect(page.Box(*page.Html), {0, 0, 800, 600}, c.What);
+    ExpectRect(page.Box(*page.Body), c.Body, c.What);
+  }
+}
+
 TEST(BlockLayout, FramesetsCutTheViewport) {
   TPage page;
   page.StyleOf(*page.Body).Display = TDisplay::None;

@@ -196,6 +196,57 @@ TEST(InlineLayout, InlineBlockBaselineIsItsLastLine) {
   EXPECT_FLOAT_EQ(page.Tree->BoxesOf(div).front()->Lines[0].Baseline, 28);
 }
 
+// Pages without a doctype: a line box gets the height of an inline box (the root's strut
+// included) only where text stands in it, or it has inline padding or borders.
+TEST(InlineLayout, TheLineHeightQuirk) {
+  using TBuild = std::function<void(TPage&, dom::TElement&)>;
+  auto image = [](TPage& page, dom::TNode& parent, TStyler style = {}) {
+    dom::TElement& img = page.Add(parent, L"img", style);
+    img.SetAttribute(L"width", L"20");
+    img.SetAttribute(L"height", L"10");
+  };
+  struct {
+    const char* What;
+    TBuild Build;
+    float Quirks, Standards;  // the div's height
+  } cases[] = {
+      {"an image in a link: the image's height", [&](TPage& p, dom::TElement& div) { image(p, p.Add(div, L"a")); }, 10, 16},
+      {"aligned to the middle", [&](TPage& p, dom::TElement& div) {
+         image(p, div, [](TComputedStyle& s) { s.VerticalAlign.Kind = style::TVerticalAlign::TKind::Middle; });
+       }, 10, 16},
+      {"text in a span: the span's line-height, not the root's", [](TPage& p, dom::TElement& div) {
+         p.StyleOf(div).LineHeight = {style::TLineHeight::TKind::Length, 40};
+         dom::TElement& span = p.Add(div, L"span", [](TComputedStyle& s) {
+           s.LineHeight = {style::TLineHeight::TKind::Length, 10};
+         });
+         p.Text(span, L"x");
+       }, 10, 40},
+      {"a span with inline padding", [&](TPage& p, dom::TElement& div) {
+         image(p, p.Add(div, L"span", [](TComputedStyle& s) { s.PaddingLeft = Px(2); }));
+       }, 16, 16},
+      {"a space between images is text", [&](TPage& p, dom::TElement& div) {
+         image(p, div);
+         p.Text(div, L" ");
+         image(p, div);
+       }, 16, 16},
+      {"a line break alone", [](TPage& p, dom::TElement& div) { p.Add(div, L"br"); }, 16, 16},
+      {"a line break after an image, then text", [&](TPage& p, dom::TElement& div) {
+         image(p, div);
+         p.Add(div, L"br");
+         p.Text(div, L"b");
+       }, 26, 32},
+  };
+  for (const auto& c : cases)
+    for (bool quirks : {true, false}) {
+      TPage page;
+      if (quirks) page.Document.SetMode(dom::TQuirksMode::Quirks);
+      dom::TElement& div = page.Add(*page.Body, L"div");
+      c.Build(page, div);
+      page.Layout();
+      EXPECT_FLOAT_EQ(page.Box(div).Height, quirks ? c.Quirks : c.Standards) << c.What << (quirks ? " (quirks)" : "");
+    }
+}
+
 TEST(InlineLayout, SpacesCollapseAcrossElementsAndBreaksEndLines) {
   TPage page;
   dom::TElement& div = page.Add(*page.Body, L"div");
