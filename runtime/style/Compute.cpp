@@ -52,10 +52,12 @@ TComputed ComputeStyle(const TComputeContext& context, std::span<const TCascaded
   // them (font) keep their place in the cascade.
   for (const TCascadedDeclaration& declaration : declarations)
     if (!IsCustom(declaration) && IsEarlyProperty(declaration.Id)) Apply(declaration, custom, builder);
+  ScaleMonospaceSize(result.Style, context.Parent);
   builder.Units.FontSize = result.Style.FontSize;
   if (context.IsRoot) builder.Units.RootFontSize = result.Style.FontSize;
   for (const TCascadedDeclaration& declaration : declarations)
     if (!IsCustom(declaration)) Apply(declaration, custom, builder);
+  result.Style.FontSize = builder.Units.FontSize;  // the second pass set it again, unscaled
   FinishStyle(builder);
 
   TComputedStyle& style = result.Style;

@@ -170,6 +170,10 @@ struct TComputedStyle {
   // Fonts and text
   std::vector<std::wstring> FontFamily;  // as listed, generic names lower case ("serif", "monospace")
   float FontSize = 16;
+  // How the size was given, for the size a change to or from monospace gives it: a keyword
+  // (1 for xx-small to 8 for xxx-large, 0 for none) or, here or above, an absolute length.
+  unsigned char FontSizeKeyword = 4;
+  bool FontSizeAbsolute = false;
   int FontWeight = 400;
   TFontStyle FontStyle = TFontStyle::Normal;
   bool SmallCaps = false;

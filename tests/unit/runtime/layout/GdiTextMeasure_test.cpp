@@ -13,9 +13,10 @@ TEST(GdiTextMeasure, MetricsAndAdvancesAsTheBrowserHasThem) {
     float Ascent, Descent, LineSpacing, HelloWorld, Kerned;
   } cases[] = {
       // getBoundingClientRect of a span of "Hello world" at 16px: its width and height; the
-      // line's height for line-height normal; and a text with kerning pairs.
-      {L"Liberation Sans", 14, 3, 18, 79.140625f, 108.171875f},
-      {L"Liberation Serif", 14, 3, 18, 76.875f, 104.484375f},
+      // line's height for line-height normal; and a text with kerning pairs. The descents
+      // (3.39 and 3.46) are rounded up, the pixel taken from the ascent.
+      {L"Liberation Sans", 13, 4, 18, 79.140625f, 108.171875f},
+      {L"Liberation Serif", 13, 4, 18, 76.875f, 104.484375f},
   };
   layout::TGdiTextMeasure measure;
   for (const auto& c : cases) {

@@ -236,7 +236,7 @@ TEST(StyleValues, Fonts) {
          EXPECT_EQ(s.LineHeight, (TLineHeight{TLineHeight::TKind::Length, 30}));
          EXPECT_EQ(s.FontFamily, (std::vector<std::wstring>{L"Georgia", L"serif"}));
        }},
-      {L"line-height: 3; font-weight: bold; font: 1.2em monospace",
+      {L"line-height: 3; font-weight: bold; font: 1.2em serif",
        [](const S& s) {  // the shorthand resets what it does not give
          EXPECT_EQ(s.LineHeight.Kind, TLineHeight::TKind::Normal);
          EXPECT_EQ(s.FontWeight, 400);
@@ -253,6 +253,30 @@ TEST(StyleValues, Fonts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Css);
     c.Check(StyleFrom(c.Css, parent));
+  }
+}
+
+// Monospace alone has sizes of its own, medium being 13px: a size not given as an absolute
+// length, here or above, changes with a change to or from it.
+TEST(StyleValues, MonospaceHasSizesOfItsOwn) {
+  struct {
+    const wchar_t* Parent;
+    const wchar_t* Css;
+    float Size;
+  } cases[] = {
+      {L"", L"font-family: monospace", 13},
+      {L"", L"font-family: monospace; font-size: 90%", 11.7f},
+      {L"", L"font-family: monospace; font-size: small", 12},
+      {L"", L"font-family: monospace; font-size: 20px", 20},
+      {L"", L"font-family: monospace, serif", 16},
+      {L"font-size: 20px", L"font-family: monospace", 20},
+      {L"font-size: 2em", L"font-family: monospace", 26},
+      {L"font-family: monospace", L"font-family: serif", 16},
+      {L"font-family: monospace", L"font-size: 2em", 26},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Css);
+    EXPECT_FLOAT_EQ(StyleFrom(c.Css, StyleFrom(c.Parent, S{})).FontSize, c.Size) << "parent: " << c.Parent;
   }
 }
 
