@@ -4,6 +4,8 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "runtime/layout/Box.h"
+
 namespace layout {
 
 namespace {
@@ -171,6 +173,17 @@ float TGdiTextMeasure::Advance(TFontId font, std::wstring_view text) {
     previous = c;
   }
   return static_cast<float>(units * f.Request.Size / kDesignEm);
+}
+
+float TGdiTextMeasure::XHeight(const style::TComputedStyle& style) {
+  TFontRequest request = FontOf(style);
+  return FFaces[FaceFor(MatchFamily(request.Families), request.Weight, request.Italic)].XHeight;
+}
+
+float TGdiTextMeasure::ZeroAdvance(const style::TComputedStyle& style) {
+  TFontRequest request = FontOf(style);
+  TFace& face = FFaces[FaceFor(MatchFamily(request.Families), request.Weight, request.Italic)];
+  return static_cast<float>(DesignWidth(face, L'0')) / kDesignEm;
 }
 
 const std::wstring& TGdiTextMeasure::FaceName(TFontId font) const { return FFaces[FFonts[font].Face].Name; }

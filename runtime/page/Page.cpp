@@ -236,6 +236,7 @@ public:
     Input.reset();
     Tree.reset();
     Styles = Sheets->MakeEngine(viewport, BaseUrl, Resources);
+    Styles->SetFontRatios(Measure.get());
     Styles->Update(Document);
     Tree = std::make_unique<layout::TLayoutTree>(Document, *Styles, *Measure, Images);
     Selection = std::make_unique<selection::TSelection>(*Tree, *Measure);

@@ -45,6 +45,8 @@ TComputed ComputeStyle(const TComputeContext& context, std::span<const TCascaded
 
   TStyleBuilder builder{result.Style, context.Parent, context.Units, context.Units, {}, {}};
   builder.Quirks = context.Quirks;
+  builder.Units.Face = &result.Style;
+  builder.FontUnits.Face = &context.Parent;
   builder.FontUnits.FontSize = context.Parent.FontSize;
   if (context.IsRoot) builder.FontUnits.RootFontSize = TComputedStyle{}.FontSize;
   // Font size and colour first, so that em and currentColor are known whatever the order;

@@ -166,6 +166,7 @@ bool TStyleEngine::Restyle(const dom::TElement& element, TElementStyle& entry, c
 
   bool isRoot = element.Parent() && element.Parent()->Type() == dom::TNodeType::Document;
   TUnits units{0, FRootFontSize, FViewport.Width, FViewport.Height};
+  units.Fonts = FFonts;
   TComputed computed = ComputeStyle({parent, parentCustom, units, isRoot, FQuirks},
                                     Cascade(FMatched, TPseudo::None, hints.get(), entry.Inline.get()));
   if (isRoot) FRootFontSize = computed.Style.FontSize;

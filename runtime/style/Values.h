@@ -14,12 +14,25 @@
 
 namespace style {
 
+// The measures of the face a style's font selects that ex and ch are, per pixel of its size:
+// the x-height and the advance of "0". The fonts are not style's to know; the text measure
+// answers for them.
+class TFontRatios {
+public:
+  virtual ~TFontRatios() = default;
+  virtual float XHeight(const TComputedStyle& style) = 0;
+  virtual float ZeroAdvance(const TComputedStyle& style) = 0;
+};
+
 // What relative units refer to where a value is computed.
 struct TUnits {
   float FontSize = 16;      // 1em (for font-size itself: the parent's)
   float RootFontSize = 16;  // 1rem
   float ViewportWidth = 0, ViewportHeight = 0;
   bool UnitlessPixels = false;  // quirks mode: a length may be a bare number of pixels
+  // ex and ch: of Face's font, asked of Fonts; half an em without them.
+  TFontRatios* Fonts = nullptr;
+  const TComputedStyle* Face = nullptr;
 };
 
 constexpr float kMaxPixels = 1e7f;    // beyond any page; sums of a few still fit an int

@@ -32,6 +32,17 @@ TEST(GdiTextMeasure, MetricsAndAdvancesAsTheBrowserHasThem) {
   }
 }
 
+// What ex and ch are for style, as the browser gives them (5ex and 5ch wide boxes at 16px).
+TEST(GdiTextMeasure, FontRatiosForStyle) {
+  layout::TGdiTextMeasure measure;
+  style::TComputedStyle sans, serif;
+  sans.FontFamily = {L"Liberation Sans"};
+  serif.FontFamily = {L"Liberation Serif"};
+  EXPECT_NEAR(5 * 16 * measure.XHeight(sans), 42.27, 0.02);
+  EXPECT_NEAR(5 * 16 * measure.XHeight(serif), 36.72, 0.02);
+  EXPECT_NEAR(5 * 16 * measure.ZeroAdvance(sans), 44.48, 0.02);
+}
+
 TEST(GdiTextMeasure, FamilyListsAndGenericFamilies) {
   layout::TGdiTextMeasure measure;
   auto face = [&](std::vector<std::wstring> families) { return measure.FaceName(measure.Font({families, 16, 400, false})); };

@@ -39,7 +39,7 @@ TEST(StyleValues, LengthsComputeToPixelsAndKeepPercentages) {
       {L"width: 2em", &S::Width, 20, 0},
       {L"font-size: 20px; width: 2em", &S::Width, 40, 0},
       {L"width: 2rem", &S::Width, 32, 0},
-      {L"width: 2ex", &S::Width, 10, 0},  // ex and ch: half an em
+      {L"width: 2ex", &S::Width, 10, 0},  // ex and ch: half an em where the fonts are not known
       {L"width: 4ch", &S::Width, 20, 0},
       {L"width: 10vw", &S::Width, 80, 0},
       {L"width: 10vh", &S::Width, 60, 0},
@@ -253,6 +253,31 @@ TEST(StyleValues, Fonts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Css);
     c.Check(StyleFrom(c.Css, parent));
+  }
+}
+
+// ex and ch are the x-height and the advance of "0" of the element's own face; in font-size,
+// of the parent's.
+TEST(StyleValues, ExAndChAreOfTheFace) {
+  struct TRatios : TFontRatios {
+    float XHeight(const S& s) override { return s.FontFamily == std::vector<std::wstring>{L"tall"} ? 0.75f : 0.25f; }
+    float ZeroAdvance(const S&) override { return 0.625f; }
+  } fonts;
+  S parent = StyleFrom(L"font-family: tall", S{}, &fonts);
+  struct {
+    const wchar_t* Css;
+    float Width, FontSize;
+  } cases[] = {
+      {L"width: 2ex", 2 * 16 * 0.75f, 16},
+      {L"width: 2ex; font-family: short", 2 * 16 * 0.25f, 16},
+      {L"font-family: short; font-size: 20px; width: 1ex", 20 * 0.25f, 20},
+      {L"width: 4ch", 4 * 16 * 0.625f, 16},
+      {L"font-family: short; font-size: 2ex; width: 1ex", 24 * 0.25f, 2 * 16 * 0.75f},
+  };
+  for (const auto& c : cases) {
+    S style = StyleFrom(c.Css, parent, &fonts);
+    EXPECT_FLOAT_EQ(style.Width.Px, c.Width) << c.Css;
+    EXPECT_FLOAT_EQ(style.FontSize, c.FontSize) << c.Css;
   }
 }
 
