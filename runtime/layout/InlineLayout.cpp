@@ -215,7 +215,12 @@ float TFormatter::TextWidth(const TInlineItem& item, size_t start, size_t end) {
   if (end <= start) return 0;
   std::wstring_view text(item.Text.data() + start, end - start);
   const style::TComputedStyle& s = *item.Box->Style;
-  float width = FMeasure.Advance(item.Font, text) + s.LetterSpacing * static_cast<float>(text.size());
+  // A piece is measured with the character before it, so that the kerning between the two
+  // (a space and a capital, say) counts and the pieces add up to the whole text.
+  float width = start == 0 ? FMeasure.Advance(item.Font, text)
+                           : FMeasure.Advance(item.Font, std::wstring_view(item.Text.data() + start - 1, end - start + 1)) -
+                                 FMeasure.Advance(item.Font, std::wstring_view(item.Text.data() + start - 1, 1));
+  width += s.LetterSpacing * static_cast<float>(text.size());
   if (s.WordSpacing != 0 || text.find(L'\t') != text.npos) {
     float space = FMeasure.Advance(item.Font, L" ");
     for (wchar_t c : text) {

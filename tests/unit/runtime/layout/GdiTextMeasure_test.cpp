@@ -74,6 +74,24 @@ TEST(GdiTextMeasure, APageLaidOutWithRealFonts) {
   }
 }
 
+// Text is cut into pieces at its spaces, but measured as a whole: the kerning between a space
+// and the capital after it counts, as it does in the browser's shaped runs.
+TEST(GdiTextMeasure, KerningAcrossABreakOpportunity) {
+  TPage page;
+  layout::TGdiTextMeasure measure;
+  page.StyleOf(*page.Html).FontFamily = page.StyleOf(*page.Body).FontFamily = {L"Liberation Sans"};
+  dom::TElement& div = page.Add(*page.Body, L"div");
+  page.Text(div, L"of A");
+  dom::TElement& span = page.Add(div, L"span");
+  page.Text(span, L"x");
+  layout::TLayoutTree tree(page.Document, page.Styles, measure, page.Images);
+  tree.Layout(800, 600);
+  layout::TFontId font = measure.Font({{L"Liberation Sans"}, 16, 400, false});
+  ASSERT_LT(measure.Advance(font, L"of A"), measure.Advance(font, L"of ") + measure.Advance(font, L"A") - 0.5f);
+  for (const layout::TElementBox& entry : tree.BorderBoxes())
+    if (entry.Element == &span) EXPECT_NEAR(entry.BorderBox.X, measure.Advance(font, L"of A"), 0.01);
+}
+
 // A help topic's heading, paragraph and list in the default serif face, with the boxes the
 // judge's browser gives the same page.
 TEST(GdiTextMeasure, ATopicAsTheBrowserLaysItOut) {
