@@ -44,8 +44,11 @@ float Clamp(float length) {
   return std::clamp(length, -kLargest, kLargest);
 }
 
-void TMargins::Add(float margin) {
-  if (margin > 0)
+void TMargins::Add(float margin, bool quirky) {
+  if (quirky && AtQuirkyStart) return;
+  if (quirky && margin > 0)
+    QuirkyPositive = std::max(QuirkyPositive, margin);
+  else if (margin > 0)
     Positive = std::max(Positive, margin);
   else
     Negative = std::min(Negative, margin);
@@ -303,6 +306,11 @@ void TFormatter::SizeReplaced(TBox& box, const TContaining& containing) {
   if (baseline) box.Baseline = box.Frame.Y + box.Border.Top + box.Padding.Top + *baseline;
 }
 
+bool TFormatter::IsQuirkyContainer(const TBox& box) const {
+  return FMode == dom::TQuirksMode::Quirks && box.Element &&
+         (box.Style->Display == style::TDisplay::TableCell || (box.Element->IsHtml(L"body") && box.Parent && !box.Parent->Parent));
+}
+
 // In quirks mode the root element fills the viewport when its height is auto: the least
 // content height that asks of it.
 float TFormatter::QuirkyRootHeight(const TBox& root) const {
@@ -339,6 +347,7 @@ void TFormatter::LayoutRootOfContext(TBox& box, float x, float y, float width, s
                         y + box.Border.Top + box.Padding.Top};
     TFlowCursor cursor;
     cursor.Y = content.Y;
+    cursor.Pending.AtQuirkyStart = IsQuirkyContainer(box);
     TFloats floats;
     if (IsTable(box))
       LayoutTableContent(box, content, cursor);
@@ -349,7 +358,8 @@ void TFormatter::LayoutRootOfContext(TBox& box, float x, float y, float width, s
     else
       LayoutBlockChildren(box, content, cursor, floats);
     cursor.PlaceFloats(cursor.Peek());
-    float bottom = std::max(cursor.Peek(), floats.Bottom());
+    float end = cursor.Y + (IsQuirkyContainer(box) ? cursor.Pending.QuirkyContainerSum() : cursor.Pending.Sum());
+    float bottom = std::max(end, floats.Bottom());
     float height = specified ? *specified : std::max({0.f, bottom - content.Y, QuirkyRootHeight(box)});
     if (!contentHeight) height = ClampHeight(box, height, containingHeight);
     return std::pair{height, bottom - content.Y > height + kEpsilon};
@@ -393,7 +403,7 @@ void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlow
   // What clears floats or goes beside them needs the floats before it in their places.
   if (formattingRoot || s.Clear != style::TClear::None) cursor.PlaceFloats(cursor.Peek());
   // Clearance puts the border edge below the floats it clears; the margins above stay above.
-  cursor.Pending.Add(box.Margin.Top);
+  cursor.Pending.Add(box.Margin.Top, s.MarginTopQuirky);
   std::optional<float> cleared;
   if (s.Clear != style::TClear::None) {
     float below = floats.ClearanceBelow(s.Clear);
@@ -441,7 +451,7 @@ void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlow
     }
     cursor.Y = box.Frame.Bottom();
     cursor.Pending = {};
-    cursor.Pending.Add(box.Margin.Bottom);
+    cursor.Pending.Add(box.Margin.Bottom, s.MarginBottomQuirky);
     return;
   }
 
@@ -456,6 +466,7 @@ void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlow
     box.Frame.Y = cursor.Peek();
     cursor.Waiting.push_back(&box);
   }
+  (separatesTop ? inner : cursor).Pending.AtQuirkyStart |= IsQuirkyContainer(box);
   TFlowCursor& flow = separatesTop ? inner : cursor;
   std::optional<float> specified = SpecifiedHeight(box, containing.Height);
   TContaining content{x + box.Border.Left + box.Padding.Left,
@@ -474,7 +485,7 @@ void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlow
     flow.Waiting.erase(waiting);
     box.Frame.Y = cursor.Peek();
     box.Frame.Height = 0;
-    cursor.Pending.Add(box.Margin.Bottom);
+    cursor.Pending.Add(box.Margin.Bottom, s.MarginBottomQuirky);
     PlaceMarker(box);
     return;
   }
@@ -486,7 +497,7 @@ void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlow
   if (!collapsesBottom && !specified) clamped = ClampHeight(box, std::max(0.f, flow.Peek() - contentTop), containing.Height);
   box.Frame.Height = clamped + box.Border.Vertical() + box.Padding.Vertical();
   TMargins carried = collapsesBottom ? flow.Pending : TMargins{};
-  carried.Add(box.Margin.Bottom);
+  carried.Add(box.Margin.Bottom, s.MarginBottomQuirky);
   StretchQuirkyBody(box, carried.Sum());
   cursor.Y = box.Frame.Bottom();
   cursor.Pending = carried;

@@ -3,6 +3,7 @@
 // collapsing margins, and the out-of-flow boxes left to place once their containing blocks
 // are sized. Coordinates are page coordinates throughout.
 #pragma once
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,11 +16,16 @@
 
 namespace layout {
 
-// Margins met in the flow that collapse together until something separates them.
+// Margins met in the flow that collapse together until something separates them. In quirks
+// mode the user agent's quirky margins are dropped at the top of the body and of table cells,
+// and at the bottom of a cell.
 struct TMargins {
   float Positive = 0, Negative = 0;
-  void Add(float margin);
-  float Sum() const { return Positive + Negative; }
+  float QuirkyPositive = 0;
+  bool AtQuirkyStart = false;
+  void Add(float margin, bool quirky = false);
+  float Sum() const { return std::max(Positive, QuirkyPositive) + Negative; }
+  float QuirkyContainerSum() const { return Positive + Negative; }
 };
 
 struct TContaining {
@@ -117,6 +123,7 @@ public:
   std::optional<float> SpecifiedHeight(const TBox& box, std::optional<float> containingHeight) const;
   float ClampHeight(const TBox& box, float height, std::optional<float> containingHeight) const;
   float QuirkyRootHeight(const TBox& root) const;
+  bool IsQuirkyContainer(const TBox& box) const;
   void StretchQuirkyBody(TBox& body, float marginsBelow) const;
   // A float is sized at the page origin, then placed in the flow and moved there.
   void SizeFloat(TBox& box, const TContaining& containing);

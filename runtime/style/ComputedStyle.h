@@ -151,6 +151,9 @@ struct TComputedStyle {
   TLength MinWidth = TLength::Auto(), MinHeight = TLength::Auto();
   TLength MaxWidth = TLength::None(), MaxHeight = TLength::None();
   TLength MarginTop, MarginRight, MarginBottom, MarginLeft;
+  // The user agent's top and bottom margins that quirks mode drops at the edges of the body and
+  // of table cells (given in -quirk-em).
+  bool MarginTopQuirky = false, MarginBottomQuirky = false;
   TLength PaddingTop, PaddingRight, PaddingBottom, PaddingLeft;
   TBorderSide BorderTop, BorderRight, BorderBottom, BorderLeft;
   TLength RadiusTopLeft, RadiusTopRight, RadiusBottomRight, RadiusBottomLeft;

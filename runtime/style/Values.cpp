@@ -44,6 +44,7 @@ std::optional<double> PixelsPer(std::wstring_view unit, const TUnits& units) {
     double Pixels;
   } const relative[] = {
       {L"em", units.FontSize},
+      {L"-quirk-em", units.FontSize},  // the user agent's margins that quirks mode drops at some edges
       {L"rem", units.RootFontSize},
       {L"vw", units.ViewportWidth / 100},
       {L"vh", units.ViewportHeight / 100},

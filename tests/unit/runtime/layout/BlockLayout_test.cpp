@@ -172,6 +172,50 @@ TEST(BlockLayout, TheRootAndBodyFillTheViewportInQuirksMode) {
   }
 }
 
+// Pages without a doctype: the user agent's quirky margins are dropped at the top of the body
+// and of a table cell (also through a child whose top they collapse with), and at the bottom of
+// a cell; an author's margins stay.
+TEST(BlockLayout, QuirkyMarginsAtTheEdgesOfBodyAndCells) {
+  auto paragraph = [](TPage& page, dom::TNode& parent, bool quirky) {
+    dom::TElement& p = page.Add(parent, L"p", [&](TComputedStyle& s) {
+      s.MarginTop = s.MarginBottom = Px(10);
+      s.MarginTopQuirky = s.MarginBottomQuirky = quirky;
+    });
+    page.Text(p, L"x");
+    return &p;
+  };
+  struct {
+    const char* What;
+    bool InCell, Wrapped, Quirky;
+    float ParagraphY, ContainerHeight;  // in quirks mode
+  } cases[] = {
+      {"at the top of the body", false, false, true, 8, 36},
+      {"an author's margin stays", false, false, false, 10, 36},
+      {"in a cell, top and bottom", true, false, true, 0, 16},
+      {"in a cell through a child", true, true, true, 0, 16},
+      {"in a cell, an author's margins", true, false, false, 10, 36},
+  };
+  for (const auto& c : cases)
+    for (bool quirks : {true, false}) {
+      TPage page;
+      if (quirks) page.Document.SetMode(dom::TQuirksMode::Quirks);
+      dom::TElement* container = page.Body;
+      if (c.InCell) {
+        dom::TElement& table = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.Display = TDisplay::Table; });
+        dom::TElement& row = page.Add(table, L"div", [](TComputedStyle& s) { s.Display = TDisplay::TableRow; });
+        container = &page.Add(row, L"div", [](TComputedStyle& s) { s.Display = TDisplay::TableCell; });
+      } else {
+        page.StyleOf(*page.Body).MarginTop = Px(8);
+      }
+      dom::TElement* p = paragraph(page, c.Wrapped ? page.Add(*container, L"div") : *container, c.Quirky);
+      page.Layout();
+      bool dropped = quirks && c.Quirky;
+      std::string what = std::string(c.What) + (quirks ? " (quirks)" : "");
+      EXPECT_FLOAT_EQ(page.Box(*p).Y, dropped ? c.ParagraphY : 10) << what;
+      if (c.InCell) EXPECT_FLOAT_EQ(page.Box(*container).Height, dropped ? c.ContainerHeight : 36) << what;
+    }
+}
+
 TEST(BlockLayout, FramesetsCutTheViewport) {
   TPage page;
   page.StyleOf(*page.Body).Display = TDisplay::None;

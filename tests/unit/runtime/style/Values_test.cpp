@@ -281,6 +281,27 @@ TEST(StyleValues, ExAndChAreOfTheFace) {
   }
 }
 
+// The user agent writes the margins quirks mode may drop in -quirk-em (an em); whatever sets
+// the margin after it makes it an ordinary one.
+TEST(StyleValues, QuirkyMargins) {
+  struct {
+    const wchar_t* Css;
+    bool Top, Bottom;
+    float TopPx;
+  } cases[] = {
+      {L"margin-block-start: 1-quirk-em; margin-block-end: 0.5-quirk-em", true, true, 16},
+      {L"margin-block-start: 1-quirk-em; margin-block-end: 1em", true, false, 16},
+      {L"margin-block-start: 1-quirk-em; margin: 5px", false, false, 5},
+      {L"margin-block-start: 1-quirk-em; margin-top: 1em", false, false, 16},
+  };
+  for (const auto& c : cases) {
+    S style = StyleFrom(c.Css);
+    EXPECT_EQ(style.MarginTopQuirky, c.Top) << c.Css;
+    EXPECT_EQ(style.MarginBottomQuirky, c.Bottom) << c.Css;
+    EXPECT_FLOAT_EQ(style.MarginTop.Px, c.TopPx) << c.Css;
+  }
+}
+
 // Monospace alone has sizes of its own, medium being 13px: a size not given as an absolute
 // length, here or above, changes with a change to or from it.
 TEST(StyleValues, MonospaceHasSizesOfItsOwn) {
