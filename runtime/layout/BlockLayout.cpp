@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cwchar>
 #include <cwctype>
+#include <limits>
 
 #include "runtime/dom/Node.h"
 #include "runtime/layout/Formatter.h"
@@ -311,6 +312,19 @@ bool TFormatter::IsQuirkyContainer(const TBox& box) const {
          (box.Style->Display == style::TDisplay::TableCell || (box.Element->IsHtml(L"body") && box.Parent && !box.Parent->Parent));
 }
 
+// The right edge of what a box holds in its flow, through the boxes that do not clip it.
+static float ContentRight(const TBox& box) {
+  float right = -std::numeric_limits<float>::infinity();
+  for (const TLineBox& line : box.Lines)
+    for (const TTextFragment& text : line.Texts) right = std::max(right, text.X + text.Width);
+  for (const auto& child : box.Children) {
+    if (child->Kind == TBoxKind::Text || child->Kind == TBoxKind::Marker || child->IsOutOfFlow()) continue;
+    if (child->Kind != TBoxKind::Inline) right = std::max(right, child->Frame.Right() + std::max(0.f, child->Margin.Right));
+    if (!child->IsScrollContainer()) right = std::max(right, ContentRight(*child));
+  }
+  return right;
+}
+
 // In quirks mode the root element fills the viewport when its height is auto: the least
 // content height that asks of it.
 float TFormatter::QuirkyRootHeight(const TBox& root) const {
@@ -369,6 +383,13 @@ void TFormatter::LayoutRootOfContext(TBox& box, float x, float y, float width, s
   style::TOverflow overflow = box.IsScrollContainer() ? box.Style->OverflowY : style::TOverflow::Visible;
   auto [height, overflows] = layContent(overflow == style::TOverflow::Scroll ? kScrollbarWidth : 0);
   if (overflow == style::TOverflow::Auto && overflows) height = layContent(kScrollbarWidth).first;
+  // ... and its horizontal one below the content, when its height is its content's.
+  if (box.IsScrollContainer() && !specified) {
+    style::TOverflow across = box.Style->OverflowX;
+    float contentRight = x + width - box.Border.Right - box.Padding.Right - box.ScrollbarWidth;
+    if (across == style::TOverflow::Scroll || (across == style::TOverflow::Auto && ContentRight(box) > contentRight + 0.5f))
+      height += kScrollbarWidth;
+  }
   box.Frame.Height = height + box.Border.Vertical() + box.Padding.Vertical();
   PlaceMarker(box);
 }

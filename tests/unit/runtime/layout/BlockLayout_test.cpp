@@ -216,6 +216,38 @@ TEST(BlockLayout, QuirkyMarginsAtTheEdgesOfBodyAndCells) {
     }
 }
 
+// A scroll container whose height is its content's grows by the horizontal scroll bar when it
+// shows one: always for scroll, for auto when what it holds is wider than it.
+TEST(BlockLayout, RoomForTheHorizontalScrollBar) {
+  using style::TOverflow;
+  struct {
+    const char* What;
+    TOverflow Across;
+    float ChildWidth;
+    std::optional<float> Height;
+    float Expected;
+  } cases[] = {
+      {"auto, wider content", TOverflow::Auto, 300, {}, 16 + layout::kScrollbarWidth},
+      {"auto, content that fits", TOverflow::Auto, 100, {}, 16},
+      {"scroll", TOverflow::Scroll, 100, {}, 16 + layout::kScrollbarWidth},
+      {"hidden", TOverflow::Hidden, 300, {}, 16},
+      {"a given height keeps it", TOverflow::Auto, 300, 50, 50},
+  };
+  for (const auto& c : cases) {
+    TPage page;
+    dom::TElement& box = page.Add(*page.Body, L"div", [&](TComputedStyle& s) {
+      s.Width = Px(200);
+      s.OverflowX = c.Across;
+      s.OverflowY = TOverflow::Hidden;
+      if (c.Height) s.Height = Px(*c.Height);
+    });
+    dom::TElement& child = page.Add(box, L"div", [&](TComputedStyle& s) { s.Width = Px(c.ChildWidth); });
+    page.Text(child, L"x");
+    page.Layout();
+    EXPECT_FLOAT_EQ(page.Box(box).Height, c.Expected) << c.What;
+  }
+}
+
 TEST(BlockLayout, FramesetsCutTheViewport) {
   TPage page;
   page.StyleOf(*page.Body).Display = TDisplay::None;
