@@ -147,8 +147,13 @@ std::vector<TPiece> MakePieces(TFormatter& formatter, const std::vector<TInlineI
             after = next != L' ';
           else if (next == L' ')
             after = false;
-          else if (c == L'-' || c == L'\u2010')
-            after = i > 0 && IsWordCharacter(text[i - 1]) && IsWordCharacter(next);
+          else if (c == L'-' || c == L'\u2010') {
+            // After the last of a run of hyphens that follows a word ("value--errors").
+            size_t run = i;
+            while (run > 0 && (text[run - 1] == L'-' || text[run - 1] == L'\u2010')) --run;
+            after = run > 0 && IsWordCharacter(text[run - 1]) && IsWordCharacter(next);
+          } else if (c == L'?' || c == L'!')
+            after = IsWordCharacter(next);
           else if (c == L'\u200B')
             after = true;
           else if (breakAll)
