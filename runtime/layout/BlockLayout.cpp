@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cwchar>
 #include <cwctype>
+#include <limits>
 
 #include "runtime/dom/Node.h"
 #include "runtime/layout/Formatter.h"
@@ -34,8 +35,11 @@ float Px(const style::TLength& length, float reference) {
   return length.IsFixed() ? std::trunc(Clamp(length.Resolve(reference)) * 64) / 64 : 0;
 }
 
-void TMargins::Add(float margin) {
-  if (margin > 0)
+void TMargins::Add(float margin, bool quirky) {
+  if (quirky && AtQuirkyStart) return;
+  if (quirky && margin > 0)
+    QuirkyPositive = std::max(QuirkyPositive, margin);
+  else if (margin > 0)
     Positive = std::max(Positive, margin);
   else
     Negative = std::min(Negative, margin);
@@ -231,6 +235,42 @@ TIntrinsic TFormatter::Intrinsic(TBox& box) {
   return result;
 }
 
+bool TFormatter::IsQuirkyContainer(const TBox& box) const {
+  return FMode == dom::TQuirksMode::Quirks && box.Element &&
+         (box.Style->Display == style::TDisplay::TableCell || (box.Element->IsHtml(L"body") && box.Parent && !box.Parent->Parent));
+}
+
+// The right edge of what a box holds in its flow, through the boxes that do not clip it.
+static float ContentRight(const TBox& box) {
+  float right = -std::numeric_limits<float>::infinity();
+  for (const TLineBox& line : box.Lines)
+    for (const TTextFragment& text : line.Texts) right = std::max(right, text.X + text.Width);
+  for (const auto& child : box.Children) {
+    if (child->Kind == TBoxKind::Text || child->Kind == TBoxKind::Marker || child->IsOutOfFlow()) continue;
+    if (child->Kind != TBoxKind::Inline) right = std::max(right, child->Frame.Right() + std::max(0.f, child->Margin.Right));
+    if (!child->IsScrollContainer()) right = std::max(right, ContentRight(*child));
+  }
+  return right;
+}
+
+// In quirks mode the root element fills the viewport when its height is auto: the least
+// content height that asks of it.
+float TFormatter::QuirkyRootHeight(const TBox& root) const {
+  if (FMode != dom::TQuirksMode::Quirks || root.Parent || !root.Style->Height.IsAuto()) return 0;
+  return std::max(0.f, FViewportHeight - root.Margin.Vertical() - root.Border.Vertical() - root.Padding.Vertical());
+}
+
+// ... and the body fills the root: its border box reaches down to the root's content bottom,
+// less the margins collapsed at its top and those below it.
+void TFormatter::StretchQuirkyBody(TBox& body, float marginsBelow) const {
+  const TBox* root = body.Parent;
+  if (!root || !body.Element || !body.Element->IsHtml(L"body") || !body.Style->Height.IsAuto()) return;
+  float least = QuirkyRootHeight(*root);
+  if (least == 0) return;
+  float rootTop = root->Frame.Y + root->Border.Top + root->Padding.Top;
+  body.Frame.Height = std::max(body.Frame.Height, rootTop + least - body.Frame.Y - marginsBelow);
+}
+
 void TFormatter::LayoutRootOfContext(TBox& box, float x, float y, float width, std::optional<float> containingHeight,
                                      std::optional<float> contentHeight) {
   box.Frame = {x, y, width, 0};
@@ -249,6 +289,7 @@ void TFormatter::LayoutRootOfContext(TBox& box, float x, float y, float width, s
                         y + box.Border.Top + box.Padding.Top};
     TFlowCursor cursor;
     cursor.Y = content.Y;
+    cursor.Pending.AtQuirkyStart = IsQuirkyContainer(box);
     TFloats floats;
     if (IsTable(box))
       LayoutTableContent(box, content, cursor);
@@ -259,8 +300,9 @@ void TFormatter::LayoutRootOfContext(TBox& box, float x, float y, float width, s
     else
       LayoutBlockChildren(box, content, cursor, floats);
     cursor.PlaceFloats(cursor.Peek());
-    float bottom = std::max(cursor.Peek(), floats.Bottom());
-    float height = specified ? *specified : std::max(0.f, bottom - content.Y);
+    float end = cursor.Y + (IsQuirkyContainer(box) ? cursor.Pending.QuirkyContainerSum() : cursor.Pending.Sum());
+    float bottom = std::max(end, floats.Bottom());
+    float height = specified ? *specified : std::max({0.f, bottom - content.Y, QuirkyRootHeight(box)});
     if (!contentHeight) height = ClampHeight(box, height, containingHeight);
     return std::pair{height, bottom - content.Y > height + kEpsilon};
   };
@@ -269,6 +311,13 @@ void TFormatter::LayoutRootOfContext(TBox& box, float x, float y, float width, s
   style::TOverflow overflow = box.IsScrollContainer() ? box.Style->OverflowY : style::TOverflow::Visible;
   auto [height, overflows] = layContent(overflow == style::TOverflow::Scroll ? kScrollbarWidth : 0);
   if (overflow == style::TOverflow::Auto && overflows) height = layContent(kScrollbarWidth).first;
+  // ... and its horizontal one below the content, when its height is its content's.
+  if (box.IsScrollContainer() && !specified) {
+    style::TOverflow across = box.Style->OverflowX;
+    float contentRight = x + width - box.Border.Right - box.Padding.Right - box.ScrollbarWidth;
+    if (across == style::TOverflow::Scroll || (across == style::TOverflow::Auto && ContentRight(box) > contentRight + 0.5f))
+      height += kScrollbarWidth;
+  }
   box.Frame.Height = height + box.Border.Vertical() + box.Padding.Vertical();
   PlaceMarker(box);
 }
@@ -303,7 +352,7 @@ void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlow
   // What clears floats or goes beside them needs the floats before it in their places.
   if (formattingRoot || s.Clear != style::TClear::None) cursor.PlaceFloats(cursor.Peek());
   // Clearance puts the border edge below the floats it clears; the margins above stay above.
-  cursor.Pending.Add(box.Margin.Top);
+  cursor.Pending.Add(box.Margin.Top, s.MarginTopQuirky);
   std::optional<float> cleared;
   if (s.Clear != style::TClear::None) {
     float below = floats.ClearanceBelow(s.Clear);
@@ -347,10 +396,11 @@ void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlow
       box.Baseline += y;
     } else {
       LayoutRootOfContext(box, x, y, borderWidth, containing.Height);
+      StretchQuirkyBody(box, box.Margin.Bottom);
     }
     cursor.Y = box.Frame.Bottom();
     cursor.Pending = {};
-    cursor.Pending.Add(box.Margin.Bottom);
+    cursor.Pending.Add(box.Margin.Bottom, s.MarginBottomQuirky);
     return;
   }
 
@@ -365,6 +415,7 @@ void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlow
     box.Frame.Y = cursor.Peek();
     cursor.Waiting.push_back(&box);
   }
+  (separatesTop ? inner : cursor).Pending.AtQuirkyStart |= IsQuirkyContainer(box);
   TFlowCursor& flow = separatesTop ? inner : cursor;
   std::optional<float> specified = SpecifiedHeight(box, containing.Height);
   TContaining content{x + box.Border.Left + box.Padding.Left,
@@ -383,7 +434,7 @@ void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlow
     flow.Waiting.erase(waiting);
     box.Frame.Y = cursor.Peek();
     box.Frame.Height = 0;
-    cursor.Pending.Add(box.Margin.Bottom);
+    cursor.Pending.Add(box.Margin.Bottom, s.MarginBottomQuirky);
     PlaceMarker(box);
     return;
   }
@@ -395,9 +446,10 @@ void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlow
   if (!collapsesBottom && !specified) clamped = ClampHeight(box, std::max(0.f, flow.Peek() - contentTop), containing.Height);
   box.Frame.Height = clamped + box.Border.Vertical() + box.Padding.Vertical();
   TMargins carried = collapsesBottom ? flow.Pending : TMargins{};
+  carried.Add(box.Margin.Bottom, s.MarginBottomQuirky);
+  StretchQuirkyBody(box, carried.Sum());
   cursor.Y = box.Frame.Bottom();
   cursor.Pending = carried;
-  cursor.Pending.Add(box.Margin.Bottom);
   PlaceMarker(box);
 }
 

@@ -3,22 +3,29 @@
 // collapsing margins, and the out-of-flow boxes left to place once their containing blocks
 // are sized. Coordinates are page coordinates throughout.
 #pragma once
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "runtime/dom/Node.h"
 #include "runtime/layout/Box.h"
 #include "runtime/layout/Floats.h"
 #include "runtime/layout/ImageSizes.h"
 
 namespace layout {
 
-// Margins met in the flow that collapse together until something separates them.
+// Margins met in the flow that collapse together until something separates them. In quirks
+// mode the user agent's quirky margins are dropped at the top of the body and of table cells,
+// and at the bottom of a cell.
 struct TMargins {
   float Positive = 0, Negative = 0;
-  void Add(float margin);
-  float Sum() const { return Positive + Negative; }
+  float QuirkyPositive = 0;
+  bool AtQuirkyStart = false;
+  void Add(float margin, bool quirky = false);
+  float Sum() const { return std::max(Positive, QuirkyPositive) + Negative; }
+  float QuirkyContainerSum() const { return Positive + Negative; }
 };
 
 struct TContaining {
@@ -92,8 +99,11 @@ bool IsFrameset(const TBox& box);
 
 class TFormatter {
 public:
-  TFormatter(TTextMeasure& measure, const TImageSizeSource& images, float viewportWidth, float viewportHeight)
-      : FMeasure(measure), FImages(images), FViewportWidth(viewportWidth), FViewportHeight(viewportHeight) {}
+  // mode: the document's, for the quirks its pages expect of line heights and the root's height.
+  TFormatter(TTextMeasure& measure, const TImageSizeSource& images, float viewportWidth, float viewportHeight,
+             dom::TQuirksMode mode)
+      : FMeasure(measure), FImages(images), FViewportWidth(viewportWidth), FViewportHeight(viewportHeight),
+        FMode(mode) {}
 
   // Lays out root as the root element's box in the initial containing block (the viewport).
   void LayoutRoot(TBox& root);
@@ -114,6 +124,9 @@ public:
   void SizeAltText(TBox& box, const std::wstring& alt);
   std::optional<float> SpecifiedHeight(const TBox& box, std::optional<float> containingHeight) const;
   float ClampHeight(const TBox& box, float height, std::optional<float> containingHeight) const;
+  float QuirkyRootHeight(const TBox& root) const;
+  bool IsQuirkyContainer(const TBox& box) const;
+  void StretchQuirkyBody(TBox& body, float marginsBelow) const;
   // A float is sized at the page origin, then placed in the flow and moved there.
   void SizeFloat(TBox& box, const TContaining& containing);
   // An atomic inline is laid out at the page origin before its line is known.
@@ -154,6 +167,7 @@ private:
   TTextMeasure& FMeasure;
   const TImageSizeSource& FImages;
   float FViewportWidth, FViewportHeight;
+  dom::TQuirksMode FMode;
   std::vector<TBox*> FPositioned;  // in the order met; each holds its static position in its frame
   std::unordered_set<const TBox*> FQueued;  // a box laid out again is queued once
   std::unordered_map<const TBox*, TIntrinsic> FIntrinsic;

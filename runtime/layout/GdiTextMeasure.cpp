@@ -4,6 +4,8 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "runtime/layout/Box.h"
+
 namespace layout {
 
 namespace {
@@ -138,8 +140,12 @@ TFontMetrics TGdiTextMeasure::Metrics(TFontId font) {
   const TFont& f = FFonts[font];
   const TFace& face = FFaces[f.Face];
   float size = f.Request.Size;
-  return {std::round(face.Ascent * size), std::round(face.Descent * size), face.XHeight * size,
-          std::round(face.LineGap * size), face.Average * size, std::round(face.Widest * size)};
+  float ascent = std::round(face.Ascent * size), descent = std::round(face.Descent * size);
+  // A descent rounded down would cut off the glyphs' bottoms: browsers with fractional glyph
+  // positions take the pixel from the ascent instead.
+  if (descent < face.Descent * size && ascent >= 1) ++descent, --ascent;
+  return {ascent, descent, face.XHeight * size, std::round(face.LineGap * size), face.Average * size,
+          std::round(face.Widest * size)};
 }
 
 int TGdiTextMeasure::DesignWidth(TFace& face, wchar_t c) {
@@ -167,6 +173,17 @@ float TGdiTextMeasure::Advance(TFontId font, std::wstring_view text) {
     previous = c;
   }
   return static_cast<float>(units * f.Request.Size / kDesignEm);
+}
+
+float TGdiTextMeasure::XHeight(const style::TComputedStyle& style) {
+  TFontRequest request = FontOf(style);
+  return FFaces[FaceFor(MatchFamily(request.Families), request.Weight, request.Italic)].XHeight;
+}
+
+float TGdiTextMeasure::ZeroAdvance(const style::TComputedStyle& style) {
+  TFontRequest request = FontOf(style);
+  TFace& face = FFaces[FaceFor(MatchFamily(request.Families), request.Weight, request.Italic)];
+  return static_cast<float>(DesignWidth(face, L'0')) / kDesignEm;
 }
 
 const std::wstring& TGdiTextMeasure::FaceName(TFontId font) const { return FFaces[FFonts[font].Face].Name; }

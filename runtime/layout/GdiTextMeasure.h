@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "runtime/layout/TextMeasure.h"
+#include "runtime/style/Values.h"
 
 namespace layout {
 
-class TGdiTextMeasure : public TTextMeasure {
+class TGdiTextMeasure : public TTextMeasure, public style::TFontRatios {
 public:
   TGdiTextMeasure();
   ~TGdiTextMeasure() override;
@@ -27,6 +28,9 @@ public:
   TFontId Font(const TFontRequest& request) override;
   TFontMetrics Metrics(TFontId font) override;
   float Advance(TFontId font, std::wstring_view text) override;
+  // ex and ch for style: of the face the style's font selects, per pixel of its size.
+  float XHeight(const style::TComputedStyle& style) override;
+  float ZeroAdvance(const style::TComputedStyle& style) override;
 
   // The face a font was matched to, and a GDI font of its size (made on first use) to draw with.
   const std::wstring& FaceName(TFontId font) const;

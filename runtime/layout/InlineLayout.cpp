@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
+#include <limits>
 
 #include "runtime/layout/Formatter.h"
 
@@ -146,8 +147,13 @@ std::vector<TPiece> MakePieces(TFormatter& formatter, const std::vector<TInlineI
             after = next != L' ';
           else if (next == L' ')
             after = false;
-          else if (c == L'-' || c == L'\u2010')
-            after = i > 0 && IsWordCharacter(text[i - 1]) && IsWordCharacter(next);
+          else if (c == L'-' || c == L'\u2010') {
+            // After the last of a run of hyphens that follows a word ("value--errors").
+            size_t run = i;
+            while (run > 0 && (text[run - 1] == L'-' || text[run - 1] == L'\u2010')) --run;
+            after = run > 0 && IsWordCharacter(text[run - 1]) && IsWordCharacter(next);
+          } else if (c == L'?' || c == L'!')
+            after = IsWordCharacter(next);
           else if (c == L'\u200B')
             after = true;
           else if (breakAll)
@@ -186,6 +192,7 @@ struct TEntry {
   float XHeight = 0, FontSize = 0;
   float Shift = 0;                      // baseline below the root baseline
   bool Edge = false;                    // top- or bottom-aligned: placed once the line's height is known
+  bool Counts = true;                   // its height takes part in the line's
   float StartX = 0;
   bool Start = false;
   size_t Fragment = 0;
@@ -213,7 +220,12 @@ float TFormatter::TextWidth(const TInlineItem& item, size_t start, size_t end) {
   if (end <= start) return 0;
   std::wstring_view text(item.Text.data() + start, end - start);
   const style::TComputedStyle& s = *item.Box->Style;
-  float width = FMeasure.Advance(item.Font, text) + s.LetterSpacing * static_cast<float>(text.size());
+  // A piece is measured with the character before it, so that the kerning between the two
+  // (a space and a capital, say) counts and the pieces add up to the whole text.
+  float width = start == 0 ? FMeasure.Advance(item.Font, text)
+                           : FMeasure.Advance(item.Font, std::wstring_view(item.Text.data() + start - 1, end - start + 1)) -
+                                 FMeasure.Advance(item.Font, std::wstring_view(item.Text.data() + start - 1, 1));
+  width += s.LetterSpacing * static_cast<float>(text.size());
   if (s.WordSpacing != 0 || text.find(L'\t') != text.npos) {
     float space = FMeasure.Advance(item.Font, L" ");
     for (wchar_t c : text) {
@@ -415,6 +427,7 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
     TLineBox result;
     atomics.clear();
     texts.clear();
+    int breakEntry = -1;
     for (const TPiece& p : line) {
       const TInlineItem& item = items[p.Item];
       switch (item.Kind) {
@@ -468,13 +481,27 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
           QueuePositioned(*item.Box, x, y);
           break;
         }
+        case TKind::Break: breakEntry = stack.back(); break;
         default: break;
       }
     }
     while (stack.size() > 1) closeEntry(false);
+    // The line height quirk: an inline box, the root's strut too, gives the line its height
+    // only where text stands in it on this line or it has inline borders or padding; a line
+    // break only where nothing else does.
+    if (FMode != dom::TQuirksMode::NoQuirks) {
+      for (TEntry& e : entries)
+        if (!e.Box || (e.Box->Kind == TBoxKind::Inline && e.Box->Border.Left + e.Box->Border.Right +
+                                                                  e.Box->Padding.Left + e.Box->Padding.Right ==
+                                                              0))
+          e.Counts = false;
+      for (auto [index, entry] : texts) entries[entry].Counts = true;
+      if (texts.empty() && atomics.empty() && breakEntry >= 0) entries[breakEntry].Counts = true;
+    }
 
-    float top = 0, bottom = 0, edgeHeight = 0;
+    float top = std::numeric_limits<float>::infinity(), bottom = -top, edgeHeight = 0;
     for (const TEntry& e : entries) {
+      if (!e.Counts) continue;
       if (e.Edge) {
         edgeHeight = std::max(edgeHeight, e.Above + e.Below);
         continue;
@@ -482,7 +509,7 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
       top = std::min(top, e.Shift - e.Above);
       bottom = std::max(bottom, e.Shift + e.Below);
     }
-    if (!visible) top = bottom = 0;
+    if (!visible || top > bottom) top = bottom = 0;
     if (bottom - top < edgeHeight) bottom = top + edgeHeight;
     for (TEntry& e : entries)
       if (e.Edge) {

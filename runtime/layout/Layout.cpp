@@ -126,7 +126,8 @@ void TLayoutTree::Layout(float viewportWidth, float viewportHeight) {
   FScrollbar = !clipped;
   for (int pass = 0; pass < 2; ++pass) {
     FDocumentWidth = width, FDocumentHeight = height;
-    TFormatter formatter(FMeasure, FImages, FScrollbar ? std::max(0.f, width - kScrollbarWidth) : width, height);
+    TFormatter formatter(FMeasure, FImages, FScrollbar ? std::max(0.f, width - kScrollbarWidth) : width, height,
+                         FDocument.Mode());
     formatter.LayoutRoot(*FRoot);
     MeasureOverflow(*FRoot);
     if (!FScrollbar || overflow == style::TOverflow::Scroll || FDocumentHeight > height + 0.5f) break;

@@ -280,6 +280,7 @@ public:
     Styles = Sheets->MakeEngine(viewport, BaseUrl, Resources);
     Document.SetObserver(Styles.get());  // what scripts change is restyled, and only that
     StyledViewport = viewport;
+    Styles->SetFontRatios(Measure.get());
     Styles->Update(Document);
     Tree = std::make_unique<layout::TLayoutTree>(Document, *Styles, *Measure, ImageSizes);
     Selection = std::make_unique<selection::TSelection>(*Tree, *Measure);

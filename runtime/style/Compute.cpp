@@ -33,6 +33,25 @@ TDisplay Blockified(TDisplay display) {
   }
 }
 
+// A top or bottom margin is quirky when the declaration that gave it last is the flow-relative
+// longhand in -quirk-em, as the user agent's sheet writes them.
+void MarkQuirkyMargins(TComputedStyle& style, std::span<const TCascadedDeclaration> declarations) {
+  static const TPropertyId margin = PropertyId(L"margin"), block = PropertyId(L"margin-block"),
+                           top = PropertyId(L"margin-top"), bottom = PropertyId(L"margin-bottom"),
+                           start = PropertyId(L"margin-block-start"), end = PropertyId(L"margin-block-end");
+  auto quirky = [](const TCascadedDeclaration& d) {
+    for (const css::TComponentValue& v : d.Declaration->Value)
+      if (v.Kind == css::TComponentValue::TKind::Token && v.Token.Kind != css::TToken::TKind::Whitespace)
+        return v.Token.Kind == css::TToken::TKind::Dimension && v.Token.Text == L"-quirk-em";
+    return false;
+  };
+  style.MarginTopQuirky = style.MarginBottomQuirky = false;
+  for (const TCascadedDeclaration& d : declarations) {
+    if (d.Id == margin || d.Id == block || d.Id == top || d.Id == start) style.MarginTopQuirky = d.Id == start && quirky(d);
+    if (d.Id == margin || d.Id == block || d.Id == bottom || d.Id == end) style.MarginBottomQuirky = d.Id == end && quirky(d);
+  }
+}
+
 }  // namespace
 
 TComputed ComputeStyle(const TComputeContext& context, std::span<const TCascadedDeclaration> declarations) {
@@ -45,6 +64,8 @@ TComputed ComputeStyle(const TComputeContext& context, std::span<const TCascaded
 
   TStyleBuilder builder{result.Style, context.Parent, context.Units, context.Units, {}, {}};
   builder.Quirks = context.Quirks;
+  builder.Units.Face = &result.Style;
+  builder.FontUnits.Face = &context.Parent;
   builder.FontUnits.FontSize = context.Parent.FontSize;
   if (context.IsRoot) builder.FontUnits.RootFontSize = context.Parent.FontSize;  // the initial one
   // Font size and colour first, so that em and currentColor are known whatever the order;
@@ -52,11 +73,14 @@ TComputed ComputeStyle(const TComputeContext& context, std::span<const TCascaded
   // them (font) keep their place in the cascade.
   for (const TCascadedDeclaration& declaration : declarations)
     if (!IsCustom(declaration) && IsEarlyProperty(declaration.Id)) Apply(declaration, custom, builder);
+  ScaleMonospaceSize(result.Style, context.Parent);
   builder.Units.FontSize = result.Style.FontSize;
   if (context.IsRoot) builder.Units.RootFontSize = result.Style.FontSize;
   for (const TCascadedDeclaration& declaration : declarations)
     if (!IsCustom(declaration)) Apply(declaration, custom, builder);
+  result.Style.FontSize = builder.Units.FontSize;  // the second pass set it again, unscaled
   FinishStyle(builder);
+  MarkQuirkyMargins(result.Style, declarations);
 
   TComputedStyle& style = result.Style;
   bool absolute = style.Position == TPosition::Absolute || style.Position == TPosition::Fixed;

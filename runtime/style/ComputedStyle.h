@@ -151,6 +151,9 @@ struct TComputedStyle {
   TLength MinWidth = TLength::Auto(), MinHeight = TLength::Auto();
   TLength MaxWidth = TLength::None(), MaxHeight = TLength::None();
   TLength MarginTop, MarginRight, MarginBottom, MarginLeft;
+  // The user agent's top and bottom margins that quirks mode drops at the edges of the body and
+  // of table cells (given in -quirk-em).
+  bool MarginTopQuirky = false, MarginBottomQuirky = false;
   TLength PaddingTop, PaddingRight, PaddingBottom, PaddingLeft;
   TBorderSide BorderTop, BorderRight, BorderBottom, BorderLeft;
   TLength RadiusTopLeft, RadiusTopRight, RadiusBottomRight, RadiusBottomLeft;
@@ -170,6 +173,10 @@ struct TComputedStyle {
   // Fonts and text
   std::vector<std::wstring> FontFamily;  // as listed, generic names lower case ("serif", "monospace")
   float FontSize = 16;
+  // How the size was given, for the size a change to or from monospace gives it: a keyword
+  // (1 for xx-small to 8 for xxx-large, 0 for none) or, here or above, an absolute length.
+  unsigned char FontSizeKeyword = 4;
+  bool FontSizeAbsolute = false;
   int FontWeight = 400;
   TFontStyle FontStyle = TFontStyle::Normal;
   bool SmallCaps = false;

@@ -202,19 +202,44 @@ std::optional<std::vector<std::wstring>> ReadFontFamily(TValueReader& r) {
   return families;
 }
 
-std::optional<float> ReadFontSize(TValueReader& r, const TUnits& units) {
-  // The absolute sizes in the whole pixels browsers use on a medium of 16px (CSS Fonts'
-  // scaling factors would give 14.2px for small where every browser draws 13px).
-  static const TKeywords<float> keywords = {
-      {L"xx-small", 9.f}, {L"x-small", 10.f}, {L"small", 13.f},    {L"medium", 16.f},
-      {L"large", 18.f},   {L"x-large", 24.f}, {L"xx-large", 32.f}, {L"xxx-large", 48.f},
+// The absolute sizes in the whole pixels browsers use on a medium of 16px, and of 13px for
+// monospace (CSS Fonts' scaling factors would give 14.2px for small where browsers draw 13px).
+float KeywordFontSize(unsigned char keyword, bool monospace) {
+  static const float sizes[2][8] = {{9, 10, 13, 16, 18, 24, 32, 48}, {9, 10, 12, 13, 16, 20, 26, 39}};
+  return sizes[monospace][std::clamp<int>(keyword, 1, 8) - 1];
+}
+
+struct TFontSize {
+  float Px = 16;
+  unsigned char Keyword = 0;
+  bool Absolute = false;
+};
+
+// units: the parent's font size; absolute: whether the parent's was an absolute length.
+std::optional<TFontSize> ReadFontSize(TValueReader& r, const TUnits& units, bool absolute) {
+  static const TKeywords<unsigned char> keywords = {
+      {L"xx-small", 1}, {L"x-small", 2}, {L"small", 3},    {L"medium", 4},
+      {L"large", 5},    {L"x-large", 6}, {L"xx-large", 7}, {L"xxx-large", 8},
   };
-  if (auto size = ReadKeyword(r, keywords)) return *size * units.Zoom;
-  if (r.TakeIdent(L"larger")) return std::min(units.FontSize * 1.2f, kMaxPixels);
-  if (r.TakeIdent(L"smaller")) return units.FontSize / 1.2f;
+  if (auto keyword = ReadKeyword(r, keywords)) return TFontSize{KeywordFontSize(*keyword, false) * units.Zoom, *keyword};
+  if (r.TakeIdent(L"larger")) return TFontSize{std::min(units.FontSize * 1.2f, kMaxPixels), 0, absolute};
+  if (r.TakeIdent(L"smaller")) return TFontSize{units.FontSize / 1.2f, 0, absolute};
+  // Percentages and font-relative units keep the parent's kind.
+  const TComponentValue* first = r.Peek();
+  bool relative = first && first->Kind == TComponentValue::TKind::Token &&
+                  (first->Token.Kind == TTokenKind::Percentage ||
+                   (first->Token.Kind == TTokenKind::Dimension &&
+                    (EqualsIgnoringCase(first->Token.Text, L"em") || EqualsIgnoringCase(first->Token.Text, L"ex") ||
+                     EqualsIgnoringCase(first->Token.Text, L"ch") || EqualsIgnoringCase(first->Token.Text, L"rem"))));
   std::optional<TLength> length = ReadLength(r, units, AllowPercent);
   if (!length) return std::nullopt;
-  return std::min(length->Resolve(units.FontSize), kMaxPixels);
+  return TFontSize{std::min(length->Resolve(units.FontSize), kMaxPixels), 0, relative ? absolute : true};
+}
+
+void SetFontSize(TStyleBuilder& b, const TFontSize& size) {
+  b.Style.FontSize = size.Px;
+  b.Style.FontSizeKeyword = size.Keyword;
+  b.Style.FontSizeAbsolute = size.Absolute;
 }
 
 std::optional<int> ReadFontWeight(TValueReader& r, int parent) {
@@ -629,7 +654,7 @@ bool ParseFont(TValueReader& r, TStyleBuilder& b) {
     if (!r.AtEnd()) return false;
     // The system's message font: 9pt in the system's user-interface face.
     b.Style.FontFamily = {L"system-ui"};
-    b.Style.FontSize = 12;
+    SetFontSize(b, {12, 0, true});
     b.Style.FontWeight = 400;
     b.Style.FontStyle = TFontStyle::Normal;
     b.Style.SmallCaps = false;
@@ -653,11 +678,11 @@ bool ParseFont(TValueReader& r, TStyleBuilder& b) {
     if (ReadKeyword(r, stretches)) continue;
     break;
   }
-  std::optional<float> size = ReadFontSize(r, b.FontUnits);
+  std::optional<TFontSize> size = ReadFontSize(r, b.FontUnits, b.Parent.FontSizeAbsolute);
   if (!size) return false;
   TLineHeight lineHeight;
   if (r.TakeDelim(L'/')) {
-    std::optional<TLineHeight> value = ReadLineHeight(r, b.Units, *size);
+    std::optional<TLineHeight> value = ReadLineHeight(r, b.Units, size->Px);
     if (!value) return false;
     lineHeight = *value;
   }
@@ -666,7 +691,7 @@ bool ParseFont(TValueReader& r, TStyleBuilder& b) {
   b.Style.FontStyle = fontStyle.value_or(TFontStyle::Normal);
   b.Style.SmallCaps = smallCaps;
   b.Style.FontWeight = weight.value_or(400);
-  b.Style.FontSize = *size;
+  SetFontSize(b, *size);
   b.Style.LineHeight = lineHeight;
   b.Style.FontFamily = std::move(*families);
   return true;
@@ -1177,18 +1202,22 @@ std::vector<TProperty> MakeProperties() {
     p.push_back({name, true, true, std::move(parse), std::move(copy), {}});
   };
   early(L"font-size",
-        Value<float>([](TValueReader& r, TStyleBuilder& b) { return ReadFontSize(r, b.FontUnits); },
-                     [](TStyleBuilder& b, float v) { b.Style.FontSize = v; }),
-        Copy<float, &S::FontSize>());
-  longhand(L"font-family",
-           Value<std::vector<std::wstring>>([](TValueReader& r, TStyleBuilder&) { return ReadFontFamily(r); },
-                                            SetFontFamily),
-           Copy<std::vector<std::wstring>, &S::FontFamily>(), true);
-  longhand(L"font-weight",
-           Value<int>([](TValueReader& r, TStyleBuilder& b) { return ReadFontWeight(r, b.Parent.FontWeight); },
-                      [](TStyleBuilder& b, int v) { b.Style.FontWeight = v; }),
-           Copy<int, &S::FontWeight>(), true);
-  longhand(L"font-style",
+        Value<TFontSize>(
+            [](TValueReader& r, TStyleBuilder& b) { return ReadFontSize(r, b.FontUnits, b.Parent.FontSizeAbsolute); },
+            SetFontSize),
+        [](TStyleBuilder& b, const TSource& s) {
+          SetFontSize(b, {s.Style.FontSize, s.Style.FontSizeKeyword, s.Style.FontSizeAbsolute});
+        });
+  // The face is known before the lengths are: monospace has sizes of its own, ex and ch are the face's.
+  early(L"font-family",
+        Value<std::vector<std::wstring>>([](TValueReader& r, TStyleBuilder&) { return ReadFontFamily(r); },
+                                         SetFontFamily),
+        Copy<std::vector<std::wstring>, &S::FontFamily>());
+  early(L"font-weight",
+        Value<int>([](TValueReader& r, TStyleBuilder& b) { return ReadFontWeight(r, b.Parent.FontWeight); },
+                   [](TStyleBuilder& b, int v) { b.Style.FontWeight = v; }),
+        Copy<int, &S::FontWeight>());
+  early(L"font-style",
            Value<TFontStyle>(
                [](TValueReader& r, TStyleBuilder&) {
                  std::optional<TFontStyle> style = ReadKeyword(r, kFontStyles);
@@ -1197,7 +1226,7 @@ std::vector<TProperty> MakeProperties() {
                  return style;
                },
                [](TStyleBuilder& b, TFontStyle v) { b.Style.FontStyle = v; }),
-           Copy<TFontStyle, &S::FontStyle>(), true);
+           Copy<TFontStyle, &S::FontStyle>());
   auto smallCaps = [](TValueReader& r, TStyleBuilder&) -> std::optional<bool> {
     bool small = false, any = false;
     while (auto word = ReadIdent(r)) {
@@ -1213,7 +1242,7 @@ std::vector<TProperty> MakeProperties() {
             {L"font-variant-caps"});
   longhand(L"line-height",
            Value<TLineHeight>(
-               [](TValueReader& r, TStyleBuilder& b) { return ReadLineHeight(r, b.Units, b.Style.FontSize); },
+               [](TValueReader& r, TStyleBuilder& b) { return ReadLineHeight(r, b.Units, b.Units.FontSize); },
                [](TStyleBuilder& b, TLineHeight v) { b.Style.LineHeight = v; }),
            Copy<TLineHeight, &S::LineHeight>(), true);
   p.push_back({L"font", true, false, ParseFont, nullptr,
@@ -1589,6 +1618,16 @@ bool ApplyProperty(TPropertyId id, std::span<const css::TComponentValue> value, 
 }
 
 void UnsetProperty(TPropertyId id, TStyleBuilder& builder) { ApplyKeyword(id, TWideKeyword::Unset, builder); }
+
+void ScaleMonospaceSize(TComputedStyle& style, const TComputedStyle& parent) {
+  auto monospace = [](const TComputedStyle& s) { return s.FontFamily.size() == 1 && s.FontFamily[0] == L"monospace"; };
+  bool mono = monospace(style);
+  if (style.FontSizeAbsolute || mono == monospace(parent)) return;
+  if (style.FontSizeKeyword)
+    style.FontSize = KeywordFontSize(style.FontSizeKeyword, mono) * style.Zoom;
+  else
+    style.FontSize *= mono ? 13.f / 16 : 16.f / 13;
+}
 
 TComputedStyle InheritedFrom(const TComputedStyle& parent) {
   TComputedStyle style;

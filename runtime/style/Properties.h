@@ -52,7 +52,7 @@ struct TStyleBuilder {
 };
 
 TPropertyId PropertyId(std::wstring_view name);
-// Font size and colour are applied first as well: the other properties compute against them.
+// The font and colour are applied first as well: the other properties compute against them.
 bool IsEarlyProperty(TPropertyId id);
 bool IsInheritedProperty(TPropertyId id);
 
@@ -64,6 +64,9 @@ void UnsetProperty(TPropertyId id, TStyleBuilder& builder);
 
 // The style an element starts from: the parent's inherited properties, initial values elsewhere.
 TComputedStyle InheritedFrom(const TComputedStyle& parent);
+// Monospace alone has sizes of its own (medium is 13px): a size that is not an absolute length
+// changes with a change to or from it, as in browsers.
+void ScaleMonospaceSize(TComputedStyle& style, const TComputedStyle& parent);
 // Puts into the style what is computed from several properties together once all are applied:
 // border and outline widths of style none, currentColor defaults, the background layers.
 void FinishStyle(TStyleBuilder& builder);

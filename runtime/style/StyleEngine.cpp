@@ -172,6 +172,7 @@ bool TStyleEngine::Restyle(const dom::TElement& element, TElementStyle& entry, c
   // Viewport units are of the viewport in device pixels: a zoomed page's CSS viewport times its zoom.
   TUnits units{0, FRootFontSize, FViewport.Width * FViewport.Zoom, FViewport.Height * FViewport.Zoom};
   units.Zoom = FViewport.Zoom;
+  units.Fonts = FFonts;
   TComputed computed = ComputeStyle({parent, parentCustom, units, isRoot, FQuirks},
                                     Cascade(FMatched, TPseudo::None, hints.get(), entry.Inline.get()));
   if (isRoot) FRootFontSize = computed.Style.FontSize;

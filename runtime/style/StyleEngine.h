@@ -13,6 +13,7 @@
 #include "runtime/style/ComputedStyle.h"
 #include "runtime/style/RuleIndex.h"
 #include "runtime/style/StyleSheets.h"
+#include "runtime/style/Values.h"
 #include "runtime/style/Variables.h"
 
 namespace style {
@@ -31,6 +32,8 @@ public:
   void AddSheet(std::wstring_view text, std::wstring baseUrl, std::wstring_view media = {});
   // A new viewport: media queries and viewport units are evaluated again.
   void SetViewport(TViewport viewport);
+  // What ex and ch are taken from; without it they are half an em. Set before the first update.
+  void SetFontRatios(TFontRatios* fonts) { FFonts = fonts; }
 
   // Computes the styles of the elements that changed since the last update (all of them the
   // first time); returns how many elements were restyled.
@@ -79,6 +82,7 @@ private:
   TRuleIndex FIndex;
   bool FIndexBuilt = false;
   float FRootFontSize = 16;
+  TFontRatios* FFonts = nullptr;
   bool FQuirks = false;  // of the document last updated
   bool FRestyleAll = true;  // every element, on the next update
   std::unordered_map<const dom::TElement*, TElementStyle> FStyles;

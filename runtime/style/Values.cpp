@@ -32,16 +32,20 @@ std::optional<double> PixelsPer(std::wstring_view unit, const TUnits& units) {
   };
   for (const auto& a : absolute)
     if (EqualsIgnoringCase(unit, a.Name)) return a.Pixels * units.Zoom;
-  // ex and ch need the font's metrics, which style does not have: both are taken as half an
-  // em, the fallback CSS Values gives for when the metrics cannot be had.
+  // ex and ch are of the face; half an em is the fallback CSS Values gives for when the
+  // metrics cannot be had.
+  auto ofFace = [&](float (TFontRatios::*ratio)(const TComputedStyle&)) {
+    return units.Fonts && units.Face ? units.FontSize * (units.Fonts->*ratio)(*units.Face) : units.FontSize / 2;
+  };
+  if (EqualsIgnoringCase(unit, L"ex")) return ofFace(&TFontRatios::XHeight);
+  if (EqualsIgnoringCase(unit, L"ch")) return ofFace(&TFontRatios::ZeroAdvance);
   struct {
     std::wstring_view Name;
     double Pixels;
   } const relative[] = {
       {L"em", units.FontSize},
+      {L"-quirk-em", units.FontSize},  // the user agent's margins that quirks mode drops at some edges
       {L"rem", units.RootFontSize},
-      {L"ex", units.FontSize / 2},
-      {L"ch", units.FontSize / 2},
       {L"vw", units.ViewportWidth / 100},
       {L"vh", units.ViewportHeight / 100},
       {L"vmin", std::min(units.ViewportWidth, units.ViewportHeight) / 100},

@@ -14,6 +14,16 @@
 
 namespace style {
 
+// The measures of the face a style's font selects that ex and ch are, per pixel of its size:
+// the x-height and the advance of "0". The fonts are not style's to know; the text measure
+// answers for them.
+class TFontRatios {
+public:
+  virtual ~TFontRatios() = default;
+  virtual float XHeight(const TComputedStyle& style) = 0;
+  virtual float ZeroAdvance(const TComputedStyle& style) = 0;
+};
+
 // What relative units refer to where a value is computed.
 struct TUnits {
   float FontSize = 16;      // 1em (for font-size itself: the parent's)
@@ -23,6 +33,9 @@ struct TUnits {
   // Device pixels per CSS pixel, the page's zoom: absolute lengths become that many pixels,
   // and the ones relative to fonts and the viewport follow from those.
   float Zoom = 1;
+  // ex and ch: of Face's font, asked of Fonts; half an em without them.
+  TFontRatios* Fonts = nullptr;
+  const TComputedStyle* Face = nullptr;
 };
 
 constexpr float kMaxPixels = 1e7f;    // beyond any page; sums of a few still fit an int

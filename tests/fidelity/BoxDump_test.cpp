@@ -65,9 +65,10 @@ TEST(BoxDump, ReportsThePageAndItsInnerFrameInPageCoordinatesWithAPicture) {
   EXPECT_EQ(frame.Width, 304);
   EXPECT_EQ(frame.Height, 104);
   EXPECT_GT(frame.Y, elements["html/body/h1[1]"].Y);
-  // The inner body's margin (8) and the paragraph's (16) from where the frame's content starts.
+  // The inner body's margin (8) from where the frame's content starts; the inner page has no
+  // doctype, so the paragraph's default top margin is dropped at the top of the body.
   EXPECT_EQ(inner.X, frame.X + 2 + 8);
-  EXPECT_EQ(inner.Y, frame.Y + 2 + 16);
+  EXPECT_EQ(inner.Y, frame.Y + 2 + 8);
   EXPECT_EQ(elements.count("html/body/iframe[2]"), 1u);
   for (const auto& [path, box] : elements) {
     EXPECT_EQ(path.rfind("html/body/iframe[2]/", 0), std::string::npos) << "a refused frame has no document: " << path;

@@ -149,6 +149,105 @@ TEST(BlockLayout, TheRootDoesNotCollapseWithBody) {
   ExpectRect(page.Box(h), {8, 21, 792, 30}, "child");
 }
 
+// Pages without a doctype: the root fills the viewport and the body the root, less the
+// margins collapsed at the body's top and those below it.
+TEST(BlockLayout, TheRootAndBodyFillTheViewportInQuirksMode) {
+  struct {
+    const char* What;
+    float ChildMarginTop;
+    TRect Body;
+  } cases[] = {
+      {"the body's own margins", 0, {8, 8, 784, 584}},
+      {"a child's larger margin collapsed through the body's top", 20, {8, 20, 784, 572}},
+  };
+  for (const auto& c : cases) {
+    TPage page;
+    page.Document.SetMode(dom::TQuirksMode::Quirks);
+    TComputedStyle& body = page.StyleOf(*page.Body);
+    body.MarginTop = body.MarginRight = body.MarginBottom = body.MarginLeft = Px(8);
+    page.Add(*page.Body, L"div", [&](TComputedStyle& s) { s.Height = Px(30); s.MarginTop = Px(c.ChildMarginTop); });
+    page.Layout();
+    ExpectRect(page.Box(*page.Html), {0, 0, 800, 600}, c.What);
+    ExpectRect(page.Box(*page.Body), c.Body, c.What);
+  }
+}
+
+// Pages without a doctype: the user agent's quirky margins are dropped at the top of the body
+// and of a table cell (also through a child whose top they collapse with), and at the bottom of
+// a cell; an author's margins stay.
+TEST(BlockLayout, QuirkyMarginsAtTheEdgesOfBodyAndCells) {
+  auto paragraph = [](TPage& page, dom::TNode& parent, bool quirky) {
+    dom::TElement& p = page.Add(parent, L"p", [&](TComputedStyle& s) {
+      s.MarginTop = s.MarginBottom = Px(10);
+      s.MarginTopQuirky = s.MarginBottomQuirky = quirky;
+    });
+    page.Text(p, L"x");
+    return &p;
+  };
+  struct {
+    const char* What;
+    bool InCell, Wrapped, Quirky;
+    float ParagraphY, ContainerHeight;  // in quirks mode
+  } cases[] = {
+      {"at the top of the body", false, false, true, 8, 36},
+      {"an author's margin stays", false, false, false, 10, 36},
+      {"in a cell, top and bottom", true, false, true, 0, 16},
+      {"in a cell through a child", true, true, true, 0, 16},
+      {"in a cell, an author's margins", true, false, false, 10, 36},
+  };
+  for (const auto& c : cases)
+    for (bool quirks : {true, false}) {
+      TPage page;
+      if (quirks) page.Document.SetMode(dom::TQuirksMode::Quirks);
+      dom::TElement* container = page.Body;
+      if (c.InCell) {
+        dom::TElement& table = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.Display = TDisplay::Table; });
+        dom::TElement& row = page.Add(table, L"div", [](TComputedStyle& s) { s.Display = TDisplay::TableRow; });
+        container = &page.Add(row, L"div", [](TComputedStyle& s) { s.Display = TDisplay::TableCell; });
+      } else {
+        page.StyleOf(*page.Body).MarginTop = Px(8);
+      }
+      dom::TElement* p = paragraph(page, c.Wrapped ? page.Add(*container, L"div") : *container, c.Quirky);
+      page.Layout();
+      bool dropped = quirks && c.Quirky;
+      std::string what = std::string(c.What) + (quirks ? " (quirks)" : "");
+      EXPECT_FLOAT_EQ(page.Box(*p).Y, dropped ? c.ParagraphY : 10) << what;
+      if (c.InCell) EXPECT_FLOAT_EQ(page.Box(*container).Height, dropped ? c.ContainerHeight : 36) << what;
+    }
+}
+
+// A scroll container whose height is its content's grows by the horizontal scroll bar when it
+// shows one: always for scroll, for auto when what it holds is wider than it.
+TEST(BlockLayout, RoomForTheHorizontalScrollBar) {
+  using style::TOverflow;
+  struct {
+    const char* What;
+    TOverflow Across;
+    float ChildWidth;
+    std::optional<float> Height;
+    float Expected;
+  } cases[] = {
+      {"auto, wider content", TOverflow::Auto, 300, {}, 16 + layout::kScrollbarWidth},
+      {"auto, content that fits", TOverflow::Auto, 100, {}, 16},
+      {"scroll", TOverflow::Scroll, 100, {}, 16 + layout::kScrollbarWidth},
+      {"hidden", TOverflow::Hidden, 300, {}, 16},
+      {"a given height keeps it", TOverflow::Auto, 300, 50, 50},
+  };
+  for (const auto& c : cases) {
+    TPage page;
+    dom::TElement& box = page.Add(*page.Body, L"div", [&](TComputedStyle& s) {
+      s.Width = Px(200);
+      s.OverflowX = c.Across;
+      s.OverflowY = TOverflow::Hidden;
+      if (c.Height) s.Height = Px(*c.Height);
+    });
+    dom::TElement& child = page.Add(box, L"div", [&](TComputedStyle& s) { s.Width = Px(c.ChildWidth); });
+    page.Text(child, L"x");
+    page.Layout();
+    EXPECT_FLOAT_EQ(page.Box(box).Height, c.Expected) << c.What;
+  }
+}
+
 TEST(BlockLayout, FramesetsCutTheViewport) {
   TPage page;
   page.StyleOf(*page.Body).Display = TDisplay::None;

@@ -13,9 +13,10 @@ TEST(GdiTextMeasure, MetricsAndAdvancesAsTheBrowserHasThem) {
     float Ascent, Descent, LineSpacing, HelloWorld, Kerned;
   } cases[] = {
       // getBoundingClientRect of a span of "Hello world" at 16px: its width and height; the
-      // line's height for line-height normal; and a text with kerning pairs.
-      {L"Liberation Sans", 14, 3, 18, 79.140625f, 108.171875f},
-      {L"Liberation Serif", 14, 3, 18, 76.875f, 104.484375f},
+      // line's height for line-height normal; and a text with kerning pairs. The descents
+      // (3.39 and 3.46) are rounded up, the pixel taken from the ascent.
+      {L"Liberation Sans", 13, 4, 18, 79.140625f, 108.171875f},
+      {L"Liberation Serif", 13, 4, 18, 76.875f, 104.484375f},
   };
   layout::TGdiTextMeasure measure;
   for (const auto& c : cases) {
@@ -29,6 +30,17 @@ TEST(GdiTextMeasure, MetricsAndAdvancesAsTheBrowserHasThem) {
     EXPECT_NE(measure.Handle(font), nullptr);
     EXPECT_NEAR(measure.Advance(font, L"AVATAR To Wa"), c.Kerned, 0.1);
   }
+}
+
+// What ex and ch are for style, as the browser gives them (5ex and 5ch wide boxes at 16px).
+TEST(GdiTextMeasure, FontRatiosForStyle) {
+  layout::TGdiTextMeasure measure;
+  style::TComputedStyle sans, serif;
+  sans.FontFamily = {L"Liberation Sans"};
+  serif.FontFamily = {L"Liberation Serif"};
+  EXPECT_NEAR(5 * 16 * measure.XHeight(sans), 42.27, 0.02);
+  EXPECT_NEAR(5 * 16 * measure.XHeight(serif), 36.72, 0.02);
+  EXPECT_NEAR(5 * 16 * measure.ZeroAdvance(sans), 44.48, 0.02);
 }
 
 TEST(GdiTextMeasure, FamilyListsAndGenericFamilies) {
@@ -60,6 +72,24 @@ TEST(GdiTextMeasure, APageLaidOutWithRealFonts) {
     if (entry.Element == &div) ExpectRect(entry.BorderBox, {8, 8, 784, 18}, "div");
     if (entry.Element == &span) ExpectRect(entry.BorderBox, {8, 8, 79.140625f, 17}, "span");
   }
+}
+
+// Text is cut into pieces at its spaces, but measured as a whole: the kerning between a space
+// and the capital after it counts, as it does in the browser's shaped runs.
+TEST(GdiTextMeasure, KerningAcrossABreakOpportunity) {
+  TPage page;
+  layout::TGdiTextMeasure measure;
+  page.StyleOf(*page.Html).FontFamily = page.StyleOf(*page.Body).FontFamily = {L"Liberation Sans"};
+  dom::TElement& div = page.Add(*page.Body, L"div");
+  page.Text(div, L"of A");
+  dom::TElement& span = page.Add(div, L"span");
+  page.Text(span, L"x");
+  layout::TLayoutTree tree(page.Document, page.Styles, measure, page.Images);
+  tree.Layout(800, 600);
+  layout::TFontId font = measure.Font({{L"Liberation Sans"}, 16, 400, false});
+  ASSERT_LT(measure.Advance(font, L"of A"), measure.Advance(font, L"of ") + measure.Advance(font, L"A") - 0.5f);
+  for (const layout::TElementBox& entry : tree.BorderBoxes())
+    if (entry.Element == &span) EXPECT_NEAR(entry.BorderBox.X, measure.Advance(font, L"of A"), 0.01);
 }
 
 // A help topic's heading, paragraph and list in the default serif face, with the boxes the

@@ -61,6 +61,9 @@ TEST(InlineLayout, LinesOfOneText) {
        [](TComputedStyle& s) { s.WordBreak = style::TWordBreak::BreakAll; },
        {{0, 16, L"aaaaaaaaaaaa", 0, 96}, {16, 16, L"aaaaaaaa", 0, 64}}},
       {"after a hyphen inside a word", L"aaaa-bbbb", 60, {}, {{0, 16, L"aaaa-", 0, 40}, {16, 16, L"bbbb", 0, 32}}},
+      {"after a run of hyphens", L"aaaa--bbbb", 60, {}, {{0, 16, L"aaaa--", 0, 48}, {16, 16, L"bbbb", 0, 32}}},
+      {"not after hyphens that start a word", L"--bbbbbbbb", 40, {}, {{0, 16, L"--bbbbbbbb", 0, 80}}},
+      {"after a question mark", L"aaaa?bbbb", 50, {}, {{0, 16, L"aaaa?", 0, 40}, {16, 16, L"bbbb", 0, 32}}},
       {"between ideographs", L"\u4E2D\u6587\u4E2D\u6587\u4E2D", 20, {},
        {{0, 16, L"\u4E2D\u6587", 0, 16}, {16, 16, L"\u4E2D\u6587", 0, 16}, {32, 16, L"\u4E2D", 0, 8}}},
       {"pre keeps spaces and line feeds, never wraps", L"a  b\nc  d e f g h i j k", 50,
@@ -194,6 +197,57 @@ TEST(InlineLayout, InlineBlockBaselineIsItsLastLine) {
   // Shrink-to-fit: its widest line; two lines, the second on the outer line's baseline.
   ExpectRect(page.Box(block), {8, 0, 72, 32}, "inline-block");
   EXPECT_FLOAT_EQ(page.Tree->BoxesOf(div).front()->Lines[0].Baseline, 28);
+}
+
+// Pages without a doctype: a line box gets the height of an inline box (the root's strut
+// included) only where text stands in it, or it has inline padding or borders.
+TEST(InlineLayout, TheLineHeightQuirk) {
+  using TBuild = std::function<void(TPage&, dom::TElement&)>;
+  auto image = [](TPage& page, dom::TNode& parent, TStyler style = {}) {
+    dom::TElement& img = page.Add(parent, L"img", style);
+    img.SetAttribute(L"src", L"a.png");
+  };
+  struct {
+    const char* What;
+    TBuild Build;
+    float Quirks, Standards;  // the div's height
+  } cases[] = {
+      {"an image in a link: the image's height", [&](TPage& p, dom::TElement& div) { image(p, p.Add(div, L"a")); }, 10, 16},
+      {"aligned to the middle", [&](TPage& p, dom::TElement& div) {
+         image(p, div, [](TComputedStyle& s) { s.VerticalAlign.Kind = style::TVerticalAlign::TKind::Middle; });
+       }, 10, 16},
+      {"text in a span: the span's line-height, not the root's", [](TPage& p, dom::TElement& div) {
+         p.StyleOf(div).LineHeight = {style::TLineHeight::TKind::Length, 40};
+         dom::TElement& span = p.Add(div, L"span", [](TComputedStyle& s) {
+           s.LineHeight = {style::TLineHeight::TKind::Length, 10};
+         });
+         p.Text(span, L"x");
+       }, 10, 40},
+      {"a span with inline padding", [&](TPage& p, dom::TElement& div) {
+         image(p, p.Add(div, L"span", [](TComputedStyle& s) { s.PaddingLeft = Px(2); }));
+       }, 16, 16},
+      {"a space between images is text", [&](TPage& p, dom::TElement& div) {
+         image(p, div);
+         p.Text(div, L" ");
+         image(p, div);
+       }, 16, 16},
+      {"a line break alone", [](TPage& p, dom::TElement& div) { p.Add(div, L"br"); }, 16, 16},
+      {"a line break after an image, then text", [&](TPage& p, dom::TElement& div) {
+         image(p, div);
+         p.Add(div, L"br");
+         p.Text(div, L"b");
+       }, 26, 32},
+  };
+  for (const auto& c : cases)
+    for (bool quirks : {true, false}) {
+      TPage page;
+      page.Images.Sizes[L"a.png"] = {20, 10};
+      if (quirks) page.Document.SetMode(dom::TQuirksMode::Quirks);
+      dom::TElement& div = page.Add(*page.Body, L"div");
+      c.Build(page, div);
+      page.Layout();
+      EXPECT_FLOAT_EQ(page.Box(div).Height, quirks ? c.Quirks : c.Standards) << c.What << (quirks ? " (quirks)" : "");
+    }
 }
 
 TEST(InlineLayout, SpacesCollapseAcrossElementsAndBreaksEndLines) {

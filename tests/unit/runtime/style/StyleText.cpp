@@ -8,7 +8,7 @@
 
 using namespace style;
 
-TComputedStyle StyleFrom(std::wstring_view declarations, const TComputedStyle& parent) {
+TComputedStyle StyleFrom(std::wstring_view declarations, const TComputedStyle& parent, TFontRatios* fonts) {
   static const std::wstring base = L"http://help.test/css/site.css";
   std::vector<css::TDeclaration> parsed = css::ParseDeclarationList(declarations);
   std::vector<TCascadedDeclaration> cascaded;
@@ -18,5 +18,7 @@ TComputedStyle StyleFrom(std::wstring_view declarations, const TComputedStyle& p
     cascaded.push_back({&declaration, id, &base, ContainsVar(declaration.Value)});
   }
   TCustomPropertiesPtr none;
-  return ComputeStyle({parent, none, TUnits{16, 16, 800, 600}}, cascaded).Style;
+  TUnits units{16, 16, 800, 600};
+  units.Fonts = fonts;
+  return ComputeStyle({parent, none, units}, cascaded).Style;
 }

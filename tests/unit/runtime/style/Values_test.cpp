@@ -39,7 +39,7 @@ TEST(StyleValues, LengthsComputeToPixelsAndKeepPercentages) {
       {L"width: 2em", &S::Width, 20, 0},
       {L"font-size: 20px; width: 2em", &S::Width, 40, 0},
       {L"width: 2rem", &S::Width, 32, 0},
-      {L"width: 2ex", &S::Width, 10, 0},  // ex and ch: half an em
+      {L"width: 2ex", &S::Width, 10, 0},  // ex and ch: half an em where the fonts are not known
       {L"width: 4ch", &S::Width, 20, 0},
       {L"width: 10vw", &S::Width, 80, 0},
       {L"width: 10vh", &S::Width, 60, 0},
@@ -236,7 +236,7 @@ TEST(StyleValues, Fonts) {
          EXPECT_EQ(s.LineHeight, (TLineHeight{TLineHeight::TKind::Length, 30}));
          EXPECT_EQ(s.FontFamily, (std::vector<std::wstring>{L"Georgia", L"serif"}));
        }},
-      {L"line-height: 3; font-weight: bold; font: 1.2em monospace",
+      {L"line-height: 3; font-weight: bold; font: 1.2em serif",
        [](const S& s) {  // the shorthand resets what it does not give
          EXPECT_EQ(s.LineHeight.Kind, TLineHeight::TKind::Normal);
          EXPECT_EQ(s.FontWeight, 400);
@@ -253,6 +253,76 @@ TEST(StyleValues, Fonts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Css);
     c.Check(StyleFrom(c.Css, parent));
+  }
+}
+
+// ex and ch are the x-height and the advance of "0" of the element's own face; in font-size,
+// of the parent's.
+TEST(StyleValues, ExAndChAreOfTheFace) {
+  struct TRatios : TFontRatios {
+    float XHeight(const S& s) override { return s.FontFamily == std::vector<std::wstring>{L"tall"} ? 0.75f : 0.25f; }
+    float ZeroAdvance(const S&) override { return 0.625f; }
+  } fonts;
+  S parent = StyleFrom(L"font-family: tall", S{}, &fonts);
+  struct {
+    const wchar_t* Css;
+    float Width, FontSize;
+  } cases[] = {
+      {L"width: 2ex", 2 * 16 * 0.75f, 16},
+      {L"width: 2ex; font-family: short", 2 * 16 * 0.25f, 16},
+      {L"font-family: short; font-size: 20px; width: 1ex", 20 * 0.25f, 20},
+      {L"width: 4ch", 4 * 16 * 0.625f, 16},
+      {L"font-family: short; font-size: 2ex; width: 1ex", 24 * 0.25f, 2 * 16 * 0.75f},
+  };
+  for (const auto& c : cases) {
+    S style = StyleFrom(c.Css, parent, &fonts);
+    EXPECT_FLOAT_EQ(style.Width.Px, c.Width) << c.Css;
+    EXPECT_FLOAT_EQ(style.FontSize, c.FontSize) << c.Css;
+  }
+}
+
+// The user agent writes the margins quirks mode may drop in -quirk-em (an em); whatever sets
+// the margin after it makes it an ordinary one.
+TEST(StyleValues, QuirkyMargins) {
+  struct {
+    const wchar_t* Css;
+    bool Top, Bottom;
+    float TopPx;
+  } cases[] = {
+      {L"margin-block-start: 1-quirk-em; margin-block-end: 0.5-quirk-em", true, true, 16},
+      {L"margin-block-start: 1-quirk-em; margin-block-end: 1em", true, false, 16},
+      {L"margin-block-start: 1-quirk-em; margin: 5px", false, false, 5},
+      {L"margin-block-start: 1-quirk-em; margin-top: 1em", false, false, 16},
+  };
+  for (const auto& c : cases) {
+    S style = StyleFrom(c.Css);
+    EXPECT_EQ(style.MarginTopQuirky, c.Top) << c.Css;
+    EXPECT_EQ(style.MarginBottomQuirky, c.Bottom) << c.Css;
+    EXPECT_FLOAT_EQ(style.MarginTop.Px, c.TopPx) << c.Css;
+  }
+}
+
+// Monospace alone has sizes of its own, medium being 13px: a size not given as an absolute
+// length, here or above, changes with a change to or from it.
+TEST(StyleValues, MonospaceHasSizesOfItsOwn) {
+  struct {
+    const wchar_t* Parent;
+    const wchar_t* Css;
+    float Size;
+  } cases[] = {
+      {L"", L"font-family: monospace", 13},
+      {L"", L"font-family: monospace; font-size: 90%", 11.7f},
+      {L"", L"font-family: monospace; font-size: small", 12},
+      {L"", L"font-family: monospace; font-size: 20px", 20},
+      {L"", L"font-family: monospace, serif", 16},
+      {L"font-size: 20px", L"font-family: monospace", 20},
+      {L"font-size: 2em", L"font-family: monospace", 26},
+      {L"font-family: monospace", L"font-family: serif", 16},
+      {L"font-family: monospace", L"font-size: 2em", 26},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Css);
+    EXPECT_FLOAT_EQ(StyleFrom(c.Css, StyleFrom(c.Parent, S{})).FontSize, c.Size) << "parent: " << c.Parent;
   }
 }
 
