@@ -80,6 +80,9 @@ class ReferenceBrowser:
                      "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
                      f"--user-data-dir={self.profile}", f"--window-size={width},{height}"):
             options.add_argument(flag)
+        # The fixed-width face as on Windows (Courier New, whose metric twin here is Liberation
+        # Mono, as in the viewer's Wine prefix), not the Linux build's own choice of face.
+        options.add_experimental_option("prefs", {"webkit.webprefs.fonts.fixed.Zyyy": "Courier New"})
         # Chromium will not start as root with its sandbox; users are not root, and keep it.
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             options.add_argument("--no-sandbox")
