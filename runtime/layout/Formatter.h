@@ -82,9 +82,13 @@ struct TTableGrid {
   std::vector<std::vector<int>> Slots;  // the cell (its index) in each row and column, -1 for none
   size_t Columns = 0;
 };
-struct TTableColumns {
-  std::vector<float> Min, Max;
+// A column's constraints, from the cells in it: min- and max-content widths (border boxes),
+// the largest percentage width asked for (0 for none), and whether a cell gives it a fixed width.
+struct TTableColumn {
+  float Min = 0, Max = 0, Percent = 0;
+  bool Fixed = false;
 };
+using TTableColumns = std::vector<TTableColumn>;
 
 bool IsTable(const TBox& box);
 bool IsFlexContainer(const TBox& box);

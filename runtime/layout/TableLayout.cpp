@@ -15,6 +15,8 @@ namespace {
 using style::TDisplay;
 
 constexpr int kMaxSpan = 1000;  // as browsers cap colspan
+// The max-content width of a table whose percentages leave no room for its other columns: as wide as it may be.
+constexpr float kTableMaxWidth = 1000000;
 
 bool IsRowGroup(const TBox& box) {
   TDisplay d = box.Style->Display;
@@ -134,26 +136,126 @@ void TFormatter::CollapseBorders(TBox& table) {
   FCollapsed[&table] = {tableEdges.Top / 2, tableEdges.Right / 2, tableEdges.Bottom / 2, tableEdges.Left / 2};
 }
 
+namespace {
+
+// Shares target among columns the way browsers do (the CSS tables width distribution): every
+// column starts at its min-content width; then percentage columns grow towards their
+// percentages, then fixed columns towards their widths, then auto columns towards their
+// max-content widths, each stage only once the one before is full. Beyond all that the rest
+// goes to the auto columns, else the fixed ones, else the percentage ones. Percentages are of
+// target. asFixed treats every column without a percentage as fixed (a fixed-width cell that
+// spans them shares its width so).
+std::vector<float> Distribute(const TTableColumn* first, const TTableColumn* last, float target, bool asFixed) {
+  enum { MinGuess, PercentGuess, SpecifiedGuess, MaxGuess, Guesses };
+  enum class TKind { Percent, Fixed, Auto };
+  auto kindOf = [&](const TTableColumn& c) {
+    return c.Percent > 0 ? TKind::Percent : c.Fixed || asFixed ? TKind::Fixed : TKind::Auto;
+  };
+  auto percentWidth = [&](const TTableColumn& c) { return std::max(c.Min, c.Percent * target / 100); };
+  float guess[Guesses] = {}, growth[Guesses] = {};
+  float autoMax = 0, fixedMax = 0, percents = 0;
+  size_t autoCount = 0, fixedCount = 0, percentCount = 0;
+  for (const TTableColumn* c = first; c != last; ++c) {
+    guess[MinGuess] += c->Min;
+    switch (kindOf(*c)) {
+      case TKind::Percent: {
+        float p = percentWidth(*c);
+        guess[PercentGuess] += p, guess[SpecifiedGuess] += p, guess[MaxGuess] += p;
+        growth[PercentGuess] += p - c->Min;
+        percents += c->Percent, ++percentCount;
+        break;
+      }
+      case TKind::Fixed:
+        guess[PercentGuess] += c->Min, guess[SpecifiedGuess] += c->Max, guess[MaxGuess] += c->Max;
+        growth[SpecifiedGuess] += c->Max - c->Min;
+        fixedMax += c->Max, ++fixedCount;
+        break;
+      case TKind::Auto:
+        guess[PercentGuess] += c->Min, guess[SpecifiedGuess] += c->Min, guess[MaxGuess] += c->Max;
+        growth[MaxGuess] += c->Max - c->Min;
+        autoMax += c->Max, ++autoCount;
+        break;
+    }
+  }
+  target = std::max(target, guess[MinGuess]);
+  int stage = MinGuess;
+  while (stage < Guesses && guess[stage] < target) ++stage;
+  float extra = stage == MinGuess ? 0 : stage < Guesses ? target - guess[stage - 1] : target - guess[MaxGuess];
+  // A column of the growing stage: from its width of the stage before by its share of the growth.
+  auto grow = [&](float from, float to) { return from + (growth[stage] > 0 ? extra * (to - from) / growth[stage] : 0); };
+  std::vector<float> widths;
+  for (const TTableColumn* c = first; c != last; ++c) {
+    TKind kind = kindOf(*c);
+    float w = c->Min;
+    if (kind == TKind::Percent && stage > MinGuess) w = stage == PercentGuess ? grow(c->Min, percentWidth(*c)) : percentWidth(*c);
+    if (kind == TKind::Fixed && stage >= SpecifiedGuess) w = stage == SpecifiedGuess ? grow(c->Min, c->Max) : c->Max;
+    if (kind == TKind::Auto && stage >= MaxGuess) w = stage == MaxGuess ? grow(c->Min, c->Max) : c->Max;
+    if (stage == Guesses) {
+      if (autoCount > 0) {
+        if (kind == TKind::Auto) w += autoMax > 0 ? extra * c->Max / autoMax : extra / static_cast<float>(autoCount);
+      } else if (fixedCount > 0) {
+        if (kind == TKind::Fixed) w += fixedMax > 0 ? extra * c->Max / fixedMax : extra / static_cast<float>(fixedCount);
+      } else if (kind == TKind::Percent) {
+        w += percents > 0 ? extra * c->Percent / percents : extra / static_cast<float>(percentCount);
+      }
+    }
+    widths.push_back(w);
+  }
+  return widths;
+}
+
+}  // namespace
+
 TTableColumns TFormatter::ColumnWidths(TBox& table, const TTableGrid& grid) {
-  TTableColumns columns;
-  columns.Min.assign(grid.Columns, 0);
-  columns.Max.assign(grid.Columns, 0);
+  TTableColumns columns(grid.Columns);
   // Single-column cells first, then spanning cells share what they need beyond their columns.
   std::vector<const TTableCell*> cells;
   for (const TTableCell& cell : grid.Cells) cells.push_back(&cell);
   std::stable_sort(cells.begin(), cells.end(), [](auto* a, auto* b) { return a->ColumnSpan < b->ColumnSpan; });
   for (const TTableCell* cell : cells) {
+    // The cell's own constraints: a fixed width is its max-content width, never less than
+    // its content's min-content width.
     TIntrinsic widths = Intrinsic(*cell->Box);
-    size_t first = cell->Column, last = cell->Column + cell->ColumnSpan;
-    float spacing = table.Style->BorderCollapse ? 0 : table.Style->BorderSpacingX * static_cast<float>(cell->ColumnSpan - 1);
-    float haveMin = spacing, haveMax = spacing;
-    for (size_t c = first; c < last; ++c) haveMin += columns.Min[c], haveMax += columns.Max[c];
-    float span = static_cast<float>(cell->ColumnSpan);
-    for (size_t c = first; c < last; ++c) {
-      if (widths.Min > haveMin) columns.Min[c] += (widths.Min - haveMin) / span;
-      if (widths.Max > haveMax) columns.Max[c] += (widths.Max - haveMax) / span;
-      columns.Max[c] = std::max(columns.Max[c], columns.Min[c]);
+    const style::TLength& width = cell->Box->Style->Width;
+    TTableColumn own;
+    own.Fixed = width.IsFixed() && width.Percent == 0;
+    own.Percent = width.IsFixed() && width.Px == 0 ? std::max(0.f, width.Percent) : 0;
+    own.Min = own.Fixed ? widths.ContentMin : widths.Min;
+    own.Max = std::max(own.Min, widths.Max);
+    if (cell->ColumnSpan == 1) {
+      // A fixed width outweighs the content widths of the column's other cells.
+      TTableColumn& c = columns[cell->Column];
+      c.Min = std::max(c.Min, own.Min);
+      if (own.Fixed) c.Max = c.Fixed ? std::max(c.Max, own.Max) : own.Max;
+      else if (!c.Fixed) c.Max = std::max(c.Max, own.Max);
+      c.Max = std::max(c.Max, c.Min);
+      c.Fixed = c.Fixed || own.Fixed;
+      c.Percent = std::max(c.Percent, own.Percent);
+      continue;
     }
+    TTableColumn* first = &columns[cell->Column];
+    TTableColumn* last = first + cell->ColumnSpan;
+    float spacing = table.Style->BorderCollapse ? 0 : table.Style->BorderSpacingX * static_cast<float>(cell->ColumnSpan - 1);
+    // A spanning percentage beyond its columns' own goes to those without one, by their max-content widths.
+    float percents = 0, otherMax = 0;
+    size_t others = 0;
+    for (TTableColumn* c = first; c != last; ++c)
+      if (c->Percent > 0) percents += c->Percent;
+      else otherMax += c->Max, ++others;
+    if (own.Percent > percents && others > 0)
+      for (TTableColumn* c = first; c != last; ++c)
+        if (c->Percent == 0)
+          c->Percent = (own.Percent - percents) * (otherMax > 0 ? c->Max / otherMax : 1.f / static_cast<float>(others));
+    std::vector<float> mins = Distribute(first, last, std::max(0.f, own.Min - spacing), own.Fixed);
+    for (size_t i = 0; i < mins.size(); ++i) first[i].Min = std::max(first[i].Min, mins[i]);
+    std::vector<float> maxes = Distribute(first, last, std::max(0.f, own.Max - spacing), own.Fixed);
+    for (size_t i = 0; i < maxes.size(); ++i) first[i].Max = std::max({first[i].Max, first[i].Min, maxes[i]});
+  }
+  // Percentages beyond 100 in all are not honoured: the first columns keep theirs.
+  float percents = 0;
+  for (TTableColumn& c : columns) {
+    c.Percent = std::min(c.Percent, 100 - percents);
+    percents += c.Percent;
   }
   return columns;
 }
@@ -166,8 +268,17 @@ TIntrinsic TFormatter::TableIntrinsic(TBox& table) {
   TTableGrid grid = GridOf(table);
   TTableColumns columns = ColumnWidths(table, grid);
   float edges = table.Border.Horizontal() + table.Padding.Horizontal() + Spacing(table, grid.Columns);
-  TIntrinsic result{edges, edges};
-  for (size_t c = 0; c < grid.Columns; ++c) result.Min += columns.Min[c], result.Max += columns.Max[c];
+  // Percentages widen the max-content width: a column of 100 px at 50 % needs 200 px of
+  // columns; columns without a percentage need the room the percentages leave.
+  float min = 0, max = 0, percentNeed = 0, otherMax = 0, percents = 0;
+  for (const TTableColumn& c : columns) {
+    min += c.Min, max += c.Max;
+    if (c.Percent > 0) percentNeed = std::max(percentNeed, c.Max * 100 / c.Percent), percents += c.Percent;
+    else otherMax += c.Max;
+  }
+  max = std::max(max, percentNeed);
+  if (otherMax > 0) max = percents < 100 ? std::max(max, otherMax * 100 / (100 - percents)) : kTableMaxWidth;
+  TIntrinsic result{edges + min, edges + std::max(min, max)};
   for (TBox* caption : grid.Captions) result.Min = std::max(result.Min, Intrinsic(*caption).Min);
   return result;
 }
@@ -179,11 +290,9 @@ void TFormatter::LayoutTableContent(TBox& table, const TContaining& content, TFl
   bool collapse = s.BorderCollapse;
   float spacingX = collapse ? 0 : s.BorderSpacingX, spacingY = collapse ? 0 : s.BorderSpacingY;
 
-  // Column widths: fixed layout from the first row; auto layout between min- and max-content.
+  // Column widths: fixed layout from the first row; auto layout shared out from the columns' constraints.
   float room = std::max(0.f, content.Width - Spacing(table, grid.Columns));
   std::vector<float> widths(grid.Columns, 0);
-  float sumMin = 0, sumMax = 0;
-  for (size_t c = 0; c < grid.Columns; ++c) sumMin += columns.Min[c], sumMax += columns.Max[c];
   if (s.TableLayout == style::TTableLayout::Fixed && s.Width.IsFixed()) {
     std::vector<bool> given(grid.Columns, false);
     float used = 0;
@@ -201,14 +310,8 @@ void TFormatter::LayoutTableContent(TBox& table, const TContaining& content, TFl
     }
     for (size_t c = 0; c < grid.Columns; ++c)
       if (!given[c]) widths[c] = std::max(0.f, room - used) / static_cast<float>(open);
-  } else if (room >= sumMax) {
-    for (size_t c = 0; c < grid.Columns; ++c)
-      widths[c] = columns.Max[c] + (sumMax > 0 ? (room - sumMax) * columns.Max[c] / sumMax : (room - sumMax) / grid.Columns);
-  } else if (room > sumMin) {
-    for (size_t c = 0; c < grid.Columns; ++c)
-      widths[c] = columns.Min[c] + (columns.Max[c] - columns.Min[c]) * (room - sumMin) / (sumMax - sumMin);
-  } else {
-    widths = columns.Min;
+  } else if (!columns.empty()) {
+    widths = Distribute(columns.data(), columns.data() + columns.size(), room, false);
   }
   std::vector<float> left(grid.Columns + 1, content.X + spacingX);
   for (size_t c = 0; c < grid.Columns; ++c) left[c + 1] = left[c] + widths[c] + spacingX;

@@ -6,6 +6,7 @@ namespace layouttest {
 namespace {
 
 using layout::TRect;
+using style::TLength;
 
 class TTablePage : public TPage {
 public:
@@ -61,10 +62,11 @@ TEST(TableLayout, SpansShareTheirWidthAndHeight) {
   dom::TElement& wide = page.Cell(r2, L"cccccccccc");
   wide.SetAttribute(L"colspan", L"2");
   page.Layout();
-  // Columns of 10 and 18 take the 52 more the spanning cell needs, half each.
-  ExpectRect(page.Box(b), {40, 2, 44, 18}, "beside the rowspan");
-  ExpectRect(page.Box(c), {40, 22, 44, 42}, "the second row below the rowspan: it takes the rest of its height");
-  ExpectRect(page.Box(tall), {2, 2, 36, 62}, "rowspan over both rows");
+  // Columns of 10 and 18 take the 52 more the spanning cell needs by their max-content widths.
+  const float first = 10 + 52 * 10.f / 28, second = 18 + 52 * 18.f / 28;
+  ExpectRect(page.Box(b), {4 + first, 2, second, 18}, "beside the rowspan");
+  ExpectRect(page.Box(c), {4 + first, 22, second, 42}, "the second row below the rowspan: it takes the rest of its height");
+  ExpectRect(page.Box(tall), {2, 2, first, 62}, "rowspan over both rows");
   ExpectRect(page.Box(wide), {2, 66, 82, 18}, "colspan over both columns");
 }
 
@@ -82,6 +84,48 @@ TEST(TableLayout, WidthsAndCellAlignment) {
   EXPECT_FLOAT_EQ(page.Box(a).Height, 34);
   // Middle: its one line in the middle of the row.
   EXPECT_FLOAT_EQ(page.Tree->BoxesOf(a).front()->Lines[0].Rect.Y, 2 + 1 + 8);
+}
+
+// A table wider than its columns: min-content widths first, then percentages, then fixed
+// widths, then max-content widths of auto columns; the rest to auto columns, else to fixed
+// ones by their widths. Cells of "a" and "c" are 10 px wide, "bb" 18 px.
+TEST(TableLayout, ColumnsShareTheTableWidth) {
+  struct TCell {
+    const wchar_t* Text;
+    TLength Width;
+    float X, Width_;
+  };
+  struct {
+    const char* What;
+    float TableWidth;
+    std::vector<TCell> Cells;
+    float Height = 18;
+  } cases[] = {
+      {"the rest goes to the auto column, not to the fixed ones",
+       400,
+       {{L"a", Px(20), 2, 22}, {L"bb", TLength::Auto(), 26, 338}, {L"c", Px(30), 366, 32}}},
+      {"without an auto column the fixed ones share it by their widths",
+       400,
+       {{L"a", Px(20), 2, 22 + 340 * 22.f / 54}, {L"c", Px(30), 4 + 22 + 340 * 22.f / 54, 32 + 340 * 32.f / 54}}},
+      {"a percentage is of the columns' room, before auto columns grow",
+       400,
+       {{L"a", Percent(25), 2, 98}, {L"bb", TLength::Auto(), 102, 262}, {L"c", Px(30), 366, 32}}},
+      {"too narrow for all fixed widths: fixed columns grow from their min-content widths, auto ones wait",
+       66,
+       {{L"a", Px(60), 2, 42}, {L"bb bb bb bb", TLength::Auto(), 46, 18}},
+       66},
+  };
+  for (const auto& c : cases) {
+    TTablePage page([&](TComputedStyle& s) { s.Width = Px(c.TableWidth); });
+    dom::TElement& row = page.Row();
+    std::vector<dom::TElement*> cells;
+    for (const TCell& cell : c.Cells)
+      cells.push_back(&page.Cell(row, cell.Text, [&](TComputedStyle& s) { s.Width = cell.Width; }));
+    page.Layout();
+    for (size_t i = 0; i < cells.size(); ++i)
+      ExpectRect(page.Box(*cells[i]), {c.Cells[i].X, 2, c.Cells[i].Width_, c.Height}, c.What);
+    ExpectRect(page.Box(*page.Table), {0, 0, c.TableWidth, c.Height + 4}, c.What);
+  }
 }
 
 TEST(TableLayout, FixedLayoutAndCaptions) {
