@@ -44,9 +44,10 @@ float Clamp(float length) {
   return std::clamp(length, -kLargest, kLargest);
 }
 
-void TMargins::Add(float margin) {
+void TMargins::Add(float margin, bool quirky) {
+  if (quirky && QuirkyContainerStart) return;
   if (margin > 0)
-    Positive = std::max(Positive, margin);
+    (quirky ? QuirkyPositive : Positive) = std::max(quirky ? QuirkyPositive : Positive, margin);
   else
     Negative = std::min(Negative, margin);
 }
@@ -314,6 +315,7 @@ void TFormatter::LayoutRootOfContext(TBox& box, float x, float y, float width, s
     return;
   }
   std::optional<float> specified = contentHeight ? contentHeight : SpecifiedHeight(box, containingHeight);
+  bool quirkyCell = FQuirks && box.Style->Display == style::TDisplay::TableCell;
   auto layContent = [&](float scrollbar) {
     box.ScrollbarWidth = scrollbar;
     TContaining content{x + box.Border.Left + box.Padding.Left,
@@ -321,6 +323,7 @@ void TFormatter::LayoutRootOfContext(TBox& box, float x, float y, float width, s
                         y + box.Border.Top + box.Padding.Top};
     TFlowCursor cursor;
     cursor.Y = content.Y;
+    cursor.Pending.QuirkyContainerStart = quirkyCell;
     TFloats floats;
     if (IsTable(box))
       LayoutTableContent(box, content, cursor);
@@ -331,7 +334,8 @@ void TFormatter::LayoutRootOfContext(TBox& box, float x, float y, float width, s
     else
       LayoutBlockChildren(box, content, cursor, floats);
     cursor.PlaceFloats(cursor.Peek());
-    float bottom = std::max(cursor.Peek(), floats.Bottom());
+    float end = quirkyCell ? cursor.Y + cursor.Pending.SumWithoutQuirky() : cursor.Peek();
+    float bottom = std::max(end, floats.Bottom());
     float height = specified ? *specified : std::max(0.f, bottom - content.Y);
     if (!contentHeight) height = ClampHeight(box, height, containingHeight);
     return std::pair{height, bottom - content.Y > height + kEpsilon};
@@ -375,7 +379,7 @@ void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlow
   // What clears floats or goes beside them needs the floats before it in their places.
   if (formattingRoot || s.Clear != style::TClear::None) cursor.PlaceFloats(cursor.Peek());
   // Clearance puts the border edge below the floats it clears; the margins above stay above.
-  cursor.Pending.Add(box.Margin.Top);
+  cursor.Pending.Add(box.Margin.Top, s.MarginTopQuirky);
   std::optional<float> cleared;
   if (s.Clear != style::TClear::None) {
     float below = floats.ClearanceBelow(s.Clear);
@@ -422,7 +426,7 @@ void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlow
     }
     cursor.Y = box.Frame.Bottom();
     cursor.Pending = {};
-    cursor.Pending.Add(box.Margin.Bottom);
+    cursor.Pending.Add(box.Margin.Bottom, s.MarginBottomQuirky);
     return;
   }
 
@@ -455,7 +459,7 @@ void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlow
     flow.Waiting.erase(waiting);
     box.Frame.Y = cursor.Peek();
     box.Frame.Height = 0;
-    cursor.Pending.Add(box.Margin.Bottom);
+    cursor.Pending.Add(box.Margin.Bottom, s.MarginBottomQuirky);
     PlaceMarker(box);
     return;
   }
@@ -469,7 +473,7 @@ void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlow
   TMargins carried = collapsesBottom ? flow.Pending : TMargins{};
   cursor.Y = box.Frame.Bottom();
   cursor.Pending = carried;
-  cursor.Pending.Add(box.Margin.Bottom);
+  cursor.Pending.Add(box.Margin.Bottom, s.MarginBottomQuirky);
   PlaceMarker(box);
 }
 
@@ -546,6 +550,7 @@ void TFormatter::LayoutRoot(TBox& root) {
   FCollapsed.clear();
   FIntrinsic.clear();
   FItems.clear();
+  FQuirks = root.Element && root.Element->Document().Mode() == dom::TQuirksMode::Quirks;
   TFlowCursor cursor;
   TFloats floats;
   LayoutFlowBlock(root, {0, FViewportWidth, FViewportHeight, 0}, cursor, floats);

@@ -3,6 +3,7 @@
 // collapsing margins, and the out-of-flow boxes left to place once their containing blocks
 // are sized. Coordinates are page coordinates throughout.
 #pragma once
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,10 +16,16 @@
 namespace layout {
 
 // Margins met in the flow that collapse together until something separates them.
+// The user agent's default margins of paragraphs, headings and lists (quirky margins) are
+// kept apart: a table cell in quirks mode leaves them out at its top (while its content has
+// not started) and at its bottom.
 struct TMargins {
   float Positive = 0, Negative = 0;
-  void Add(float margin);
-  float Sum() const { return Positive + Negative; }
+  float QuirkyPositive = 0;
+  bool QuirkyContainerStart = false;  // at the top of such a cell: quirky margins are left out
+  void Add(float margin, bool quirky = false);
+  float Sum() const { return std::max(Positive, QuirkyPositive) + Negative; }
+  float SumWithoutQuirky() const { return Positive + Negative; }
 };
 
 struct TContaining {
@@ -156,6 +163,7 @@ private:
   TTextMeasure& FMeasure;
   const TImageSizeSource& FImages;
   float FViewportWidth, FViewportHeight;
+  bool FQuirks = false;  // the document is in quirks mode
   std::vector<TBox*> FPositioned;  // in the order met; each holds its static position in its frame
   std::unordered_set<const TBox*> FQueued;  // a box laid out again is queued once
   std::unordered_map<const TBox*, TIntrinsic> FIntrinsic;

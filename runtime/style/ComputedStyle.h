@@ -151,6 +151,9 @@ struct TComputedStyle {
   TLength MinWidth = TLength::Auto(), MinHeight = TLength::Auto();
   TLength MaxWidth = TLength::None(), MaxHeight = TLength::None();
   TLength MarginTop, MarginRight, MarginBottom, MarginLeft;
+  // The user agent's default block margins of paragraphs, headings and lists: a table cell
+  // in quirks mode leaves them out at its top and bottom edges.
+  bool MarginTopQuirky = false, MarginBottomQuirky = false;
   TLength PaddingTop, PaddingRight, PaddingBottom, PaddingLeft;
   TBorderSide BorderTop, BorderRight, BorderBottom, BorderLeft;
   TLength RadiusTopLeft, RadiusTopRight, RadiusBottomRight, RadiusBottomLeft;

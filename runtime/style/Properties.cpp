@@ -537,6 +537,28 @@ TParse Length(TLength S::*field, unsigned flags) {
   };
 }
 
+// The user agent's sheet writes the default block margins of paragraphs, headings and lists
+// in quirky ems ("__qem", a unit of its own): ems that are marked, as a table cell in quirks
+// mode leaves such margins out at its edges. Any other value clears the mark.
+TParse Margin(TLength S::*field, bool S::*quirky) {
+  return [field, quirky](TValueReader& r, TStyleBuilder& b) {
+    const TComponentValue* value = r.Peek();
+    if (value && value->Kind == TComponentValue::TKind::Token && value->Token.Kind == TTokenKind::Dimension &&
+        EqualsIgnoringCase(value->Token.Text, L"__qem") && value->Token.Number >= 0) {
+      r.Take();
+      if (!r.AtEnd()) return false;
+      b.Style.*field = TLength::Pixels(static_cast<float>(value->Token.Number * b.Units.FontSize));
+      b.Style.*quirky = true;
+      return true;
+    }
+    std::optional<TLength> length = ReadLength(r, b.Units, AllowPercent | AllowNegative | AllowAuto);
+    if (!length || !r.AtEnd()) return false;
+    b.Style.*field = *length;
+    b.Style.*quirky = false;
+    return true;
+  };
+}
+
 template <typename T, typename Read>
 TParse Value(Read read, std::function<void(TStyleBuilder&, T)> write) {
   return [read, write](TValueReader& r, TStyleBuilder& b) {
@@ -856,8 +878,14 @@ std::vector<TProperty> MakeProperties() {
   const std::wstring_view sideNames[4] = {L"top", L"right", L"bottom", L"left"};
   static const std::wstring_view marginNames[4] = {L"margin-top", L"margin-right", L"margin-bottom", L"margin-left"};
   static const std::wstring_view paddingNames[4] = {L"padding-top", L"padding-right", L"padding-bottom", L"padding-left"};
+  bool S::*quirky[4] = {&S::MarginTopQuirky, nullptr, &S::MarginBottomQuirky, nullptr};
   for (int i = 0; i < 4; ++i) {
-    length(marginNames[i], margins[i], AllowPercent | AllowNegative | AllowAuto);
+    if (quirky[i])
+      longhand(marginNames[i], Margin(margins[i], quirky[i]), [field = margins[i], flag = quirky[i]](TStyleBuilder& b, const TSource& s) {
+        b.Style.*field = s.Style.*field, b.Style.*flag = s.Style.*flag;
+      });
+    else
+      length(marginNames[i], margins[i], AllowPercent | AllowNegative | AllowAuto);
     length(paddingNames[i], paddings[i], AllowPercent);
   }
   shorthand(L"margin",
@@ -865,6 +893,8 @@ std::vector<TProperty> MakeProperties() {
                            [](TStyleBuilder& b, int i, TLength v) {
                              TLength S::*fields[4] = {&S::MarginTop, &S::MarginRight, &S::MarginBottom, &S::MarginLeft};
                              b.Style.*fields[i] = v;
+                             if (i == 0) b.Style.MarginTopQuirky = false;
+                             if (i == 2) b.Style.MarginBottomQuirky = false;
                            }),
             {marginNames, marginNames + 4});
   shorthand(L"padding",
@@ -887,14 +917,16 @@ std::vector<TProperty> MakeProperties() {
          L"padding-block", L"padding-inline"}};
     for (int i = 0; i < 4; ++i) {
       TLength S::*field = fields[i];
-      shorthand(logical[box][i], Length(field, flags), {longhands[i]});
+      shorthand(logical[box][i], box == 0 && quirky[i] ? Margin(field, quirky[i]) : Length(field, flags), {longhands[i]});
     }
     for (int axis = 0; axis < 2; ++axis) {
       TLength S::*start = fields[axis == 0 ? 0 : 3], S::*end = fields[axis == 0 ? 2 : 1];
+      bool block = box == 0 && axis == 0;
       shorthand(logical[box][4 + axis],
                 Pair<TLength>([flags](TValueReader& r, TStyleBuilder& b) { return ReadLength(r, b.Units, flags); },
-                              [start, end](TStyleBuilder& b, TLength first, TLength second) {
+                              [start, end, block](TStyleBuilder& b, TLength first, TLength second) {
                                 b.Style.*start = first, b.Style.*end = second;
+                                if (block) b.Style.MarginTopQuirky = b.Style.MarginBottomQuirky = false;
                               }),
                 {longhands[axis == 0 ? 0 : 3], longhands[axis == 0 ? 2 : 1]});
     }

@@ -143,6 +143,39 @@ TEST(TableLayout, FixedLayoutAndCaptions) {
   ExpectRect(page.Box(c), {178, 18, 120, 18}, "the rest shared");
 }
 
+// In quirks mode a cell leaves out the user agent's default margins of what starts and ends
+// its content (paragraphs, headings, lists), also through a block around them; margins
+// between them and an author's margins stay.
+TEST(TableLayout, QuirksModeCellsLeaveOutDefaultMarginsAtTheirEdges) {
+  struct {
+    const char* What;
+    dom::TQuirksMode Mode;
+    bool Quirky, Wrapped;
+    float CellHeight;
+  } cases[] = {
+      {"quirks mode", dom::TQuirksMode::Quirks, true, false, 2 + 16 + 10 + 16},
+      {"quirks mode, inside a block", dom::TQuirksMode::Quirks, true, true, 2 + 16 + 10 + 16},
+      {"an author's margins stay", dom::TQuirksMode::Quirks, false, false, 2 + 10 + 16 + 10 + 16 + 10},
+      {"standards mode keeps them", dom::TQuirksMode::NoQuirks, true, false, 2 + 10 + 16 + 10 + 16 + 10},
+  };
+  for (const auto& c : cases) {
+    TTablePage page;
+    page.Document.SetMode(c.Mode);
+    dom::TElement& row = page.Row();
+    dom::TElement& cell = page.Cell(row, L"", [](TComputedStyle& s) { s.VerticalAlign.Kind = style::TVerticalAlign::TKind::Top; });
+    dom::TElement& parent = c.Wrapped ? page.Add(cell, L"div") : cell;
+    for (const wchar_t* text : {L"one", L"two"}) {
+      dom::TElement& p = page.Add(parent, L"p", [&](TComputedStyle& s) {
+        s.MarginTop = s.MarginBottom = Px(10);
+        s.MarginTopQuirky = s.MarginBottomQuirky = c.Quirky;
+      });
+      page.Text(p, text);
+    }
+    page.Layout();
+    ExpectRect(page.Box(cell), {2, 2, 2 + 24, c.CellHeight}, c.What);
+  }
+}
+
 // border-collapse: cells edge to edge, each with half of the widest border on each grid line
 // (the table's own where it is wider), as the judge's browser gives it.
 TEST(TableLayout, CollapsedBorders) {

@@ -279,6 +279,23 @@ TEST(StyleCascade, QuirksMode) {
   EXPECT_EQ(standard.Style(L"#f").MarginBottom, TLength::Pixels(0));
 }
 
+// The user agent's default block margins of paragraphs, headings and lists are marked, so
+// that table cells in quirks mode can leave them out; an author's margin is not.
+TEST(StyleCascade, DefaultBlockMarginsAreMarkedQuirky) {
+  TStylePage page(L"<p id=p>p</p><h3 id=h>h</h3><ul id=u><li>l</ul><p id=m>m</p><div id=d>d</div>",
+                  {L"h3 { margin-bottom: 5px } #m { margin: 3px 0 }"});
+  struct {
+    const wchar_t* Selector;
+    bool Top, Bottom;
+  } cases[] = {{L"#p", true, true}, {L"#h", true, false}, {L"#u", true, false}, {L"#m", false, false}, {L"#d", false, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(page.Style(c.Selector).MarginTopQuirky, c.Top) << c.Selector;
+    EXPECT_EQ(page.Style(c.Selector).MarginBottomQuirky, c.Bottom) << c.Selector;
+  }
+  EXPECT_EQ(page.Style(L"#p").MarginTop, TLength::Pixels(16));
+  EXPECT_EQ(page.Style(L"#m").MarginTop, TLength::Pixels(3));
+}
+
 TEST(StyleCascade, PresentationalHints) {
   struct {
     const wchar_t* Html;
