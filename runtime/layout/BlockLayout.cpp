@@ -146,6 +146,8 @@ void TFormatter::ResolveEdges(TBox& box, float containingWidth) {
 
 std::optional<float> TFormatter::SpecifiedHeight(const TBox& box, std::optional<float> containingHeight) const {
   const style::TLength& h = box.Style->Height;
+  // A cell's height is a minimum, which the table gives its row.
+  if (box.Style->Display == style::TDisplay::TableCell) return {};
   if (!h.IsFixed() || (h.Percent != 0 && !containingHeight)) return {};
   float height = Px(h, containingHeight.value_or(0));
   if (box.Style->BoxSizing == style::TBoxSizing::BorderBox) height -= box.Border.Vertical() + box.Padding.Vertical();

@@ -34,6 +34,31 @@ int Span(const TBox& cell, const wchar_t* name, int largest) {
   return std::clamp(span, 1, largest);
 }
 
+// Cells aligned by anything but top, middle or bottom sit on their row's baseline.
+bool AlignsByBaseline(const TBox& cell) {
+  using TV = style::TVerticalAlign::TKind;
+  TV align = cell.Style->VerticalAlign.Kind;
+  return align != TV::Top && align != TV::Middle && align != TV::Bottom;
+}
+
+// The baseline of a box's first in-flow line, looking into its in-flow block children.
+std::optional<float> FirstBaseline(const TBox& box) {
+  if (!box.Lines.empty()) return box.Lines.front().Baseline;
+  for (const auto& child : box.Children) {
+    if (child->IsOutOfFlow() || child->IsFloat() || child->Kind != TBoxKind::Container) continue;
+    if (std::optional<float> baseline = FirstBaseline(*child)) return baseline;
+  }
+  return std::nullopt;
+}
+
+// A cell's own height (border box) is a minimum: the row grows to it, and to taller content.
+float CellHeight(const TBox& cell) {
+  const style::TLength& h = cell.Style->Height;
+  if (!h.IsFixed() || h.Percent != 0) return 0;
+  float edges = cell.Border.Vertical() + cell.Padding.Vertical();
+  return cell.Style->BoxSizing == style::TBoxSizing::BorderBox ? std::max(h.Px, edges) : std::max(h.Px, 0.f) + edges;
+}
+
 }  // namespace
 
 bool IsTable(const TBox& box) {
@@ -328,26 +353,56 @@ void TFormatter::LayoutTableContent(TBox& table, const TContaining& content, TFl
   for (TBox* caption : grid.Captions)
     if (caption->Style->CaptionSide == style::TCaptionSide::Top) layCaption(*caption);
 
-  // Cells laid out at the origin in their columns' width; rows as tall as their tallest cell.
-  std::vector<float> heights(grid.Rows.size(), 0);
+  // Cells laid out at the origin in their columns' width. A row is as tall as its tallest
+  // cell, as its own height and its cells' heights ask, and as its baseline-aligned cells
+  // need with their first lines on one baseline.
+  std::vector<float> heights(grid.Rows.size(), 0), ascents(grid.Rows.size(), 0), descents(grid.Rows.size(), 0);
+  std::vector<bool> given(grid.Rows.size(), false);
   for (size_t r = 0; r < grid.Rows.size(); ++r) {
     TBox& row = *grid.Rows[r].Box;
     ResolveEdges(row, content.Width);
-    if (auto h = SpecifiedHeight(row, {})) heights[r] = *h;
+    if (auto h = SpecifiedHeight(row, {})) heights[r] = *h, given[r] = true;
   }
+  std::vector<float> contentHeights, baselines;
   for (const TTableCell& cell : grid.Cells) {
     TBox& box = *cell.Box;
     ResolveEdges(box, content.Width);
     box.Margin = {};
     float width = left[cell.Column + cell.ColumnSpan] - left[cell.Column] - spacingX;
     LayoutRootOfContext(box, 0, 0, width, {});
-    if (cell.RowSpan == 1) heights[cell.Row] = std::max(heights[cell.Row], box.Frame.Height);
+    contentHeights.push_back(box.Frame.Height);
+    float height = std::max(box.Frame.Height, CellHeight(box));
+    float baseline = FirstBaseline(box).value_or(box.Frame.Height - box.Border.Bottom - box.Padding.Bottom);
+    baselines.push_back(baseline);
+    if (AlignsByBaseline(box)) {
+      ascents[cell.Row] = std::max(ascents[cell.Row], baseline);
+      if (cell.RowSpan == 1) descents[cell.Row] = std::max(descents[cell.Row], height - baseline);
+    }
+    box.Frame.Height = height;
+    if (cell.RowSpan == 1) heights[cell.Row] = std::max(heights[cell.Row], height);
   }
+  for (size_t r = 0; r < grid.Rows.size(); ++r) heights[r] = std::max(heights[r], ascents[r] + descents[r]);
   for (const TTableCell& cell : grid.Cells) {
     if (cell.RowSpan == 1) continue;
     float have = spacingY * static_cast<float>(cell.RowSpan - 1);
     for (size_t r = cell.Row; r < cell.Row + cell.RowSpan; ++r) have += heights[r];
     if (cell.Box->Frame.Height > have) heights[cell.Row + cell.RowSpan - 1] += cell.Box->Frame.Height - have;
+  }
+  // A table taller than its rows gives the rest to the rows without a height of their own, by
+  // their heights (evenly when they have none), else to all rows.
+  if (content.Height && !grid.Rows.empty()) {
+    float used = spacingY * static_cast<float>(grid.Rows.size() + 1) + (y - cursor.Y);
+    for (float h : heights) used += h;
+    if (*content.Height > used) {
+      bool anyOpen = std::find(given.begin(), given.end(), false) != given.end();
+      float total = 0;
+      size_t count = 0;
+      for (size_t r = 0; r < heights.size(); ++r)
+        if (!anyOpen || !given[r]) total += heights[r], ++count;
+      for (size_t r = 0; r < heights.size(); ++r)
+        if (!anyOpen || !given[r])
+          heights[r] += (*content.Height - used) * (total > 0 ? heights[r] / total : 1.f / static_cast<float>(count));
+    }
   }
   std::vector<float> top(grid.Rows.size() + 1, y + spacingY);
   for (size_t r = 0; r < grid.Rows.size(); ++r) top[r + 1] = top[r] + heights[r] + spacingY;
@@ -357,15 +412,17 @@ void TFormatter::LayoutTableContent(TBox& table, const TContaining& content, TFl
     if (grid.Rows[r].Anonymous) continue;
     row.Frame = {left[0], top[r], left[grid.Columns] - left[0] - spacingX, heights[r]};
   }
-  for (const TTableCell& cell : grid.Cells) {
+  for (size_t i = 0; i < grid.Cells.size(); ++i) {
+    const TTableCell& cell = grid.Cells[i];
     TBox& box = *cell.Box;
     float height = top[cell.Row + cell.RowSpan] - top[cell.Row] - spacingY;
     MoveBox(box, left[cell.Column] - box.Frame.X, top[cell.Row] - box.Frame.Y);
     // The cell takes the rows' height; its content sits by its vertical-align.
-    float slack = height - box.Frame.Height;
+    float slack = height - contentHeights[i];
     using TV = style::TVerticalAlign::TKind;
     TV align = box.Style->VerticalAlign.Kind;
     float shift = align == TV::Middle ? slack / 2 : align == TV::Bottom ? slack : 0;
+    if (AlignsByBaseline(box)) shift = ascents[cell.Row] - baselines[i];
     box.Frame.Height = height;
     if (shift > 0)
       for (auto& child : box.Children) MoveBox(*child, 0, shift);

@@ -128,6 +128,59 @@ TEST(TableLayout, ColumnsShareTheTableWidth) {
   }
 }
 
+// Baseline-aligned cells put their first lines on one baseline and the row grows for them;
+// a cell's height is a minimum, never a clip.
+TEST(TableLayout, RowHeightsFromBaselinesAndCellHeights) {
+  TTablePage page;
+  dom::TElement& row = page.Row();
+  using TV = style::TVerticalAlign::TKind;
+  dom::TElement& small = page.Cell(row, L"a", [](TComputedStyle& s) { s.VerticalAlign.Kind = TV::Baseline; });
+  dom::TElement& large = page.Cell(row, L"b", [](TComputedStyle& s) { s.VerticalAlign.Kind = TV::Baseline; s.FontSize = 32; });
+  dom::TElement& middle = page.Cell(row, L"c");
+  dom::TElement& next = page.Row();
+  dom::TElement& low = page.Cell(next, L"d", [](TComputedStyle& s) { s.Height = Px(10); });
+  page.Add(low, L"br");
+  page.Text(low, L"d");
+  dom::TElement& tall = page.Cell(next, L"e", [](TComputedStyle& s) { s.Height = Px(40); });
+  page.Layout();
+  auto lineTop = [&](const dom::TElement& cell) { return page.Tree->BoxesOf(cell).front()->Lines[0].Rect.Y; };
+  // Baselines 13 and 25 below the cells' tops; 5 and 9 below them: a row of 34.
+  ExpectRect(page.Box(small), {2, 2, 10, 34}, "a baseline cell takes the row's height");
+  ExpectRect(page.Box(large), {14, 2, 18, 34}, "the larger baseline cell sets the row's baseline");
+  EXPECT_FLOAT_EQ(lineTop(small), 2 + 1 + 12);
+  EXPECT_FLOAT_EQ(lineTop(large), 2 + 1);
+  EXPECT_FLOAT_EQ(lineTop(middle), 2 + 1 + 8);
+  ExpectRect(page.Box(low), {2, 38, 10, 42}, "two lines in a cell 10 px high: not clipped, and the row takes its neighbour's 40");
+  ExpectRect(page.Box(tall), {14, 38, 18, 42}, "the cell's height with its padding");
+  EXPECT_FLOAT_EQ(lineTop(low), 38 + 1 + 4);
+}
+
+// A table given more height than its rows need shares the rest among the rows without a
+// height of their own, by their heights.
+TEST(TableLayout, TableHeightGoesToRowsWithoutTheirOwn) {
+  struct {
+    const char* What;
+    std::optional<float> SecondRowHeight;
+    TRect First, Second;
+  } cases[] = {
+      {"both rows open: half each", std::nullopt, {2, 2, 10, 47}, {2, 51, 10, 47}},
+      {"a row of a given height keeps it", 30, {2, 2, 10, 64}, {2, 68, 10, 30}},
+  };
+  for (const auto& c : cases) {
+    TTablePage page([](TComputedStyle& s) { s.Height = Px(100); });
+    dom::TElement& first = page.Row();
+    dom::TElement& a = page.Cell(first, L"a");
+    dom::TElement& second = page.Row();
+    if (c.SecondRowHeight) page.StyleOf(second).Height = Px(*c.SecondRowHeight);
+    page.Cell(second, L"b");
+    page.Layout();
+    ExpectRect(page.Box(first), c.First, c.What);
+    ExpectRect(page.Box(second), c.Second, c.What);
+    ExpectRect(page.Box(a), c.First, c.What);
+    ExpectRect(page.Box(*page.Table), {0, 0, 14, 100}, c.What);
+  }
+}
+
 TEST(TableLayout, FixedLayoutAndCaptions) {
   TTablePage page([](TComputedStyle& s) { s.Width = Px(300); s.TableLayout = style::TTableLayout::Fixed; });
   dom::TElement& caption = page.Add(*page.Table, L"caption", [](TComputedStyle& s) { s.Display = TDisplay::TableCaption; });
