@@ -231,8 +231,38 @@ std::vector<float> Distribute(const TTableColumn* first, const TTableColumn* las
 
 }  // namespace
 
+// What col and colgroup elements give their columns: a width makes a column fixed at it, a
+// percentage a percentage column. A colgroup without cols stands for span columns; a col
+// without a width of its own takes its colgroup's.
+static void ColumnElementWidths(const TTableGrid& grid, TTableColumns& columns) {
+  size_t next = 0;
+  auto give = [&](const TBox& element, const style::TLength& width) {
+    int span = Span(element, L"span", kMaxSpan);
+    for (int i = 0; i < span && next < columns.size(); ++i, ++next) {
+      if (!width.IsFixed()) continue;
+      TTableColumn& c = columns[next];
+      if (width.Percent == 0) c.Max = std::max(0.f, width.Px), c.Fixed = true;
+      else if (width.Px == 0) c.Percent = std::max(0.f, width.Percent);
+    }
+  };
+  for (const TBox* element : grid.Others) {
+    if (element->Style->Display == TDisplay::TableColumn) {
+      give(*element, element->Style->Width);
+      continue;
+    }
+    bool hasColumns = false;
+    for (const auto& child : element->Children)
+      if (child->Element && child->Style->Display == TDisplay::TableColumn) {
+        hasColumns = true;
+        give(*child, child->Style->Width.IsAuto() ? element->Style->Width : child->Style->Width);
+      }
+    if (!hasColumns) give(*element, element->Style->Width);
+  }
+}
+
 TTableColumns TFormatter::ColumnWidths(TBox& table, const TTableGrid& grid) {
   TTableColumns columns(grid.Columns);
+  ColumnElementWidths(grid, columns);
   // Single-column cells first, then spanning cells share what they need beyond their columns.
   std::vector<const TTableCell*> cells;
   for (const TTableCell& cell : grid.Cells) cells.push_back(&cell);
@@ -319,22 +349,34 @@ void TFormatter::LayoutTableContent(TBox& table, const TContaining& content, TFl
   float room = std::max(0.f, content.Width - Spacing(table, grid.Columns));
   std::vector<float> widths(grid.Columns, 0);
   if (s.TableLayout == style::TTableLayout::Fixed && s.Width.IsFixed()) {
+    // Widths from col elements first, then from the cells of the first row.
+    TTableColumns elements(grid.Columns);
+    ColumnElementWidths(grid, elements);
     std::vector<bool> given(grid.Columns, false);
-    float used = 0;
-    size_t open = grid.Columns;
+    auto give = [&](size_t c, float w) {
+      if (given[c]) return;
+      widths[c] = w;
+      given[c] = true;
+    };
+    for (size_t c = 0; c < grid.Columns; ++c)
+      if (elements[c].Fixed || elements[c].Percent > 0) give(c, elements[c].Fixed ? elements[c].Max : elements[c].Percent * room / 100);
     for (const TTableCell& cell : grid.Cells) {
       if (cell.Row != 0 || !cell.Box->Style->Width.IsFixed()) continue;
       ResolveEdges(*cell.Box, content.Width);
       float w = cell.Box->Style->Width.Resolve(content.Width) + cell.Box->Border.Horizontal() + cell.Box->Padding.Horizontal();
-      for (size_t c = cell.Column; c < cell.Column + cell.ColumnSpan; ++c) {
-        widths[c] = w / static_cast<float>(cell.ColumnSpan);
-        given[c] = true;
-        used += widths[c];
-        --open;
-      }
+      for (size_t c = cell.Column; c < cell.Column + cell.ColumnSpan; ++c) give(c, w / static_cast<float>(cell.ColumnSpan));
     }
-    for (size_t c = 0; c < grid.Columns; ++c)
-      if (!given[c]) widths[c] = std::max(0.f, room - used) / static_cast<float>(open);
+    float used = 0;
+    size_t open = 0;
+    for (size_t c = 0; c < grid.Columns; ++c) {
+      if (given[c]) used += widths[c];
+      else ++open;
+    }
+    // The rest to the columns without a width, else to all by their widths.
+    for (size_t c = 0; c < grid.Columns; ++c) {
+      if (open > 0 && !given[c]) widths[c] = std::max(0.f, room - used) / static_cast<float>(open);
+      if (open == 0 && used > 0 && room > used) widths[c] *= room / used;
+    }
   } else if (!columns.empty()) {
     widths = Distribute(columns.data(), columns.data() + columns.size(), room, false);
   }

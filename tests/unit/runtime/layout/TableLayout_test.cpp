@@ -128,6 +128,26 @@ TEST(TableLayout, ColumnsShareTheTableWidth) {
   }
 }
 
+// col elements give their columns widths, in auto and fixed layout alike: a fixed 100 px, a
+// quarter of the columns' room, and the rest to the column without one.
+TEST(TableLayout, ColumnElementsGiveWidths) {
+  for (auto layout : {style::TTableLayout::Auto, style::TTableLayout::Fixed}) {
+    TTablePage page([&](TComputedStyle& s) { s.Width = Px(400); s.TableLayout = layout; });
+    dom::TElement& group = page.Add(*page.Table, L"colgroup", [](TComputedStyle& s) { s.Display = TDisplay::TableColumnGroup; });
+    for (TLength width : {Px(100), Percent(25)})
+      page.Add(group, L"col", [&](TComputedStyle& s) { s.Display = TDisplay::TableColumn; s.Width = width; });
+    dom::TElement& row = page.Row();
+    dom::TElement& a = page.Cell(row, L"a");
+    dom::TElement& b = page.Cell(row, L"b");
+    dom::TElement& c = page.Cell(row, L"c");
+    page.Layout();
+    const char* what = layout == style::TTableLayout::Auto ? "auto layout" : "fixed layout";
+    ExpectRect(page.Box(a), {2, 2, 100, 18}, what);
+    ExpectRect(page.Box(b), {104, 2, 98, 18}, what);
+    ExpectRect(page.Box(c), {204, 2, 194, 18}, what);
+  }
+}
+
 // Baseline-aligned cells put their first lines on one baseline and the row grows for them;
 // a cell's height is a minimum, never a clip.
 TEST(TableLayout, RowHeightsFromBaselinesAndCellHeights) {
