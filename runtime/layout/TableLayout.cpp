@@ -143,15 +143,23 @@ void TFormatter::CollapseBorders(TBox& table) {
   for (const TTableCell& cell : grid.Cells) {
     const style::TComputedStyle& cs = *cell.Box->Style;
     size_t lastRow = cell.Row + cell.RowSpan, lastColumn = cell.Column + cell.ColumnSpan;
-    const style::TComputedStyle* left = cell.Column > 0 ? at(cell.Row, cell.Column - 1) : nullptr;
-    const style::TComputedStyle* right = at(cell.Row, lastColumn);
-    const style::TComputedStyle* above = cell.Row > 0 ? at(cell.Row - 1, cell.Column) : nullptr;
-    const style::TComputedStyle* below = at(lastRow, cell.Column);
+    // A spanning cell's edge takes the widest of the borders met along it.
+    auto along = [&](float own, style::TBorderSide style::TComputedStyle::*side, bool rows, size_t at0, size_t first,
+                     size_t last, bool outside, float outerWidth) {
+      if (outside) return meet(own, outerWidth);
+      float widest = 0;
+      for (size_t i = first; i < last; ++i) {
+        const style::TComputedStyle* other = rows ? at(i, at0) : at(at0, i);
+        widest = std::max(widest, meet(own, other ? width(other->*side) : 0));
+      }
+      return widest;
+    };
+    using S = style::TComputedStyle;
     TEdges e;
-    e.Left = meet(width(cs.BorderLeft), left ? width(left->BorderRight) : cell.Column == 0 ? outer.Left : 0);
-    e.Right = meet(width(cs.BorderRight), right ? width(right->BorderLeft) : lastColumn >= grid.Columns ? outer.Right : 0);
-    e.Top = meet(width(cs.BorderTop), above ? width(above->BorderBottom) : cell.Row == 0 ? outer.Top : 0);
-    e.Bottom = meet(width(cs.BorderBottom), below ? width(below->BorderTop) : lastRow >= grid.Rows.size() ? outer.Bottom : 0);
+    e.Left = along(width(cs.BorderLeft), &S::BorderRight, true, cell.Column - 1, cell.Row, lastRow, cell.Column == 0, outer.Left);
+    e.Right = along(width(cs.BorderRight), &S::BorderLeft, true, lastColumn, cell.Row, lastRow, lastColumn >= grid.Columns, outer.Right);
+    e.Top = along(width(cs.BorderTop), &S::BorderBottom, false, cell.Row - 1, cell.Column, lastColumn, cell.Row == 0, outer.Top);
+    e.Bottom = along(width(cs.BorderBottom), &S::BorderTop, false, lastRow, cell.Column, lastColumn, lastRow >= grid.Rows.size(), outer.Bottom);
     if (cell.Column == 0) tableEdges.Left = std::max(tableEdges.Left, e.Left);
     if (lastColumn >= grid.Columns) tableEdges.Right = std::max(tableEdges.Right, e.Right);
     if (cell.Row == 0) tableEdges.Top = std::max(tableEdges.Top, e.Top);
@@ -424,27 +432,34 @@ void TFormatter::LayoutTableContent(TBox& table, const TContaining& content, TFl
     if (cell.RowSpan == 1) heights[cell.Row] = std::max(heights[cell.Row], height);
   }
   for (size_t r = 0; r < grid.Rows.size(); ++r) heights[r] = std::max(heights[r], ascents[r] + descents[r]);
-  for (const TTableCell& cell : grid.Cells) {
-    if (cell.RowSpan == 1) continue;
-    float have = spacingY * static_cast<float>(cell.RowSpan - 1);
-    for (size_t r = cell.Row; r < cell.Row + cell.RowSpan; ++r) have += heights[r];
-    if (cell.Box->Frame.Height > have) heights[cell.Row + cell.RowSpan - 1] += cell.Box->Frame.Height - have;
+  // Height beyond what rows first..last have goes to those without a height of their own, by
+  // their heights (evenly when they have none); to all of them when each has its own.
+  auto grow = [&](size_t first, size_t last, float extra) {
+    if (extra <= 0) return;
+    bool anyOpen = std::find(given.begin() + first, given.begin() + last, false) != given.begin() + last;
+    float total = 0;
+    size_t count = 0;
+    for (size_t r = first; r < last; ++r)
+      if (!anyOpen || !given[r]) total += heights[r], ++count;
+    for (size_t r = first; r < last; ++r)
+      if (!anyOpen || !given[r]) heights[r] += extra * (total > 0 ? heights[r] / total : 1.f / static_cast<float>(count));
+  };
+  // Rowspans in the order they end, so that a later one finds the rows the earlier ones grew.
+  std::vector<const TTableCell*> spanning;
+  for (const TTableCell& cell : grid.Cells)
+    if (cell.RowSpan > 1) spanning.push_back(&cell);
+  std::stable_sort(spanning.begin(), spanning.end(),
+                   [](auto* a, auto* b) { return a->Row + a->RowSpan < b->Row + b->RowSpan; });
+  for (const TTableCell* cell : spanning) {
+    float have = spacingY * static_cast<float>(cell->RowSpan - 1);
+    for (size_t r = cell->Row; r < cell->Row + cell->RowSpan; ++r) have += heights[r];
+    grow(cell->Row, cell->Row + cell->RowSpan, cell->Box->Frame.Height - have);
   }
-  // A table taller than its rows gives the rest to the rows without a height of their own, by
-  // their heights (evenly when they have none), else to all rows.
+  // A table taller than its rows gives them the rest.
   if (content.Height && !grid.Rows.empty()) {
     float used = spacingY * static_cast<float>(grid.Rows.size() + 1) + (y - cursor.Y);
     for (float h : heights) used += h;
-    if (*content.Height > used) {
-      bool anyOpen = std::find(given.begin(), given.end(), false) != given.end();
-      float total = 0;
-      size_t count = 0;
-      for (size_t r = 0; r < heights.size(); ++r)
-        if (!anyOpen || !given[r]) total += heights[r], ++count;
-      for (size_t r = 0; r < heights.size(); ++r)
-        if (!anyOpen || !given[r])
-          heights[r] += (*content.Height - used) * (total > 0 ? heights[r] / total : 1.f / static_cast<float>(count));
-    }
+    grow(0, grid.Rows.size(), *content.Height - used);
   }
   std::vector<float> top(grid.Rows.size() + 1, y + spacingY);
   for (size_t r = 0; r < grid.Rows.size(); ++r) top[r + 1] = top[r] + heights[r] + spacingY;

@@ -58,14 +58,18 @@ TEST(TableLayout, SpansShareTheirWidthAndHeight) {
   dom::TElement& b = page.Cell(r0, L"bb");
   dom::TElement& r1 = page.Row();
   dom::TElement& c = page.Cell(r1, L"c");
+  page.Add(c, L"br");
+  page.Text(c, L"c");
   dom::TElement& r2 = page.Row();
   dom::TElement& wide = page.Cell(r2, L"cccccccccc");
   wide.SetAttribute(L"colspan", L"2");
   page.Layout();
-  // Columns of 10 and 18 take the 52 more the spanning cell needs by their max-content widths.
+  // Columns of 10 and 18 take the 52 more the spanning cell needs by their max-content widths;
+  // rows of 18 and 34 take the 8 more the rowspan needs by their heights.
   const float first = 10 + 52 * 10.f / 28, second = 18 + 52 * 18.f / 28;
-  ExpectRect(page.Box(b), {4 + first, 2, second, 18}, "beside the rowspan");
-  ExpectRect(page.Box(c), {4 + first, 22, second, 42}, "the second row below the rowspan: it takes the rest of its height");
+  const float upper = 18 + 8 * 18.f / 52, lower = 34 + 8 * 34.f / 52;
+  ExpectRect(page.Box(b), {4 + first, 2, second, upper}, "beside the rowspan");
+  ExpectRect(page.Box(c), {4 + first, 4 + upper, second, lower}, "the second row below the rowspan");
   ExpectRect(page.Box(tall), {2, 2, first, 62}, "rowspan over both rows");
   ExpectRect(page.Box(wide), {2, 66, 82, 18}, "colspan over both columns");
 }
@@ -277,6 +281,25 @@ TEST(TableLayout, CollapsedBorders) {
     ExpectRect(page.Box(b), c.B, c.What);
     ExpectRect(page.Box(*page.Table), c.Table, c.What);
   }
+}
+
+// A spanning cell's collapsed edge takes the widest border along it: below cells with
+// borders of 1 and 5, the top of a cell of border 1 spanning both is half of 5.
+TEST(TableLayout, CollapsedBordersAlongASpanTakeTheWidest) {
+  TTablePage page([](TComputedStyle& s) { s.BorderCollapse = true; });
+  auto bordered = [](float width) {
+    return [width](TComputedStyle& s) {
+      for (auto* side : {&s.BorderTop, &s.BorderRight, &s.BorderBottom, &s.BorderLeft}) side->Width = width, side->Style = style::TBorderStyle::Solid;
+    };
+  };
+  dom::TElement& first = page.Row();
+  page.Cell(first, L"aa", bordered(1));
+  page.Cell(first, L"bb", bordered(5));
+  dom::TElement& second = page.Row();
+  dom::TElement& wide = page.Cell(second, L"cc", bordered(1));
+  wide.SetAttribute(L"colspan", L"2");
+  page.Layout();
+  ExpectRect(page.Box(wide), {0.5, 2.5 + 23, 0.5 + 18 + 2.5 + 2.5 + 18 + 2.5, 2.5 + 18 + 0.5}, "below the wide border");
 }
 
 }  // namespace
