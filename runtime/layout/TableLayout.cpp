@@ -239,32 +239,50 @@ std::vector<float> Distribute(const TTableColumn* first, const TTableColumn* las
 
 }  // namespace
 
-// What col and colgroup elements give their columns: a width makes a column fixed at it, a
-// percentage a percentage column. A colgroup without cols stands for span columns; a col
-// without a width of its own takes its colgroup's.
-static void ColumnElementWidths(const TTableGrid& grid, TTableColumns& columns) {
+// The col and colgroup elements with the columns each stands for, in order: a col for span
+// columns, a colgroup for its cols' columns or, without cols, for span columns. Width is what
+// sizes the columns: a col's own or, when it has none, its colgroup's; none for a colgroup with cols.
+struct TColumnElement {
+  TBox* Box;
+  size_t First, Count;
+  const style::TLength* Width;
+};
+
+static std::vector<TColumnElement> ColumnElements(const TTableGrid& grid) {
+  std::vector<TColumnElement> result;
   size_t next = 0;
-  auto give = [&](const TBox& element, const style::TLength& width) {
-    int span = Span(element, L"span", kMaxSpan);
-    for (int i = 0; i < span && next < columns.size(); ++i, ++next) {
-      if (!width.IsFixed()) continue;
-      TTableColumn& c = columns[next];
-      if (width.Percent == 0) c.Max = std::max(0.f, width.Px), c.Fixed = true;
-      else if (width.Px == 0) c.Percent = std::max(0.f, width.Percent);
-    }
+  auto add = [&](TBox& box, const style::TLength* width) {
+    size_t span = static_cast<size_t>(Span(box, L"span", kMaxSpan));
+    result.push_back({&box, next, span, width});
+    next += span;
   };
-  for (const TBox* element : grid.Others) {
+  for (TBox* element : grid.Others) {
     if (element->Style->Display == TDisplay::TableColumn) {
-      give(*element, element->Style->Width);
+      add(*element, &element->Style->Width);
       continue;
     }
-    bool hasColumns = false;
+    size_t group = result.size(), first = next;
+    result.push_back({element, next, 0, nullptr});
     for (const auto& child : element->Children)
-      if (child->Element && child->Style->Display == TDisplay::TableColumn) {
-        hasColumns = true;
-        give(*child, child->Style->Width.IsAuto() ? element->Style->Width : child->Style->Width);
-      }
-    if (!hasColumns) give(*element, element->Style->Width);
+      if (child->Element && child->Style->Display == TDisplay::TableColumn)
+        add(*child, child->Style->Width.IsAuto() ? &element->Style->Width : &child->Style->Width);
+    if (next == first)
+      result.pop_back(), add(*element, &element->Style->Width);
+    else
+      result[group].Count = next - first;
+  }
+  return result;
+}
+
+// What col and colgroup elements give their columns: a width makes a column fixed at it, a
+// percentage a percentage column.
+static void ColumnElementWidths(const TTableGrid& grid, TTableColumns& columns) {
+  for (const TColumnElement& element : ColumnElements(grid)) {
+    if (!element.Width || !element.Width->IsFixed()) continue;
+    for (size_t c = element.First; c < std::min(element.First + element.Count, columns.size()); ++c) {
+      if (element.Width->Percent == 0) columns[c].Max = std::max(0.f, element.Width->Px), columns[c].Fixed = true;
+      else if (element.Width->Px == 0) columns[c].Percent = std::max(0.f, element.Width->Percent);
+    }
   }
 }
 
@@ -501,7 +519,13 @@ void TFormatter::LayoutTableContent(TBox& table, const TContaining& content, TFl
     }
     if (!any) group->Frame = {left[0], top[0], 0, 0};
   }
+  // Columns and column groups cover their columns over the height of the rows.
   for (TBox* other : grid.Others) other->Frame = {left[0], top[0], 0, 0};
+  for (const TColumnElement& element : ColumnElements(grid)) {
+    size_t first = std::min(element.First, grid.Columns), last = std::min(element.First + element.Count, grid.Columns);
+    if (first == last || grid.Rows.empty()) continue;
+    element.Box->Frame = {left[first], top[0], left[last] - left[first] - spacingX, top[grid.Rows.size()] - top[0] - spacingY};
+  }
   y = grid.Rows.empty() ? y + (grid.Columns ? spacingY : 0) : top[grid.Rows.size()];
   for (TBox* caption : grid.Captions)
     if (caption->Style->CaptionSide == style::TCaptionSide::Bottom) layCaption(*caption);

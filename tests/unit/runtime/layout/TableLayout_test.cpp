@@ -133,13 +133,15 @@ TEST(TableLayout, ColumnsShareTheTableWidth) {
 }
 
 // col elements give their columns widths, in auto and fixed layout alike: a fixed 100 px, a
-// quarter of the columns' room, and the rest to the column without one.
+// quarter of the columns' room, and the rest to the column without one. Their boxes cover
+// their columns.
 TEST(TableLayout, ColumnElementsGiveWidths) {
   for (auto layout : {style::TTableLayout::Auto, style::TTableLayout::Fixed}) {
     TTablePage page([&](TComputedStyle& s) { s.Width = Px(400); s.TableLayout = layout; });
     dom::TElement& group = page.Add(*page.Table, L"colgroup", [](TComputedStyle& s) { s.Display = TDisplay::TableColumnGroup; });
+    std::vector<dom::TElement*> cols;
     for (TLength width : {Px(100), Percent(25)})
-      page.Add(group, L"col", [&](TComputedStyle& s) { s.Display = TDisplay::TableColumn; s.Width = width; });
+      cols.push_back(&page.Add(group, L"col", [&](TComputedStyle& s) { s.Display = TDisplay::TableColumn; s.Width = width; }));
     dom::TElement& row = page.Row();
     dom::TElement& a = page.Cell(row, L"a");
     dom::TElement& b = page.Cell(row, L"b");
@@ -149,6 +151,8 @@ TEST(TableLayout, ColumnElementsGiveWidths) {
     ExpectRect(page.Box(a), {2, 2, 100, 18}, what);
     ExpectRect(page.Box(b), {104, 2, 98, 18}, what);
     ExpectRect(page.Box(c), {204, 2, 194, 18}, what);
+    ExpectRect(page.Box(*cols[1]), {104, 2, 98, 18}, "a col covers its column");
+    ExpectRect(page.Box(group), {2, 2, 200, 18}, "a colgroup its cols' columns");
   }
 }
 
