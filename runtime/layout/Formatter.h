@@ -79,8 +79,8 @@ struct TTableCell {
   size_t Row = 0, Column = 0, ColumnSpan = 1, RowSpan = 1;
 };
 struct TTableRow {
-  TBox* Box = nullptr;
-  bool Anonymous = false;  // content outside any row, laid out as a cell of its own
+  TBox* Box = nullptr;  // null: an anonymous row around cells (or other content) outside any row
+  std::vector<TBox*> Cells;
 };
 struct TTableGrid {
   std::vector<TTableRow> Rows;

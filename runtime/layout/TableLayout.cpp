@@ -68,8 +68,22 @@ bool IsTable(const TBox& box) {
 
 TTableGrid TFormatter::GridOf(TBox& table) {
   TTableGrid grid;
-  // Rows in order: those of a header group first, of a footer group last, as browsers show them.
-  std::vector<TBox*> header, body, footer;
+  // Rows in order: those of a header group first, of a footer group last, as browsers show
+  // them. Cells met outside any row, one after another, share an anonymous row.
+  std::vector<TTableRow> header, body, footer;
+  auto add = [](std::vector<TTableRow>& rows, TBox& box, bool& open) {
+    if (IsRow(box)) {
+      rows.push_back({&box, {}});
+      for (auto& cell : box.Children)
+        if (!cell->IsOutOfFlow() && cell->Kind != TBoxKind::Text) rows.back().Cells.push_back(cell.get());
+      open = false;
+      return;
+    }
+    if (!open) rows.push_back({});
+    rows.back().Cells.push_back(&box);
+    open = true;
+  };
+  bool openInBody = false;
   for (auto& child : table.Children) {
     TBox& c = *child;
     if (c.IsOutOfFlow() || c.Kind == TBoxKind::Text) continue;
@@ -81,27 +95,21 @@ TTableGrid TFormatter::GridOf(TBox& table) {
       grid.Groups.push_back(&c);
       auto& into = c.Style->Display == TDisplay::TableHeaderGroup ? header
                    : c.Style->Display == TDisplay::TableFooterGroup ? footer : body;
+      bool open = false;
       for (auto& row : c.Children)
-        if (!row->IsOutOfFlow() && row->Kind != TBoxKind::Text) into.push_back(row.get());
+        if (!row->IsOutOfFlow() && row->Kind != TBoxKind::Text) add(into, *row, open);
+      openInBody = false;
     } else {
-      body.push_back(&c);
+      add(body, c, openInBody);
     }
   }
   for (auto* rows : {&header, &body, &footer})
-    for (TBox* row : *rows) grid.Rows.push_back({row, {}});
+    for (TTableRow& row : *rows) grid.Rows.push_back(std::move(row));
 
   // Cells into slots, rowspans holding theirs in the rows below.
   std::vector<std::vector<bool>> taken;
   for (size_t r = 0; r < grid.Rows.size(); ++r) {
-    TBox& row = *grid.Rows[r].Box;
-    std::vector<TBox*> cells;
-    if (IsRow(row)) {
-      for (auto& cell : row.Children)
-        if (!cell->IsOutOfFlow() && cell->Kind != TBoxKind::Text) cells.push_back(cell.get());
-    } else {
-      cells.push_back(&row);  // content outside any row: a row of one cell
-      grid.Rows[r].Anonymous = true;
-    }
+    const std::vector<TBox*>& cells = grid.Rows[r].Cells;
     if (taken.size() <= r) taken.resize(r + 1);
     size_t column = 0;
     for (TBox* cell : cells) {
@@ -427,9 +435,10 @@ void TFormatter::LayoutTableContent(TBox& table, const TContaining& content, TFl
   std::vector<float> heights(grid.Rows.size(), 0), ascents(grid.Rows.size(), 0), descents(grid.Rows.size(), 0);
   std::vector<bool> given(grid.Rows.size(), false);
   for (size_t r = 0; r < grid.Rows.size(); ++r) {
-    TBox& row = *grid.Rows[r].Box;
-    ResolveEdges(row, content.Width);
-    if (auto h = SpecifiedHeight(row, {})) heights[r] = *h, given[r] = true;
+    TBox* row = grid.Rows[r].Box;
+    if (!row) continue;
+    ResolveEdges(*row, content.Width);
+    if (auto h = SpecifiedHeight(*row, {})) heights[r] = *h, given[r] = true;
   }
   std::vector<float> contentHeights, baselines;
   for (const TTableCell& cell : grid.Cells) {
@@ -482,11 +491,8 @@ void TFormatter::LayoutTableContent(TBox& table, const TContaining& content, TFl
   std::vector<float> top(grid.Rows.size() + 1, y + spacingY);
   for (size_t r = 0; r < grid.Rows.size(); ++r) top[r + 1] = top[r] + heights[r] + spacingY;
 
-  for (size_t r = 0; r < grid.Rows.size(); ++r) {
-    TBox& row = *grid.Rows[r].Box;
-    if (grid.Rows[r].Anonymous) continue;
-    row.Frame = {left[0], top[r], left[grid.Columns] - left[0] - spacingX, heights[r]};
-  }
+  for (size_t r = 0; r < grid.Rows.size(); ++r)
+    if (TBox* row = grid.Rows[r].Box) row->Frame = {left[0], top[r], left[grid.Columns] - left[0] - spacingX, heights[r]};
   for (size_t i = 0; i < grid.Cells.size(); ++i) {
     const TTableCell& cell = grid.Cells[i];
     TBox& box = *cell.Box;

@@ -90,6 +90,26 @@ TEST(TableLayout, WidthsAndCellAlignment) {
   EXPECT_FLOAT_EQ(page.Tree->BoxesOf(a).front()->Lines[0].Rect.Y, 2 + 1 + 8);
 }
 
+// Cells met outside any row, one after another, share one anonymous row; a row ends it.
+TEST(TableLayout, CellsOutsideRowsShareAnAnonymousRow) {
+  TTablePage page;
+  auto cell = [&](dom::TElement& parent, const wchar_t* text) -> dom::TElement& {
+    dom::TElement& c = page.Add(parent, L"div", [](TComputedStyle& s) { s.Display = TDisplay::TableCell; });
+    page.Text(c, text);
+    return c;
+  };
+  dom::TElement& a = cell(*page.Group, L"aa");
+  dom::TElement& b = cell(*page.Group, L"bb");
+  dom::TElement& row = page.Row();
+  dom::TElement& c = page.Cell(row, L"c");
+  dom::TElement& d = cell(*page.Group, L"d");
+  page.Layout();
+  ExpectRect(page.Box(a), {2, 2, 16, 16}, "side by side");
+  ExpectRect(page.Box(b), {20, 2, 16, 16}, "side by side");
+  ExpectRect(page.Box(c), {2, 20, 16, 18}, "a row of its own");
+  ExpectRect(page.Box(d), {2, 40, 16, 16}, "after the row, a new anonymous row");
+}
+
 // A table wider than its columns: min-content widths first, then percentages, then fixed
 // widths, then max-content widths of auto columns; the rest to auto columns, else to fixed
 // ones by their widths. Cells of "a" and "c" are 10 px wide, "bb" 18 px.
