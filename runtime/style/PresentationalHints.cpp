@@ -223,9 +223,14 @@ void TableHints(const TElement& table, THints& hints) {
   const std::wstring* frame = table.Attribute(L"frame");
   const std::wstring* rules = table.Attribute(L"rules");
   std::optional<long> border = TableBorder(table);
-  if (rules && !frame) {
+  // Any valid rules collapse the borders; without border or frame, the table's own border is
+  // hidden, so that it wins over the cells' at the edges.
+  bool validRules = false;
+  if (rules)
+    for (std::wstring_view keyword : {L"none", L"groups", L"rows", L"cols", L"all"}) validRules = validRules || Is(Trim(*rules), keyword);
+  if (validRules) {
     hints.Add(L"border-collapse", L"collapse");
-    if (!border) hints.Add(L"border-style", L"hidden");
+    if (!border && !frame) hints.Add(L"border-style", L"hidden");
   }
   if (!border && !frame) return;
   long width = border.value_or(1);

@@ -336,6 +336,11 @@ TEST(StyleCascade, PresentationalHints) {
          EXPECT_EQ(s.BorderTop.Style, TBorderStyle::Solid);
          EXPECT_EQ(s.BorderLeft.Width, 0);
        }},
+      {L"<table rules=all frame=box id=t><tr><td>x</table>", L"#t", [](const S& s) {
+         EXPECT_TRUE(s.BorderCollapse);  // rules collapse the borders, whatever the frame
+         EXPECT_EQ(s.BorderTop.Style, TBorderStyle::Solid);
+       }},
+      {L"<table rules=nonsense id=t><tr><td>x</table>", L"#t", [](const S& s) { EXPECT_FALSE(s.BorderCollapse); }},
       {L"<table frame=hsides id=t><tr><td>x</table>", L"#t", [](const S& s) {
          EXPECT_EQ(s.BorderTop.Style, TBorderStyle::Solid);
          EXPECT_EQ(s.BorderLeft.Style, TBorderStyle::Hidden);
