@@ -310,6 +310,9 @@ TTableColumns TFormatter::ColumnWidths(TBox& table, const TTableGrid& grid) {
     own.Fixed = width.IsFixed() && width.Percent == 0;
     own.Percent = width.IsFixed() && width.Px == 0 ? std::max(0.f, width.Percent) : 0;
     own.Min = own.Fixed ? widths.ContentMin : widths.Min;
+    // Quirks mode: a nowrap cell's fixed width is its min-content width too.
+    const dom::TElement* element = cell->Box->Element;
+    if (own.Fixed && FQuirks && element && element->HasAttribute(L"nowrap")) own.Min = std::max(own.Min, widths.Max);
     own.Max = std::max(own.Min, widths.Max);
     if (cell->ColumnSpan == 1) {
       // A fixed width outweighs the content widths of the column's other cells.

@@ -176,6 +176,21 @@ TEST(TableLayout, ColumnElementsGiveWidths) {
   }
 }
 
+// In quirks mode a nowrap cell does not get narrower than its width; elsewhere a narrow
+// table shares out only what is left above the min-content widths (10 and 42).
+TEST(TableLayout, NowrapCellKeepsItsWidthInQuirksMode) {
+  for (dom::TQuirksMode mode : {dom::TQuirksMode::Quirks, dom::TQuirksMode::NoQuirks}) {
+    TTablePage page;
+    page.Document.SetMode(mode);
+    dom::TElement& row = page.Row();
+    dom::TElement& fixed = page.Cell(row, L"a b", [](TComputedStyle& s) { s.Width = Px(150); });
+    fixed.SetAttribute(L"nowrap", L"");
+    page.Cell(row, L"some words");
+    page.Layout(100);
+    EXPECT_FLOAT_EQ(page.Box(fixed).Width, mode == dom::TQuirksMode::Quirks ? 152 : 10 + (94 - 52));
+  }
+}
+
 // Baseline-aligned cells put their first lines on one baseline and the row grows for them;
 // a cell's height is a minimum, never a clip.
 TEST(TableLayout, RowHeightsFromBaselinesAndCellHeights) {
