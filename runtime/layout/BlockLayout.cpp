@@ -148,10 +148,28 @@ std::optional<float> TFormatter::SpecifiedHeight(const TBox& box, std::optional<
   const style::TLength& h = box.Style->Height;
   // A cell's height is a minimum, which the table gives its row.
   if (box.Style->Display == style::TDisplay::TableCell) return {};
+  if (h.IsFixed() && h.Percent != 0 && !containingHeight && FQuirks) containingHeight = QuirkyPercentBase(box);
   if (!h.IsFixed() || (h.Percent != 0 && !containingHeight)) return {};
   float height = Px(h, containingHeight.value_or(0));
   if (box.Style->BoxSizing == style::TBoxSizing::BorderBox) height -= box.Border.Vertical() + box.Padding.Vertical();
   return std::max(0.f, height);
+}
+
+// Quirks mode: a percentage height whose containing block's height is auto is of the nearest
+// ancestor's with a height; the body and the root, without one, have the viewport's room.
+std::optional<float> TFormatter::QuirkyPercentBase(const TBox& box) const {
+  for (const TBox* a = box.Parent; a; a = a->Parent) {
+    if (!a->Element) continue;
+    if (a->Style->Display == style::TDisplay::TableCell) return {};
+    if (!a->Style->Height.IsAuto()) return SpecifiedHeight(*a, QuirkyPercentBase(*a));
+    bool body = a->Element->IsHtml(L"body");
+    if (!body && a->Parent) continue;
+    float room = FViewportHeight;
+    for (const TBox* edge = a; edge; edge = edge->Parent)
+      room -= edge->Margin.Vertical() + edge->Border.Vertical() + edge->Padding.Vertical();
+    return std::max(0.f, room);
+  }
+  return {};
 }
 
 float TFormatter::ClampHeight(const TBox& box, float height, std::optional<float> containingHeight) const {

@@ -160,6 +160,8 @@ public:
   float LineHeightOf(const style::TComputedStyle& style);
 
 private:
+  std::optional<float> QuirkyPercentBase(const TBox& box) const;
+
   TTextMeasure& FMeasure;
   const TImageSizeSource& FImages;
   float FViewportWidth, FViewportHeight;

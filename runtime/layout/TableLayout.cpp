@@ -52,11 +52,13 @@ std::optional<float> FirstBaseline(const TBox& box) {
 }
 
 // A cell's own height (border box) is a minimum: the row grows to it, and to taller content.
-float CellHeight(const TBox& cell) {
+// In quirks mode it is the border box's height whatever the box-sizing.
+float CellHeight(const TBox& cell, bool quirks) {
   const style::TLength& h = cell.Style->Height;
   if (!h.IsFixed() || h.Percent != 0) return 0;
   float edges = cell.Border.Vertical() + cell.Padding.Vertical();
-  return cell.Style->BoxSizing == style::TBoxSizing::BorderBox ? std::max(h.Px, edges) : std::max(h.Px, 0.f) + edges;
+  bool borderBox = quirks || cell.Style->BoxSizing == style::TBoxSizing::BorderBox;
+  return borderBox ? std::max(h.Px, edges) : std::max(h.Px, 0.f) + edges;
 }
 
 }  // namespace
@@ -451,7 +453,7 @@ void TFormatter::LayoutTableContent(TBox& table, const TContaining& content, TFl
     float width = left[cell.Column + cell.ColumnSpan] - left[cell.Column] - spacingX;
     LayoutRootOfContext(box, 0, 0, width, {});
     contentHeights.push_back(box.Frame.Height);
-    float height = std::max(box.Frame.Height, CellHeight(box));
+    float height = std::max(box.Frame.Height, CellHeight(box, FQuirks));
     float baseline = FirstBaseline(box).value_or(box.Frame.Height - box.Border.Bottom - box.Padding.Bottom);
     baselines.push_back(baseline);
     if (AlignsByBaseline(box)) {
@@ -460,10 +462,11 @@ void TFormatter::LayoutTableContent(TBox& table, const TContaining& content, TFl
     }
     box.Frame.Height = height;
     if (cell.RowSpan == 1) heights[cell.Row] = std::max(heights[cell.Row], height);
+    if (cell.RowSpan == 1 && CellHeight(box, FQuirks) > 0) given[cell.Row] = true;  // a cell's height holds its row
   }
   for (size_t r = 0; r < grid.Rows.size(); ++r) heights[r] = std::max(heights[r], ascents[r] + descents[r]);
-  // Height beyond what rows first..last have goes to those without a height of their own, by
-  // their heights (evenly when they have none); to all of them when each has its own.
+  // Height beyond what rows first..last have goes to those without a height of their own or
+  // of their cells, by their heights (evenly when they have none); to all of them when each has one.
   auto grow = [&](size_t first, size_t last, float extra) {
     if (extra <= 0) return;
     bool anyOpen = std::find(given.begin() + first, given.begin() + last, false) != given.begin() + last;

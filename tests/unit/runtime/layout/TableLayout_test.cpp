@@ -191,6 +191,45 @@ TEST(TableLayout, NowrapCellKeepsItsWidthInQuirksMode) {
   }
 }
 
+// Quirks mode: a table's percentage height whose containing block's height is auto is of the
+// nearest ancestor's with a height, or of the viewport less the body's margins; a cell's
+// height holds its border box.
+TEST(TableLayout, QuirksModePercentageHeightsAndCellHeights) {
+  struct {
+    const char* What;
+    dom::TQuirksMode Mode;
+    bool InFixedBlock;
+    float TableHeight, CellHeight;
+  } cases[] = {
+      {"of the viewport less the body's margins", dom::TQuirksMode::Quirks, false, 600 - 16, 40},
+      {"of the block with a height, through one without", dom::TQuirksMode::Quirks, true, 100, 40},
+      {"standards mode: auto, and the cell's padding comes on top", dom::TQuirksMode::NoQuirks, false, 2 + 42 + 2 + 0 + 2, 42},
+  };
+  for (const auto& c : cases) {
+    TPage page;
+    page.Document.SetMode(c.Mode);
+    page.StyleOf(*page.Body).MarginTop = page.StyleOf(*page.Body).MarginBottom = Px(8);
+    dom::TElement* parent = page.Body;
+    if (c.InFixedBlock) {
+      parent = &page.Add(*parent, L"div", [](TComputedStyle& s) { s.Height = Px(200); });
+      parent = &page.Add(*parent, L"div");
+    }
+    dom::TElement& table = page.Add(*parent, L"table", [&](TComputedStyle& s) {
+      s.Display = TDisplay::Table; s.BorderSpacingX = s.BorderSpacingY = 2; s.Height = Percent(c.InFixedBlock ? 50 : 100);
+    });
+    dom::TElement& row = page.Add(table, L"tr", [](TComputedStyle& s) { s.Display = TDisplay::TableRow; });
+    dom::TElement& cell = page.Add(row, L"td", [](TComputedStyle& s) {
+      s.Display = TDisplay::TableCell; s.Height = Px(40); s.PaddingTop = s.PaddingBottom = Px(1);
+    });
+    page.Text(cell, L"a");
+    dom::TElement& open = page.Add(table, L"tr", [](TComputedStyle& s) { s.Display = TDisplay::TableRow; });
+    page.Add(open, L"td", [](TComputedStyle& s) { s.Display = TDisplay::TableCell; });
+    page.Layout();
+    EXPECT_FLOAT_EQ(page.Box(table).Height, c.TableHeight) << c.What;
+    EXPECT_FLOAT_EQ(page.Box(cell).Height, c.CellHeight) << c.What << ": the other row takes the rest";
+  }
+}
+
 // Baseline-aligned cells put their first lines on one baseline and the row grows for them;
 // a cell's height is a minimum, never a clip.
 TEST(TableLayout, RowHeightsFromBaselinesAndCellHeights) {
