@@ -64,8 +64,7 @@ float CellHeight(const TBox& cell, bool quirks) {
 }  // namespace
 
 bool IsTable(const TBox& box) {
-  return box.Kind == TBoxKind::Container && box.Element &&
-         (box.Style->Display == TDisplay::Table || box.Style->Display == TDisplay::InlineTable);
+  return box.Kind == TBoxKind::Container && (box.Style->Display == TDisplay::Table || box.Style->Display == TDisplay::InlineTable);
 }
 
 TTableGrid TFormatter::GridOf(TBox& table) {

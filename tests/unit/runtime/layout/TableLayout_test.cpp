@@ -110,6 +110,28 @@ TEST(TableLayout, CellsOutsideRowsShareAnAnonymousRow) {
   ExpectRect(page.Box(d), {2, 40, 16, 16}, "after the row, a new anonymous row");
 }
 
+// Rows and cells without a table get an anonymous one, shared by the parts that follow one
+// another and as narrow as its content.
+TEST(TableLayout, TablePartsWithoutATableGetAnAnonymousOne) {
+  TPage page;
+  auto part = [&](dom::TElement& parent, TDisplay display, const wchar_t* text) -> dom::TElement& {
+    dom::TElement& e = page.Add(parent, L"div", [&](TComputedStyle& s) { s.Display = display; });
+    if (text) page.Text(e, text);
+    return e;
+  };
+  dom::TElement& row = part(*page.Body, TDisplay::TableRow, nullptr);
+  dom::TElement& a = part(row, TDisplay::TableCell, L"aa");
+  dom::TElement& b = part(row, TDisplay::TableCell, L"b");
+  dom::TElement& lone = part(*page.Body, TDisplay::TableCell, L"ccc");
+  dom::TElement& after = part(*page.Body, TDisplay::Block, L"after");
+  page.Layout();
+  ExpectRect(page.Box(row), {0, 0, 32, 16}, "a row of its content's width");
+  ExpectRect(page.Box(a), {0, 0, 24, 16}, "cells side by side, the first as wide as the lone cell below");
+  ExpectRect(page.Box(b), {24, 0, 8, 16}, "cells side by side");
+  ExpectRect(page.Box(lone), {0, 16, 24, 16}, "the same table: a row of its own, in the first column");
+  ExpectRect(page.Box(after), {0, 32, 800, 16}, "a block ends the table");
+}
+
 // A table wider than its columns: min-content widths first, then percentages, then fixed
 // widths, then max-content widths of auto columns; the rest to auto columns, else to fixed
 // ones by their widths. Cells of "a" and "c" are 10 px wide, "bb" 18 px.
