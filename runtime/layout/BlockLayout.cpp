@@ -427,7 +427,12 @@ void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlow
                                                      : ClampWidth(*this, box, width.value_or(available), containing.Width, available);
   if (width || borderWidth != available) {
     float rest = room - borderWidth - box.Margin.Left - box.Margin.Right;
-    if (s.MarginLeft.IsAuto() && s.MarginRight.IsAuto())
+    bool centred = s.MarginLeft.IsAuto() && s.MarginRight.IsAuto();
+    // Inside align=center and <center>, blocks with margins of their own are centred too.
+    if (!s.MarginLeft.IsAuto() && !s.MarginRight.IsAuto() && box.Parent &&
+        box.Parent->Style->TextAlign == style::TTextAlign::CenterBlocks)
+      centred = true, rest = std::max(0.f, rest);
+    if (centred)
       box.Margin.Left += rest / 2, box.Margin.Right += rest / 2;
     else if (s.MarginLeft.IsAuto())
       box.Margin.Left += rest;

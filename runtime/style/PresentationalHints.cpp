@@ -155,7 +155,7 @@ public:
     std::wstring_view align = Trim(*value);
     if (Is(align, L"left")) Add(L"text-align", L"left");
     else if (Is(align, L"right")) Add(L"text-align", L"right");
-    else if (Is(align, L"center") || Is(align, L"middle")) Add(L"text-align", L"center");
+    else if (Is(align, L"center") || Is(align, L"middle")) Add(L"text-align", L"-webkit-center");  // blocks inside too
     else if (Is(align, L"justify")) Add(L"text-align", L"justify");
   }
   void VerticalAlign() {

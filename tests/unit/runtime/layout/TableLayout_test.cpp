@@ -213,6 +213,29 @@ TEST(TableLayout, NowrapCellKeepsItsWidthInQuirksMode) {
   }
 }
 
+// Inside align=center (and <center>) a table is centred, though its margins are not auto.
+TEST(TableLayout, TablesInsideAlignCenterAreCentred) {
+  TPage page;
+  page.StyleOf(*page.Body).TextAlign = style::TTextAlign::CenterBlocks;
+  dom::TElement& table = page.Add(*page.Body, L"table", [](TComputedStyle& s) { s.Display = TDisplay::Table; s.MarginLeft = Px(10); });
+  dom::TElement& row = page.Add(table, L"tr", [](TComputedStyle& s) { s.Display = TDisplay::TableRow; });
+  page.Text(page.Add(row, L"td", [](TComputedStyle& s) { s.Display = TDisplay::TableCell; }), L"aaaa");
+  page.Layout();
+  ExpectRect(page.Box(table), {10 + (800 - 10 - 32) / 2, 0, 32, 16}, "its margin box centred");
+}
+
+// A line break in a cell stands where its line ends, however often the cell is laid out and
+// moved into place (a page that fits is laid out twice).
+TEST(TableLayout, LineBreakInACellStandsAtItsLine) {
+  TTablePage page;
+  dom::TElement& row = page.Row();
+  dom::TElement& cell = page.Cell(row, L"a");
+  dom::TElement& br = page.Add(cell, L"br");
+  page.Text(cell, L"b");
+  page.Layout();
+  EXPECT_EQ(page.Tree->BoxesOf(br).front()->Frame, (TRect{3 + 8, 3, 0, 0}));
+}
+
 // Quirks mode: a table's percentage height whose containing block's height is auto is of the
 // nearest ancestor's with a height, or of the viewport less the body's margins; a cell's
 // height holds its border box.

@@ -239,7 +239,7 @@ TEST(StyleCascade, UserAgentDefaults) {
          EXPECT_TRUE(s.MarginLeft.IsAuto());
          EXPECT_EQ(s.MarginTop, TLength::Pixels(8));
        }},
-      {L"center", [](const S& s) { EXPECT_EQ(s.TextAlign, TTextAlign::Center); }},
+      {L"center", [](const S& s) { EXPECT_EQ(s.TextAlign, TTextAlign::CenterBlocks); }},  // blocks inside too
       {L"small", [](const S& s) { EXPECT_NEAR(s.FontSize, 16 / 1.2, 0.01); }},
       {L"sub", [](const S& s) { EXPECT_EQ(s.VerticalAlign.Kind, TVerticalAlign::TKind::Sub); }},
       {L"button", [](const S& s) {
@@ -346,11 +346,11 @@ TEST(StyleCascade, PresentationalHints) {
          EXPECT_EQ(s.BorderLeft.Style, TBorderStyle::Hidden);
        }},
       {L"<table><tr id=t align=center valign=bottom><td id=c>x</table>", L"#c", [](const S& s) {
-         EXPECT_EQ(s.TextAlign, TTextAlign::Center);  // inherited from the row
+         EXPECT_EQ(s.TextAlign, TTextAlign::CenterBlocks);  // inherited from the row; blocks inside centred too
          EXPECT_EQ(s.VerticalAlign.Kind, TVerticalAlign::TKind::Bottom);
        }},
       {L"<div id=t align=justify>", L"#t", [](const S& s) { EXPECT_EQ(s.TextAlign, TTextAlign::Justify); }},
-      {L"<h2 id=t align=CENTER>", L"#t", [](const S& s) { EXPECT_EQ(s.TextAlign, TTextAlign::Center); }},
+      {L"<h2 id=t align=CENTER>", L"#t", [](const S& s) { EXPECT_EQ(s.TextAlign, TTextAlign::CenterBlocks); }},
       {L"<font id=t color=chucknorris face='Verdana, Arial' size=+2>", L"#t", [](const S& s) {
          EXPECT_EQ(s.Color, (TColor{0xc0, 0, 0, 255}));  // the legacy colour rules at work
          EXPECT_EQ(s.FontFamily, (std::vector<std::wstring>{L"Verdana", L"Arial"}));
