@@ -469,7 +469,8 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
           break;
         }
         case TKind::Break:
-          item.Box->Frame = {x, y, 0, 0};  // where the line ends: a place of its own, not one left over
+          // A <br> stands where its line ends: a place of its own, not one left over.
+          if (item.Box->Kind == TBoxKind::LineBreak) item.Box->Frame = {x, y, 0, 0};
           break;
         default: break;
       }
