@@ -1,7 +1,9 @@
-// Tables (CSS 2.1 chapter 17): rows and cells gathered into a grid, as if the anonymous table
-// objects were there where the page leaves them out; column widths from the cells' min- and
-// max-content widths (auto layout) or from the first row (fixed layout); rows as tall as
-// their tallest cell; border-spacing around cells; captions above or below.
+// Tables (CSS 2.1 chapter 17, as browsers lay them out): rows and cells gathered into a grid,
+// as if the anonymous rows were there where the page leaves them out; column widths shared
+// out from the cells' and col elements' constraints (auto layout) or from the col elements
+// and first row (fixed layout); rows as tall as their cells, baseline-aligned cells on one
+// baseline, spans and a taller table growing the rows without heights of their own;
+// border-spacing or collapsed borders; captions above or below.
 #include <algorithm>
 #include <cwchar>
 
