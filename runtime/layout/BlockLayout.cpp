@@ -139,10 +139,30 @@ void TFormatter::ResolveEdges(TBox& box, float containingWidth) {
 
 std::optional<float> TFormatter::SpecifiedHeight(const TBox& box, std::optional<float> containingHeight) const {
   const style::TLength& h = box.Style->Height;
+  // A cell's height is a minimum, which the table gives its row.
+  if (box.Style->Display == style::TDisplay::TableCell) return {};
+  if (h.IsFixed() && h.Percent != 0 && !containingHeight && FMode == dom::TQuirksMode::Quirks) containingHeight = QuirkyPercentBase(box);
   if (!h.IsFixed() || (h.Percent != 0 && !containingHeight)) return {};
   float height = Px(h, containingHeight.value_or(0));
   if (box.Style->BoxSizing == style::TBoxSizing::BorderBox) height -= box.Border.Vertical() + box.Padding.Vertical();
   return std::max(0.f, height);
+}
+
+// Quirks mode: a percentage height whose containing block's height is auto is of the nearest
+// ancestor's with a height; the body and the root, without one, have the viewport's room.
+std::optional<float> TFormatter::QuirkyPercentBase(const TBox& box) const {
+  for (const TBox* a = box.Parent; a; a = a->Parent) {
+    if (!a->Element) continue;
+    if (a->Style->Display == style::TDisplay::TableCell) return {};
+    if (!a->Style->Height.IsAuto()) return SpecifiedHeight(*a, QuirkyPercentBase(*a));
+    bool body = a->Element->IsHtml(L"body");
+    if (!body && a->Parent) continue;
+    float room = FViewportHeight;
+    for (const TBox* edge = a; edge; edge = edge->Parent)
+      room -= edge->Margin.Vertical() + edge->Border.Vertical() + edge->Padding.Vertical();
+    return std::max(0.f, room);
+  }
+  return {};
 }
 
 float TFormatter::ClampHeight(const TBox& box, float height, std::optional<float> containingHeight) const {
@@ -380,7 +400,12 @@ void TFormatter::LayoutFlowBlock(TBox& box, const TContaining& containing, TFlow
                                                      : ClampWidth(*this, box, width.value_or(available), containing.Width, available);
   if (width || borderWidth != available) {
     float rest = room - borderWidth - box.Margin.Left - box.Margin.Right;
-    if (s.MarginLeft.IsAuto() && s.MarginRight.IsAuto())
+    bool centred = s.MarginLeft.IsAuto() && s.MarginRight.IsAuto();
+    // Inside align=center and <center>, blocks with margins of their own are centred too.
+    if (!s.MarginLeft.IsAuto() && !s.MarginRight.IsAuto() && box.Parent &&
+        box.Parent->Style->TextAlign == style::TTextAlign::CenterBlocks)
+      centred = true, rest = std::max(0.f, rest);
+    if (centred)
       box.Margin.Left += rest / 2, box.Margin.Right += rest / 2;
     else if (s.MarginLeft.IsAuto())
       box.Margin.Left += rest;

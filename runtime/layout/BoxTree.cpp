@@ -25,7 +25,31 @@ bool CollapsesAway(const TBox& box) {
   return true;
 }
 
-bool IsAnonymousBlock(const TBox& box) { return box.Kind == TBoxKind::Container && !box.Element && !box.InlineLevel; }
+bool IsAnonymousTable(const TBox& box) {
+  return !box.Element && (box.Style->Display == TDisplay::Table || box.Style->Display == TDisplay::InlineTable);
+}
+
+bool IsAnonymousBlock(const TBox& box) {
+  return box.Kind == TBoxKind::Container && !box.Element && !box.InlineLevel && !IsAnonymousTable(box);
+}
+
+// A table part whose parent is not the table box it belongs in: CSS tables make an anonymous
+// table around it (rows and cells may also stand in row groups, cells in rows).
+bool NeedsTable(const TBox& child, const TBox& parent) {
+  if (!child.Element || child.Kind != TBoxKind::Container) return false;
+  auto is = [](const TBox& box, std::initializer_list<TDisplay> displays) {
+    return std::find(displays.begin(), displays.end(), box.Style->Display) != displays.end();
+  };
+  const auto groups = {TDisplay::TableRowGroup, TDisplay::TableHeaderGroup, TDisplay::TableFooterGroup};
+  if (!is(child, {TDisplay::TableRowGroup, TDisplay::TableHeaderGroup, TDisplay::TableFooterGroup, TDisplay::TableRow,
+                  TDisplay::TableCell, TDisplay::TableCaption, TDisplay::TableColumn, TDisplay::TableColumnGroup}))
+    return false;
+  if (is(parent, {TDisplay::Table, TDisplay::InlineTable})) return false;
+  if (is(child, {TDisplay::TableRow, TDisplay::TableCell}) && is(parent, groups)) return false;
+  if (is(child, {TDisplay::TableCell}) && is(parent, {TDisplay::TableRow})) return false;
+  if (is(child, {TDisplay::TableColumn}) && is(parent, {TDisplay::TableColumnGroup})) return false;
+  return parent.Kind == TBoxKind::Container || parent.Kind == TBoxKind::Inline;
+}
 
 // Boxes that sit in whatever formatting context they meet without splitting it.
 bool StaysInPlace(const TBox& box) { return box.IsFloat() || box.IsOutOfFlow() || box.Kind == TBoxKind::Marker; }
@@ -271,6 +295,19 @@ void TBoxTreeBuilder::AddMarker(const dom::TElement& element, TBox& item) {
 }
 
 TBox& TBoxTreeBuilder::Place(std::unique_ptr<TBox> child, TBox& parent) {
+  if (NeedsTable(*child, parent)) {
+    // One anonymous table for the parts that follow one another; inline in an inline box.
+    TBox* table = !parent.Children.empty() && IsAnonymousTable(*parent.Children.back()) ? parent.Children.back().get() : nullptr;
+    if (!table) {
+      auto wrapper = std::make_unique<TBox>();
+      wrapper->OwnStyle = std::make_unique<style::TComputedStyle>(InheritedStyle(*parent.Style));
+      wrapper->OwnStyle->Display = parent.Kind == TBoxKind::Inline ? TDisplay::InlineTable : TDisplay::Table;
+      wrapper->Style = wrapper->OwnStyle.get();
+      wrapper->InlineLevel = parent.Kind == TBoxKind::Inline;
+      table = &Place(std::move(wrapper), parent);
+    }
+    return Place(std::move(child), *table);
+  }
   if (StaysInPlace(*child) && parent.Kind == TBoxKind::Inline) return parent.Append(std::move(child));
   if (parent.Kind == TBoxKind::Inline) {
     if (child->InlineLevel) return parent.Append(std::move(child));

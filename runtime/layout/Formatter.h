@@ -79,8 +79,8 @@ struct TTableCell {
   size_t Row = 0, Column = 0, ColumnSpan = 1, RowSpan = 1;
 };
 struct TTableRow {
-  TBox* Box = nullptr;
-  bool Anonymous = false;  // content outside any row, laid out as a cell of its own
+  TBox* Box = nullptr;  // null: an anonymous row around cells (or other content) outside any row
+  std::vector<TBox*> Cells;
 };
 struct TTableGrid {
   std::vector<TTableRow> Rows;
@@ -89,9 +89,13 @@ struct TTableGrid {
   std::vector<std::vector<int>> Slots;  // the cell (its index) in each row and column, -1 for none
   size_t Columns = 0;
 };
-struct TTableColumns {
-  std::vector<float> Min, Max;
+// A column's constraints, from the cells in it: min- and max-content widths (border boxes),
+// the largest percentage width asked for (0 for none), and whether a cell gives it a fixed width.
+struct TTableColumn {
+  float Min = 0, Max = 0, Percent = 0;
+  bool Fixed = false;
 };
+using TTableColumns = std::vector<TTableColumn>;
 
 bool IsTable(const TBox& box);
 bool IsFlexContainer(const TBox& box);
@@ -164,6 +168,8 @@ public:
   float LineHeightOf(const style::TComputedStyle& style);
 
 private:
+  std::optional<float> QuirkyPercentBase(const TBox& box) const;
+
   TTextMeasure& FMeasure;
   const TImageSizeSource& FImages;
   float FViewportWidth, FViewportHeight;

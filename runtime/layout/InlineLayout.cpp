@@ -372,7 +372,7 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
     float slack = std::max(0.f, available - used);
     float offset = 0, perSpace = 0;
     if (textAlign == TTextAlign::Right || textAlign == TTextAlign::End) offset = slack;
-    if (textAlign == TTextAlign::Center) offset = slack / 2;
+    if (textAlign == TTextAlign::Center || textAlign == TTextAlign::CenterBlocks) offset = slack / 2;
     if (textAlign == TTextAlign::Justify && !lastOfParagraph && spaces > 0) perSpace = slack / static_cast<float>(spaces);
     float x = band.Left + (firstLine ? indent : 0) + offset;
 
@@ -481,7 +481,11 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
           QueuePositioned(*item.Box, x, y);
           break;
         }
-        case TKind::Break: breakEntry = stack.back(); break;
+        case TKind::Break:
+          breakEntry = stack.back();
+          // A <br> stands where its line ends: a place of its own, not one left over.
+          if (item.Box->Kind == TBoxKind::LineBreak) item.Box->Frame = {x, y, 0, 0};
+          break;
         default: break;
       }
     }

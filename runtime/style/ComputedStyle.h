@@ -56,7 +56,8 @@ enum class TVisibility : unsigned char { Visible, Hidden, Collapse };
 enum class TBorderStyle : unsigned char { None, Hidden, Dotted, Dashed, Solid, Double, Groove, Ridge, Inset, Outset };
 
 enum class TFontStyle : unsigned char { Normal, Italic, Oblique };
-enum class TTextAlign : unsigned char { Start, End, Left, Right, Center, Justify };
+// CenterBlocks: centred text, and block-level children centred too (align=center, <center>).
+enum class TTextAlign : unsigned char { Start, End, Left, Right, Center, Justify, CenterBlocks };
 enum class TTextTransform : unsigned char { None, Capitalize, Uppercase, Lowercase };
 enum TTextDecorationLine : unsigned char { DecorationNone = 0, Underline = 1, Overline = 2, LineThrough = 4 };
 enum class TWhiteSpace : unsigned char { Normal, Pre, Nowrap, PreWrap, PreLine, BreakSpaces };

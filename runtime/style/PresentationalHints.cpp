@@ -155,7 +155,7 @@ public:
     std::wstring_view align = Trim(*value);
     if (Is(align, L"left")) Add(L"text-align", L"left");
     else if (Is(align, L"right")) Add(L"text-align", L"right");
-    else if (Is(align, L"center") || Is(align, L"middle")) Add(L"text-align", L"center");
+    else if (Is(align, L"center") || Is(align, L"middle")) Add(L"text-align", L"-webkit-center");  // blocks inside too
     else if (Is(align, L"justify")) Add(L"text-align", L"justify");
   }
   void VerticalAlign() {
@@ -223,9 +223,14 @@ void TableHints(const TElement& table, THints& hints) {
   const std::wstring* frame = table.Attribute(L"frame");
   const std::wstring* rules = table.Attribute(L"rules");
   std::optional<long> border = TableBorder(table);
-  if (rules && !frame) {
+  // Any valid rules collapse the borders; without border or frame, the table's own border is
+  // hidden, so that it wins over the cells' at the edges.
+  bool validRules = false;
+  if (rules)
+    for (std::wstring_view keyword : {L"none", L"groups", L"rows", L"cols", L"all"}) validRules = validRules || Is(Trim(*rules), keyword);
+  if (validRules) {
     hints.Add(L"border-collapse", L"collapse");
-    if (!border) hints.Add(L"border-style", L"hidden");
+    if (!border && !frame) hints.Add(L"border-style", L"hidden");
   }
   if (!border && !frame) return;
   long width = border.value_or(1);

@@ -1256,7 +1256,7 @@ std::vector<TProperty> MakeProperties() {
                                                 {L"justify", TTextAlign::Justify},
                                                 {L"-webkit-left", TTextAlign::Left},
                                                 {L"-webkit-right", TTextAlign::Right},
-                                                {L"-webkit-center", TTextAlign::Center}}),
+                                                {L"-webkit-center", TTextAlign::CenterBlocks}}),
            Copy<TTextAlign, &S::TextAlign>(), true);
   longhand(
       L"text-indent",

@@ -239,7 +239,7 @@ TEST(StyleCascade, UserAgentDefaults) {
          EXPECT_TRUE(s.MarginLeft.IsAuto());
          EXPECT_EQ(s.MarginTop, TLength::Pixels(8));
        }},
-      {L"center", [](const S& s) { EXPECT_EQ(s.TextAlign, TTextAlign::Center); }},
+      {L"center", [](const S& s) { EXPECT_EQ(s.TextAlign, TTextAlign::CenterBlocks); }},  // blocks inside too
       {L"small", [](const S& s) { EXPECT_NEAR(s.FontSize, 16 / 1.2, 0.01); }},
       {L"sub", [](const S& s) { EXPECT_EQ(s.VerticalAlign.Kind, TVerticalAlign::TKind::Sub); }},
       {L"button", [](const S& s) {
@@ -277,6 +277,23 @@ TEST(StyleCascade, QuirksMode) {
   EXPECT_EQ(standard.Style(L"#t").TextAlign, TTextAlign::Center);
   EXPECT_TRUE(standard.Style(L"#p").Width.IsAuto());
   EXPECT_EQ(standard.Style(L"#f").MarginBottom, TLength::Pixels(0));
+}
+
+// The user agent's default block margins of paragraphs, headings and lists are marked, so
+// that table cells in quirks mode can leave them out; an author's margin is not.
+TEST(StyleCascade, DefaultBlockMarginsAreMarkedQuirky) {
+  TStylePage page(L"<p id=p>p</p><h3 id=h>h</h3><ul id=u><li>l</ul><p id=m>m</p><div id=d>d</div>",
+                  {L"h3 { margin-bottom: 5px } #m { margin: 3px 0 }"});
+  struct {
+    const wchar_t* Selector;
+    bool Top, Bottom;
+  } cases[] = {{L"#p", true, true}, {L"#h", true, false}, {L"#u", true, false}, {L"#m", false, false}, {L"#d", false, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(page.Style(c.Selector).MarginTopQuirky, c.Top) << c.Selector;
+    EXPECT_EQ(page.Style(c.Selector).MarginBottomQuirky, c.Bottom) << c.Selector;
+  }
+  EXPECT_EQ(page.Style(L"#p").MarginTop, TLength::Pixels(16));
+  EXPECT_EQ(page.Style(L"#m").MarginTop, TLength::Pixels(3));
 }
 
 TEST(StyleCascade, PresentationalHints) {
@@ -319,16 +336,21 @@ TEST(StyleCascade, PresentationalHints) {
          EXPECT_EQ(s.BorderTop.Style, TBorderStyle::Solid);
          EXPECT_EQ(s.BorderLeft.Width, 0);
        }},
+      {L"<table rules=all frame=box id=t><tr><td>x</table>", L"#t", [](const S& s) {
+         EXPECT_TRUE(s.BorderCollapse);  // rules collapse the borders, whatever the frame
+         EXPECT_EQ(s.BorderTop.Style, TBorderStyle::Solid);
+       }},
+      {L"<table rules=nonsense id=t><tr><td>x</table>", L"#t", [](const S& s) { EXPECT_FALSE(s.BorderCollapse); }},
       {L"<table frame=hsides id=t><tr><td>x</table>", L"#t", [](const S& s) {
          EXPECT_EQ(s.BorderTop.Style, TBorderStyle::Solid);
          EXPECT_EQ(s.BorderLeft.Style, TBorderStyle::Hidden);
        }},
       {L"<table><tr id=t align=center valign=bottom><td id=c>x</table>", L"#c", [](const S& s) {
-         EXPECT_EQ(s.TextAlign, TTextAlign::Center);  // inherited from the row
+         EXPECT_EQ(s.TextAlign, TTextAlign::CenterBlocks);  // inherited from the row; blocks inside centred too
          EXPECT_EQ(s.VerticalAlign.Kind, TVerticalAlign::TKind::Bottom);
        }},
       {L"<div id=t align=justify>", L"#t", [](const S& s) { EXPECT_EQ(s.TextAlign, TTextAlign::Justify); }},
-      {L"<h2 id=t align=CENTER>", L"#t", [](const S& s) { EXPECT_EQ(s.TextAlign, TTextAlign::Center); }},
+      {L"<h2 id=t align=CENTER>", L"#t", [](const S& s) { EXPECT_EQ(s.TextAlign, TTextAlign::CenterBlocks); }},
       {L"<font id=t color=chucknorris face='Verdana, Arial' size=+2>", L"#t", [](const S& s) {
          EXPECT_EQ(s.Color, (TColor{0xc0, 0, 0, 255}));  // the legacy colour rules at work
          EXPECT_EQ(s.FontFamily, (std::vector<std::wstring>{L"Verdana", L"Arial"}));
