@@ -148,7 +148,6 @@ private:
   bool FLoaded = false;         // load fired for the document on show
   int FScrollY = 0;
   int FDocumentHeight = 0;
-  int FPaintCount = 0;
   int FClicks = 0;  // presses in a row, as one click, a double or a triple click
   LONG FLastClickTime = 0;
   POINT FLastClickPoint{};
