@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <variant>
 #include <utility>
@@ -185,8 +186,9 @@ public:
       // The script ran; the tree it changed is styled again at the next layout.
     } else if (Sheets && Sheets->Wants(url)) {
       StylesStale = true;
-    } else {
-      Images.Arrived(url, body);
+    } else if (Images.Arrived(url, body) && Tree && PaintOnly.count(url) && !SizesBoxes.count(url)) {
+      ListStale = true;  // only what is painted changes: the layout stays
+      return ReportChange();
     }
     Arrivals = true;
     ReportChange();
@@ -199,11 +201,18 @@ public:
     }
   }
 
-  // Asks for every image the page shows now, from its elements and its styles.
+  // Asks for every image the page shows now, from its elements and its styles, and notes
+  // which of them can change the layout when they arrive: an image sizes its box unless the
+  // box has a width and a height in pixels; a background never does.
   void RequestImages() {
-    auto want = [&](const std::wstring& url) {
-      if (!url.empty()) Resources.Want(url);
+    PaintOnly.clear();
+    SizesBoxes.clear();
+    auto want = [&](const std::wstring& url, bool sizesBox = true) {
+      if (url.empty()) return;
+      Resources.Want(url);
+      (sizesBox ? SizesBoxes : PaintOnly).insert(url);
     };
+    auto fixed = [](const style::TLength& length) { return length.IsFixed() && !length.HasPercent(); };
     for (const dom::TNode* node = Document.FirstChild(); node; node = node->NextInTree(&Document)) {
       const dom::TElement* element = AsElement(node);
       if (!element) continue;
@@ -211,12 +220,12 @@ public:
       if (!computed || computed->Display == style::TDisplay::None) continue;
       if (std::wstring source = TImages::SourceOf(*element, BaseUrl); !source.empty()) {
         if (const std::wstring* src = element->Attribute(L"src")) Images.Alias(*src, source);
-        want(source);
+        want(source, !fixed(computed->Width) || !fixed(computed->Height));
       }
       for (style::TPseudo pseudo : {style::TPseudo::None, style::TPseudo::Before, style::TPseudo::After}) {
         const style::TComputedStyle* s = Styles->StyleOf(*element, pseudo);
         if (!s) continue;
-        for (const style::TBackgroundLayer& layer : s->Background) want(layer.Image);
+        for (const style::TBackgroundLayer& layer : s->Background) want(layer.Image, false);
         want(s->ListStyleImage);
         for (const style::TContentItem& item : s->Content)
           if (item.Kind == style::TContentItem::TKind::Image) want(item.Text);
@@ -276,6 +285,7 @@ public:
     highlight.Background = SystemColor(COLOR_HIGHLIGHT);
     highlight.Text = SystemColor(COLOR_HIGHLIGHTTEXT);
     const forms::TFormPainter controls(*Forms, *Tree, *Measure);
+    List = {};  // the old list goes first: a long page's lists are megabytes each
     List = paint::BuildDisplayList(*Tree, *Measure, Images, highlight.Runs.empty() ? nullptr : &highlight, &controls);
   }
 
@@ -309,8 +319,11 @@ public:
     width = std::max(width, 0), height = std::max(height, 0);
     // A frame lays out again when its window changes, also when only its scroll bar came or
     // went: the page keeps room for that itself, so the same viewport gives the same layout.
-    if (Tree && !Arrivals && width == Viewport.cx && height == Viewport.cy) return PageHeight;
-    Arrivals = false;
+    if (Tree && !Arrivals && width == Viewport.cx && height == Viewport.cy) {
+      if (std::exchange(ListStale, false)) BuildList();
+      return PageHeight;
+    }
+    Arrivals = ListStale = false;
     const style::TViewport viewport{static_cast<float>(width), static_cast<float>(height)};
     // The page's style sheets hold its first rendering back, as in browsers: it would only
     // flash unstyled, and a large page would be laid out twice.
@@ -352,6 +365,8 @@ public:
   std::function<void()> Changed;
   bool ChangeReported = false;
   bool Arrivals = false;  // something arrived since the last layout
+  bool ListStale = false;  // an image arrived that only the display list shows
+  std::set<std::wstring> PaintOnly, SizesBoxes;  // the images asked for, by what they change
   bool StylesStale = true;
 
   std::shared_ptr<layout::TGdiTextMeasure> Measure;
