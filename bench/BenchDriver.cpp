@@ -242,11 +242,12 @@ void MeasureStartup(const Subject& viewer, const Subject& floor, const std::wstr
   Add("startup_to_rot_ratio", "x", Ratios(times[Rot][0], times[Rot][1]), "<= 1.25");
   Add("startup_to_rot_ms", "ms", times[Rot][0]);
   Add("floor_startup_to_rot_ms", "ms", times[Rot][1]);
-  Add("startup_to_answer_ratio", "x", Ratios(times[Answer][0], times[Answer][1]));
+  Add("startup_to_answer_ratio", "x", Ratios(times[Answer][0], times[Answer][1]), "<= 1.34");
   Add("startup_to_answer_ms", "ms", times[Answer][0]);
   Add("floor_startup_to_answer_ms", "ms", times[Answer][1]);
   if (!withRuntime) return;
-  Add("startup_to_address_ratio", "x", Ratios(times[Shown][0], times[Shown][1]), "<= 2");
+  // What start-up was before the web engine grew: it may not get slower.
+  Add("startup_to_address_ratio", "x", Ratios(times[Shown][0], times[Shown][1]), "<= 1.51");
   Add("startup_to_address_ms", "ms", times[Shown][0]);
   Add("floor_startup_to_shown_ms", "ms", times[Shown][1]);
 }
