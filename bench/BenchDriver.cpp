@@ -242,11 +242,12 @@ void MeasureStartup(const Subject& viewer, const Subject& floor, const std::wstr
   Add("startup_to_rot_ratio", "x", Ratios(times[Rot][0], times[Rot][1]), "<= 1.25");
   Add("startup_to_rot_ms", "ms", times[Rot][0]);
   Add("floor_startup_to_rot_ms", "ms", times[Rot][1]);
-  Add("startup_to_answer_ratio", "x", Ratios(times[Answer][0], times[Answer][1]));
+  Add("startup_to_answer_ratio", "x", Ratios(times[Answer][0], times[Answer][1]), "<= 1.34");
   Add("startup_to_answer_ms", "ms", times[Answer][0]);
   Add("floor_startup_to_answer_ms", "ms", times[Answer][1]);
   if (!withRuntime) return;
-  Add("startup_to_address_ratio", "x", Ratios(times[Shown][0], times[Shown][1]), "<= 2");
+  // What start-up was before the web engine grew: it may not get slower.
+  Add("startup_to_address_ratio", "x", Ratios(times[Shown][0], times[Shown][1]), "<= 1.51");
   Add("startup_to_address_ms", "ms", times[Shown][0]);
   Add("floor_startup_to_shown_ms", "ms", times[Shown][1]);
 }
@@ -296,20 +297,40 @@ void MeasureRoundTrips(const Subject& viewer, const Subject& floor, const std::w
   Add("floor_call_roundtrip_us", "us", medians[1]);
 }
 
+// The paint number of a frame window: the runtime numbers every paint of every frame, and a
+// window shows the number of the last paint of its current document (none before its first).
+INT_PTR PaintNumber(HWND window) { return reinterpret_cast<INT_PTR>(GetPropW(window, L"TamsaPaintCount")); }
+
+// The highest paint number in the browser view and its inner frames: any later paint is above it.
+INT_PTR LastPaint(HWND view) {
+  INT_PTR last = PaintNumber(view);
+  for (HWND frame : ChildWindows(view)) last = std::max(last, PaintNumber(frame));
+  return last;
+}
+
+// Whether the view, or one of its inner frames, shows url and has painted it since paint number after.
+bool Painted(HWND view, const std::wstring& url, INT_PTR after) {
+  if (WindowText(view) == url && PaintNumber(view) > after) return true;
+  for (HWND frame : ChildWindows(view))
+    if (WindowText(frame) == url && PaintNumber(frame) > after) return true;
+  return false;
+}
+
 // OpenHelpPage with a page name: milliseconds from the call to the address in the status
-// line and to the first paint of the new page; negative when either did not come.
-std::pair<double, double> OpenPage(Instance& instance, const std::wstring& base, const std::wstring& name) {
+// line and to the first paint of shown (the page itself unless given, else the frame that
+// shows it); negative when either did not come.
+std::pair<double, double> OpenPage(Instance& instance, const std::wstring& base, const std::wstring& name,
+                                   std::wstring shown = L"") {
   const std::wstring page = base + L"index.html?" + name + L".htm";
+  if (shown.empty()) shown = page;
   HWND view = instance.BrowserView();
-  Poll([&] { return GetPropW(view, L"TamsaPaintCount") != nullptr; }, 10);
-  const INT_PTR paintsBefore = reinterpret_cast<INT_PTR>(GetPropW(view, L"TamsaPaintCount"));
+  Poll([&] { return LastPaint(view) != 0; }, 10);
+  const INT_PTR paintsBefore = LastPaint(view);
   const double start = Now();
   CallMethod(instance.Object(), OpenHelpPageId, name);
   const bool addressShown = Poll([&] { return instance.StatusText() == page; });
   const double address = Now() - start;
-  const bool painted = Poll([&] {
-    return WindowText(view) == page && reinterpret_cast<INT_PTR>(GetPropW(view, L"TamsaPaintCount")) > paintsBefore;
-  });
+  const bool painted = Poll([&] { return Painted(view, shown, paintsBefore); });
   const double paint = Now() - start;
   if (!addressShown || !painted) return {-1, -1};
   return {address * 1000, paint * 1000};
@@ -342,10 +363,10 @@ void MeasurePageOpen(const Subject& viewer, const Subject& floor, const std::wst
       return Now() - quietSince > 0.5;
     }, 10);
     HWND view = instance.BrowserView();
-    const INT_PTR paintsShown = reinterpret_cast<INT_PTR>(GetPropW(view, L"TamsaPaintCount"));
+    const INT_PTR paintsShown = LastPaint(view);
     const double again = Now();
     CallMethod(instance.Object(), OpenHelpPageId, std::wstring(L"big"));
-    if (!Poll([&] { return reinterpret_cast<INT_PTR>(GetPropW(view, L"TamsaPaintCount")) > paintsShown; })) continue;
+    if (!Poll([&] { return Painted(view, base + L"index.html?big.htm", paintsShown); })) continue;
     revisit.push_back((Now() - again) * 1000);
     fetchedAgain = fetchedAgain || server.Requests().size() != asked;
   }
@@ -376,6 +397,78 @@ void MeasureLargeManualPage(const Subject& viewer, const std::wstring& base, siz
     if (run > 0 && paint > 0) perMegabyte.push_back(paint / (static_cast<double>(bytes) / (1024.0 * 1024.0)));
   }
   Add("layout_ms_per_mb", "ms/MB", perMegabyte, "<= 122");
+}
+
+// The sample help site, opened as the application opens a topic: its frame page, whose own
+// script loads the topic into the content frame, against the same topic opened directly (an
+// address that the server answers with the topic itself). Milliseconds from OpenHelpPage to
+// the topic's first paint, and the private bytes of the viewer showing the frame page.
+void MeasureScriptPageOpen(const Subject& viewer, const std::wstring& framed, const std::wstring& direct,
+                           const std::wstring& topic) {
+  std::vector<double> viaScript, directly, viewerPrivate;
+  for (int run = 0; run <= Runs; ++run) {
+    for (int k = 0; k < 2; ++k) {
+      const bool script = (run + k) % 2 == 0;  // alternating, as neither should always go first
+      const std::wstring& base = script ? framed : direct;
+      Instance instance(viewer, base);
+      if (instance.WaitForStatus(base) < 0 || instance.Object() == nullptr) continue;
+      const double paint = OpenPage(instance, base, topic, script ? base + topic + L".htm" : L"").second;
+      if (run == 0 || paint < 0) continue;
+      (script ? viaScript : directly).push_back(paint);
+      if (script) {
+        Sleep(300);  // as for the styled topic: the page settles before its memory is read
+        viewerPrivate.push_back(instance.PrivateMegabytes());
+      }
+    }
+  }
+  Add("script_page_open_ratio", "x", Ratios(viaScript, directly), "<= 1.5");
+  Add("script_page_open_ms", "ms", viaScript);
+  Add("direct_topic_open_ms", "ms", directly);
+  Add("script_page_private_mb", "MB", viewerPrivate, "<= 45");
+}
+
+// Every file of the folder and those below it, by its path from there ("images/shot.png").
+std::vector<std::wstring> FilesUnder(const std::wstring& folder, const std::wstring& prefix = L"") {
+  std::vector<std::wstring> files;
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((folder + L"\\" + prefix + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return files;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      for (std::wstring& file : FilesUnder(folder, prefix + name + L"\\")) files.push_back(std::move(file));
+    } else {
+      files.push_back(prefix + name);
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return files;
+}
+
+std::string ContentTypeOf(const std::wstring& file) {
+  const std::wstring extension = LowerCase(file.substr(file.find_last_of(L'.') + 1));
+  if (extension == L"css") return "text/css";
+  if (extension == L"js") return "text/javascript";
+  if (extension == L"png") return "image/png";
+  return "text/html; charset=utf-8";
+}
+
+// Serves the sample site under prefix ("/site/"), its frame page also as the folder's index.
+// Returns false when the site is not there (the bench runs from the repository's root).
+bool ServeSampleSite(TestHttpServer& server, const std::string& prefix) {
+  const std::wstring folder = L"samples\\site";
+  const std::vector<std::wstring> files = FilesUnder(folder);
+  for (const std::wstring& file : files) {
+    TestHttpServer::Response response;
+    response.ContentType = ContentTypeOf(file);
+    response.Body = FileText(folder + L"\\" + file);
+    std::string target = prefix + std::string(file.begin(), file.end());  // the site's names are ASCII
+    std::replace(target.begin(), target.end(), '\\', '/');
+    if (file == L"index.html") server.Serve(prefix, response);
+    server.Serve(target, std::move(response));
+  }
+  return !files.empty();
 }
 
 // A mixed list: help pages, the print window, PDFs here and elsewhere, the maker's site,
@@ -459,7 +552,13 @@ void PrintJson(bool withRuntime) {
 
 }  // namespace
 
-int main() {
+// bench_driver [group ...]: only the groups named (checkurl, startup, calls, page, manual,
+// script), or all of them.
+int main(int argc, char** argv) {
+  const std::vector<std::string> groups(argv + 1, argv + argc);
+  auto wanted = [&](const char* group) {
+    return groups.empty() || std::find(groups.begin(), groups.end(), group) != groups.end();
+  };
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
   const std::wstring bin = BinDir();
   const Subject viewer{bin + L"\\TamsaHelpViewer.exe", L"TEdit"};
@@ -494,15 +593,31 @@ int main() {
     manualSheet.Body = FileText(L"Z:\\usr\\share\\doc\\sqlite3\\sqlite.css");
     server.Serve("/help/sqlite.css", manualSheet);
 
-    MeasureCheckUrl();
-    MeasureStartup(viewer, floor, base, withRuntime);
-    MeasureRoundTrips(viewer, floor, base, withRuntime);
+    // The sample site twice: as it is, and with the topic's address of the application
+    // answered by the topic itself.
+    const std::string topic = "customers";  // a topic with a screenshot
+    const std::wstring sampleTopic(topic.begin(), topic.end());
+    const bool sampleSite = ServeSampleSite(server, "/site/") && ServeSampleSite(server, "/direct/");
+    TestHttpServer::Response directTopic;
+    directTopic.Body = FileText(L"samples\\site\\" + sampleTopic + L".htm");
+    server.Serve("/direct/index.html?" + topic + ".htm", directTopic);
+
+    if (wanted("checkurl")) MeasureCheckUrl();
+    if (wanted("startup")) MeasureStartup(viewer, floor, base, withRuntime);
+    if (wanted("calls")) MeasureRoundTrips(viewer, floor, base, withRuntime);
     if (withRuntime) {
-      MeasurePageOpen(viewer, floor, base, server);
-      if (!manual.Body.empty()) MeasureLargeManualPage(viewer, base, manual.Body.size());
-      else NotMeasured.push_back("layout_ms_per_mb: sqlite3-doc's requirements.html is not installed");
+      if (wanted("page")) MeasurePageOpen(viewer, floor, base, server);
+      if (wanted("manual")) {
+        if (!manual.Body.empty()) MeasureLargeManualPage(viewer, base, manual.Body.size());
+        else NotMeasured.push_back("layout_ms_per_mb: sqlite3-doc's requirements.html is not installed");
+      }
+      if (wanted("script")) {
+        if (sampleSite) MeasureScriptPageOpen(viewer, server.Url("/site/"), server.Url("/direct/"), sampleTopic);
+        else NotMeasured.push_back("script_page_open_ms: the sample site is not where the bench runs");
+      }
     } else {
-      for (const char* key : {"startup_to_address_ratio", "page_open_ms", "revisit_ms", "private_mb"})
+      for (const char* key : {"startup_to_address_ratio", "page_open_ms", "revisit_ms", "private_mb",
+                              "script_page_open_ms"})
         NotMeasured.push_back(std::string(key) + ": the browser runtime is not built yet");
     }
   }

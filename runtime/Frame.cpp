@@ -28,7 +28,12 @@ constexpr UINT_PTR RefreshTimer = 1;
 constexpr UINT_PTR ScriptTimer = 2;  // the document's script timers and animation frames
 constexpr UINT AnimationFrameMs = 16;
 constexpr int LineStep = 40;
+// Benchmarks and tests in another process follow the first paint of a document through this
+// property of each frame's window: the runtime-wide number of the last paint of the document
+// on show, none until it has painted. Numbered across all frames, so that a paint after any
+// moment is told apart from one before it, also in an inner frame that shows a new document.
 const wchar_t* const PaintCountProperty = L"TamsaPaintCount";
+INT_PTR PaintNumber = 0;
 
 // Changes the vertical scroll bar only where it differs from what is wanted: each change
 // redraws it, which costs much under many sibling frames.
@@ -290,6 +295,7 @@ void TWebFrame::Commit(TFetchResult& result) {
   FScrollY = 0;
   FDocument->SetZoom(FBrowser.ZoomFactor());
   if (!FWindow) return;
+  RemovePropW(FWindow, PaintCountProperty);  // before the address: the new document has not painted
   KillTimer(FWindow, RefreshTimer);
   KillTimer(FWindow, ScriptTimer);
   FRefreshArmed = false;
@@ -635,11 +641,7 @@ void TWebFrame::OnPaint() {
     return;
   }
   FDocument->Paint(paint.dc(), paint.area(), FScrollY);
-  if (IsMain()) {
-    // Benchmarks in another process follow the first paint of a page through this count.
-    ++FPaintCount;
-    SetPropW(FWindow, PaintCountProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(FPaintCount)));
-  }
+  SetPropW(FWindow, PaintCountProperty, reinterpret_cast<HANDLE>(++PaintNumber));
 }
 
 int TWebFrame::ViewHeight() const {

@@ -175,7 +175,6 @@ private:
   bool FRefreshArmed = false;   // the document's refresh timer was set
   int FScrollY = 0;
   int FDocumentHeight = 0;
-  int FPaintCount = 0;
   int FWheelZoom = 0;  // what the wheel turned with Ctrl short of a whole notch
   int FClicks = 0;  // presses in a row, as one click, a double or a triple click
   LONG FLastClickTime = 0;

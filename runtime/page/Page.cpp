@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <variant>
 #include <utility>
@@ -226,6 +227,10 @@ public:
     } else {
       const bool decoded = Images.Arrived(url, body);
       if (Scripts) Scripts->ImageArrived(url, decoded, StyledViewport.Width);
+      if (decoded && Tree && PaintOnly.count(url) && !SizesBoxes.count(url)) {
+        ListStale = true;  // only what is painted changes: the layout stays
+        return ReportChange();
+      }
     }
     Arrivals = true;
     ReportChange();
@@ -238,11 +243,18 @@ public:
     }
   }
 
-  // Asks for every image the page shows now, from its elements and its styles.
+  // Asks for every image the page shows now, from its elements and its styles, and notes
+  // which of them can change the layout when they arrive: an image sizes its box unless the
+  // box has a width and a height in pixels; a background never does.
   void RequestImages(float viewportWidth) {
-    auto want = [&](const std::wstring& url) {
-      if (!url.empty()) Resources.Want(url);
+    PaintOnly.clear();
+    SizesBoxes.clear();
+    auto want = [&](const std::wstring& url, bool sizesBox = true) {
+      if (url.empty()) return;
+      Resources.Want(url);
+      (sizesBox ? SizesBoxes : PaintOnly).insert(url);
     };
+    auto fixed = [](const style::TLength& length) { return length.IsFixed() && !length.HasPercent(); };
     for (const dom::TNode* node = Document.FirstChild(); node; node = node->NextInTree(&Document)) {
       const dom::TElement* element = AsElement(node);
       if (!element) continue;
@@ -250,12 +262,12 @@ public:
       if (!computed || computed->Display == style::TDisplay::None) continue;
       if (TImages::TSource source = TImages::SourceOf(*element, BaseUrl, viewportWidth); !source.Url.empty()) {
         Images.Alias(source);
-        want(source.Url);
+        want(source.Url, !fixed(computed->Width) || !fixed(computed->Height));
       }
       for (style::TPseudo pseudo : {style::TPseudo::None, style::TPseudo::Before, style::TPseudo::After}) {
         const style::TComputedStyle* s = Styles->StyleOf(*element, pseudo);
         if (!s) continue;
-        for (const style::TBackgroundLayer& layer : s->Background) want(layer.Image);
+        for (const style::TBackgroundLayer& layer : s->Background) want(layer.Image, false);
         want(s->ListStyleImage);
         for (const style::TContentItem& item : s->Content)
           if (item.Kind == style::TContentItem::TKind::Image) want(item.Text);
@@ -321,6 +333,7 @@ public:
     highlight.Background = SystemColor(COLOR_HIGHLIGHT);
     highlight.Text = SystemColor(COLOR_HIGHLIGHTTEXT);
     const forms::TFormPainter controls(*Forms, *Tree, *Measure);
+    List = {};  // the old list goes first: a long page's lists are megabytes each
     List = paint::BuildDisplayList(*Tree, *Measure, Images, highlight.Runs.empty() ? nullptr : &highlight, &controls);
   }
 
@@ -355,10 +368,12 @@ public:
     // A frame lays out again when its window changes, also when only its scroll bar came or
     // went: the page keeps room for that itself, so the same viewport gives the same layout.
     if (Tree && !Arrivals && Document.Changes() == LaidOut && width == Viewport.cx && height == Viewport.cy &&
-        ImageSizes.Zoom == StyledViewport.Zoom)
+        ImageSizes.Zoom == StyledViewport.Zoom) {
+      if (std::exchange(ListStale, false)) BuildList();
       return PageHeight;
+    }
     LaidOut = Document.Changes();
-    Arrivals = false;
+    Arrivals = ListStale = false;
     // A zoomed page is laid out as in a window that much narrower, in CSS pixels.
     const float zoom = ImageSizes.Zoom;
     const style::TViewport viewport{static_cast<float>(width) / zoom, static_cast<float>(height) / zoom, zoom};
@@ -408,6 +423,8 @@ public:
   bool ChangeReported = false;
   bool Arrivals = false;  // something arrived since the last layout
   unsigned long LaidOut = 0, TreeRead = 0;  // the document's change count at the last layout and read
+  bool ListStale = false;  // an image arrived that only the display list shows
+  std::set<std::wstring> PaintOnly, SizesBoxes;  // the images asked for, by what they change
   bool StylesStale = true;
 
   std::shared_ptr<layout::TGdiTextMeasure> Measure;

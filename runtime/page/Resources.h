@@ -35,7 +35,11 @@ public:
 
 class TResources {
 public:
-  static constexpr int MaxParallel = 6;       // of one page, so that its frames and neighbours get their turn
+  // Of one page, so that its frames and neighbours get their turn; two, as HTTP/1.1 first
+  // advised for one server. Each fetch under way holds a system pool thread while it waits for its
+  // answer, and under Wine every such thread commits its whole stack for seconds after: six
+  // at a time cost a page with many screenshots some 18 MB more than two.
+  static constexpr int MaxParallel = 2;
   static constexpr int MaxAddresses = 2000;   // distinct addresses one page may ask for
   static constexpr int MaxRedirects = 10;
   static constexpr size_t MaxBody = 32u << 20;

@@ -94,6 +94,11 @@ void TStyleEngine::SetViewport(TViewport viewport) {
   MarkAllDirty();
 }
 
+const std::shared_ptr<const TComputedStyle>& TStyleEngine::UnstyledStyle() {
+  static const std::shared_ptr<const TComputedStyle> unstyled = std::make_shared<const TComputedStyle>();
+  return unstyled;
+}
+
 TStyleEngine::TElementStyle& TStyleEngine::Entry(const dom::TElement& element) { return FStyles[&element]; }
 
 void TStyleEngine::MarkAllDirty() { FRestyleAll = true; }
@@ -176,8 +181,9 @@ bool TStyleEngine::Restyle(const dom::TElement& element, TElementStyle& entry, c
   TComputed computed = ComputeStyle({parent, parentCustom, units, isRoot, FQuirks},
                                     Cascade(FMatched, TPseudo::None, hints.get(), entry.Inline.get()));
   if (isRoot) FRootFontSize = computed.Style.FontSize;
-  bool changed = !(computed.Style == *entry.Style) || computed.Custom != entry.Custom;
-  entry.Style = std::make_shared<const TComputedStyle>(std::move(computed.Style));
+  const bool same = computed.Style == *entry.Style;
+  const bool changed = !same || computed.Custom != entry.Custom;
+  if (!same) entry.Style = std::make_shared<const TComputedStyle>(std::move(computed.Style));
   const TComputedStyle& style = *entry.Style;
   entry.Custom = std::move(computed.Custom);
 

@@ -47,9 +47,12 @@ public:
   void StateChanged(dom::TElement& element) override;
 
 private:
+  // The style of every element not styled yet: one, so that a new element costs no style of its own.
+  static const std::shared_ptr<const TComputedStyle>& UnstyledStyle();
+
   struct TElementStyle {
     // Shared with the elements that take their style from this one.
-    std::shared_ptr<const TComputedStyle> Style = std::make_shared<const TComputedStyle>();
+    std::shared_ptr<const TComputedStyle> Style = UnstyledStyle();
     TCustomPropertiesPtr Custom;
     std::shared_ptr<const TComputedStyle> Before, After, Marker;
     std::unique_ptr<TDeclarationBlock> Inline;  // the parsed style attribute

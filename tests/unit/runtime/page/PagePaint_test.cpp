@@ -155,5 +155,29 @@ TEST(PageScroll, TheWheelAndTheKeysScrollTheContainerUnderThemWhileItCanMove) {
   EXPECT_EQ(canvas.Pixel(100, 90), RGB(255, 255, 255));
 }
 
+// Images that arrive after the page was first laid out, in boxes the page gave a size or as
+// backgrounds, change only what is painted: they are painted all the same.
+TEST(PagePaint, ImagesThatArriveInBoxesOfTheirOwnSizeArePainted) {
+  TFakeLoader loader;
+  const std::string png =
+      image_test::Encoded(GUID_ContainerFormatPng, 20, 10, image_test::Filled(20, 10, 0xFF3366CC));
+  for (const wchar_t* name : {L"sized.png", L"back.png"})
+    loader.Files[std::wstring(L"http://127.0.0.1/help/") + name] = png;
+  TShown shown;
+  shown.Page = page::TPage::Parse(
+      "<style>body{margin:0} img{display:block}</style><img src=sized.png width=40 height=20>"
+      "<div style='height:20px;background:url(back.png)'></div>",
+      L"text/html", kUrl);
+  shown.Page->LoadResources(&loader, [] {});
+  Relayout(shown, 200, 200);
+  loader.Serve();
+  Relayout(shown, 200, 200);
+  TCanvas canvas(200, 200);
+  shown.Page->Paint(canvas.dc(), canvas.Bounds(), 0);
+  const COLORREF blue = RGB(0x33, 0x66, 0xCC);
+  EXPECT_EQ(canvas.CountOf({0, 0, 40, 20}, blue), 40 * 20) << "scaled into the size the page gave";
+  EXPECT_EQ(canvas.CountOf({0, 20, 200, 40}, blue), 200 * 20) << "the background, repeated";
+}
+
 }  // namespace
 }  // namespace pagetest
