@@ -10,6 +10,8 @@ namespace {
 // A script that runs this long is stopped, so that the viewer's remote calls, which wait for
 // the UI thread, are answered soon after even while a page loops.
 constexpr unsigned ScriptTimeLimit = 400;
+// The documents of a window that share its heap, at most.
+constexpr size_t MaxSharedRealms = 32;
 }  // namespace
 
 script::TScriptSettings TFrameScripts::Settings() {
@@ -23,10 +25,13 @@ script::TScriptSettings TFrameScripts::Settings() {
     if (const script::TScriptContext* outer = FFrame.FParent->FDocument ? FFrame.FParent->FDocument->Scripts() : nullptr)
       settings.Origin = outer->Settings().Origin;
   // The documents of one browser window share one heap: the main frame's host keeps it while
-  // any of them lives.
+  // any of them lives. A page of very many frames gives those past the first few heaps of
+  // their own, which reach no other frame's document: one heap's collector would otherwise
+  // walk them all again and again.
   TFrameScripts& top = *FFrame.FBrowser.MainFrame().FScripts;
   settings.Heap = top.FWindowHeap.lock();
   if (!settings.Heap) top.FWindowHeap = settings.Heap = std::make_shared<script::TScriptHeap>(settings.HeapLimit);
+  else if (settings.Heap->Realms() >= MaxSharedRealms) settings.Heap.reset();
   return settings;
 }
 

@@ -4,7 +4,6 @@
 #include <urlmon.h>
 #include <wrl/client.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -28,6 +27,10 @@ namespace {
 
 // Each block carries its size in front, so that the heap's total is known exactly.
 constexpr size_t kBlockHeader = 8;
+
+// The cap grows by this for each realm after the first, about what one takes with its
+// built-ins and the prelude, so that a window of many frames gives each of them its scripts.
+constexpr size_t kRealmAllowance = size_t(1) << 20;
 
 void* AllocateHook(void* udata, duk_size_t size) { return static_cast<TScriptHeap*>(udata)->Allocate(size); }
 void* ReallocateHook(void* udata, void* block, duk_size_t size) {
@@ -82,8 +85,10 @@ void TScriptHeap::TDeleter::operator()(duk_hthread* heap) const { duk_destroy_he
 
 // A script past its time gets no more memory: that stops one whose loop runs mostly in native
 // code, where the engine's interrupt check comes too seldom.
+size_t TScriptHeap::Limit() const { return FLimit + (FContexts.empty() ? 0 : FContexts.size() - 1) * kRealmAllowance; }
+
 void* TScriptHeap::Allocate(size_t size) {
-  if (size > FLimit - FUsed || TimedOut()) return nullptr;
+  if (FUsed > Limit() || size > Limit() - FUsed || TimedOut()) return nullptr;
   auto* block = static_cast<unsigned char*>(std::malloc(size + kBlockHeader));
   if (!block) return nullptr;
   std::memcpy(block, &size, sizeof size);
@@ -96,7 +101,7 @@ void* TScriptHeap::Reallocate(void* block, size_t size) {
   auto* start = static_cast<unsigned char*>(block) - kBlockHeader;
   size_t old = 0;
   std::memcpy(&old, start, sizeof old);
-  if (size > old && (size - old > FLimit - FUsed || TimedOut())) return nullptr;
+  if (size > old && (FUsed > Limit() || size - old > Limit() - FUsed || TimedOut())) return nullptr;
   auto* moved = static_cast<unsigned char*>(std::realloc(start, size + kBlockHeader));
   if (!moved) return nullptr;
   std::memcpy(moved, &size, sizeof size);
@@ -124,25 +129,21 @@ bool TScriptHeap::TimedOut() const {
 }
 
 TScriptContext* TScriptHeap::Find(unsigned realm) const {
-  for (TScriptContext* context : FContexts)
-    if (context->FRealm == realm) return context;
-  return nullptr;
+  const auto found = FContexts.find(realm);
+  return found == FContexts.end() ? nullptr : found->second;
 }
 
 TScriptContext* TScriptHeap::Owner(const dom::TDocument& document) const {
-  for (TScriptContext* context : FContexts) {
-    if (&context->FDocument == &document) return context;
-    for (const auto& made : context->FDocuments)
-      if (made.get() == &document) return context;
-  }
-  return nullptr;
+  const auto found = FOwners.find(&document);
+  return found == FOwners.end() ? nullptr : found->second;
 }
 
 // The newest: a frame's next document is made once its last one has gone.
 TScriptContext* TScriptHeap::Showing(TWindowId window) const {
-  for (auto it = FContexts.rbegin(); it != FContexts.rend(); ++it)
-    if (window && (*it)->FHost.OwnWindow() == window) return *it;
-  return nullptr;
+  TScriptContext* showing = nullptr;
+  for (const auto& [realm, context] : FContexts)
+    if (window && context->FHost.OwnWindow() == window && (!showing || realm > showing->FRealm)) showing = context;
+  return showing;
 }
 
 class TScriptContext::TRunScope {
@@ -166,7 +167,8 @@ TScriptContext::TScriptContext(dom::TDocument& document, TScriptHost& host, TWeb
   FSettings.Heap.reset();
   if (FSettings.Origin.empty()) FSettings.Origin = Origin(FSettings.Url);
   FRealm = ++FHeap->FNextRealm;
-  FHeap->FContexts.push_back(this);
+  FHeap->FContexts[FRealm] = this;
+  FHeap->FOwners[&FDocument] = this;
   if (!FHeap->FRoot || !MakeRealm()) {
     Report(L"script: no heap for the document's scripts");
     return;
@@ -178,8 +180,9 @@ TScriptContext::TScriptContext(dom::TDocument& document, TScriptHost& host, TWeb
 // whoever still holds them; its global, thread and stash are left to the collector.
 TScriptContext::~TScriptContext() {
   FParser = nullptr;
-  auto& contexts = FHeap->FContexts;
-  contexts.erase(std::find(contexts.begin(), contexts.end(), this));
+  FHeap->FContexts.erase(FRealm);
+  FHeap->FOwners.erase(&FDocument);
+  for (const auto& made : FDocuments) FHeap->FOwners.erase(made.get());
   if (!FThread) return;
   SafeCall(FHeap->FRoot.get(), [this](duk_context* ctx) {
     duk_push_heap_stash(ctx);
@@ -228,7 +231,7 @@ TScriptContext& TScriptContext::Calling(duk_context* ctx) {
   TScriptContext* context = HeapOf(ctx).Find(duk_get_uint(ctx, -1));
   duk_pop_2(ctx);
   if (!context || context->FStopped) (void)duk_generic_error(ctx, "the document of this script has gone");
-  context->FTouched = true;
+  context->Touch();
   return *context;
 }
 
@@ -238,7 +241,7 @@ TScriptContext* TScriptContext::OwnerOf(duk_context* ctx, const dom::TDocument& 
 
 bool TScriptContext::Reached(duk_context* ctx, unsigned realm) {
   TScriptContext* context = HeapOf(ctx).Find(realm);
-  if (context) context->FTouched = true;
+  if (context) context->Touch();
   return context != nullptr;
 }
 
@@ -250,6 +253,7 @@ void TScriptContext::PushStash(duk_context* ctx) const {
 
 dom::TDocument& TScriptContext::AddDocument(std::unique_ptr<dom::TDocument> document) {
   FDocuments.push_back(std::move(document));
+  FHeap->FOwners[FDocuments.back().get()] = this;
   return *FDocuments.back();
 }
 
@@ -274,12 +278,20 @@ bool TScriptContext::Protected(const std::function<void(duk_context*)>& body) {
   return ran;
 }
 
+void TScriptContext::Touch() {
+  if (FTouched) return;
+  FTouched = true;
+  FHeap->FTouched.push_back(FRealm);
+}
+
 void TScriptContext::TellTouched() {
   std::vector<TScriptHost*> touched;
-  for (TScriptContext* context : FHeap->FContexts) {
-    if (context->FTouched && context != this) touched.push_back(&context->FHost);
-    context->FTouched = false;
-  }
+  for (unsigned realm : FHeap->FTouched)
+    if (TScriptContext* context = FHeap->Find(realm)) {
+      context->FTouched = false;
+      if (context != this) touched.push_back(&context->FHost);
+    }
+  FHeap->FTouched.clear();
   for (TScriptHost* host : touched) host->TouchedByAnotherDocument();
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/dom/Parser.h"
@@ -37,6 +38,9 @@ public:
   TScriptHeap& operator=(const TScriptHeap&) = delete;
 
   size_t Used() const { return FUsed; }
+  size_t Realms() const { return FContexts.size(); }
+  // The cap: the limit it was made with, and room for the objects of each realm after the first.
+  size_t Limit() const;
 
   // The allocator's and the watchdog's hooks.
   void* Allocate(size_t size);
@@ -59,7 +63,9 @@ private:
   const size_t FLimit;
   size_t FUsed = 0;
   unsigned FNextRealm = 0;
-  std::vector<TScriptContext*> FContexts;  // alive, oldest first
+  std::unordered_map<unsigned, TScriptContext*> FContexts;  // alive, by realm
+  std::unordered_map<const dom::TDocument*, TScriptContext*> FOwners;
+  std::vector<unsigned> FTouched;  // the realms the run under way reached
   std::vector<unsigned> FRunning;          // the realms of the nested runs under way, outermost first
   uint64_t FDeadline = 0;                  // of the outermost run
   std::unique_ptr<duk_hthread, TDeleter> FRoot;  // last: it frees through the fields above
@@ -76,7 +82,7 @@ struct TScriptSettings {
   std::wstring Origin;
   // The window's heap, shared with its other documents; a heap of the context's own when null.
   std::shared_ptr<TScriptHeap> Heap;
-  size_t HeapLimit = size_t(64) << 20;  // bytes, of a heap of its own
+  size_t HeapLimit = size_t(64) << 20;  // bytes for the scripts of a heap of its own
   unsigned TimeLimit = 5000;            // milliseconds one run of script may take
 };
 
@@ -180,6 +186,7 @@ private:
   void InstallPrelude();
   // After the outermost run: the other documents its script reached are told.
   void TellTouched();
+  void Touch();
   // late: the run was stopped for running past its time.
   void ReportError(const std::wstring& what, bool late);
 
@@ -192,7 +199,7 @@ private:
   dom::TElement* FCurrentScript = nullptr;
   TReadyState FReadyState = TReadyState::Loading;
   bool FWantsFrames = false;
-  bool FTouched = false;  // its natives were called since the outermost run began
+  bool FTouched = false;  // reached by the run under way: listed in the heap's FTouched
   std::atomic<bool> FStopped{false};
   std::vector<std::unique_ptr<dom::TDocument>> FDocuments;  // made by scripts
   std::shared_ptr<int> FAlive = std::make_shared<int>(0);

@@ -193,7 +193,7 @@ TEST(ScriptFrames, TheBoundsOfARunHoldAcrossFrames) {
     EXPECT_FALSE(window[2].Run(call));
     EXPECT_LT(GetTickCount64() - start, 10000u);
     // The heap cap is the window's.
-    EXPECT_LE(window[2].Context->HeapUsed(), size_t(16) << 20);
+    EXPECT_LE(window[2].Context->HeapUsed(), window.Heap->Limit());
     EXPECT_EQ(window[2].Context->HeapUsed(), window[3].Context->HeapUsed());
     EXPECT_EQ(window[3].Eval(L"document.getElementById('t').textContent"), L"text");
     EXPECT_EQ(window[2].Eval(L"parent.content.document.title"), L"Topic");
