@@ -24,12 +24,13 @@ script::TScriptSettings TFrameScripts::Settings() {
   if (FFrame.FParent && LowerCase(settings.Url.substr(0, settings.Url.find_first_of(L"?#"))) == L"about:blank")
     if (const script::TScriptContext* outer = FFrame.FParent->FDocument ? FFrame.FParent->FDocument->Scripts() : nullptr)
       settings.Origin = outer->Settings().Origin;
-  // The documents of one browser window share one heap: the main frame's host keeps it while
-  // any of them lives. A page of very many frames gives those past the first few heaps of
-  // their own, which reach no other frame's document: one heap's collector would otherwise
-  // walk them all again and again.
+  // The documents of one browser window share one heap, which the main frame's host knows while
+  // any of them lives; a new document of the main frame starts a new one, as all the others go
+  // with the last. A page of very many frames gives those past the first few heaps of their
+  // own, which reach no other frame's document: one heap's collector would otherwise walk them
+  // all again and again.
   TFrameScripts& top = *FFrame.FBrowser.MainFrame().FScripts;
-  settings.Heap = top.FWindowHeap.lock();
+  settings.Heap = FFrame.FParent ? top.FWindowHeap.lock() : nullptr;
   if (!settings.Heap) top.FWindowHeap = settings.Heap = std::make_shared<script::TScriptHeap>(settings.HeapLimit);
   else if (settings.Heap->Realms() >= MaxSharedRealms) settings.Heap.reset();
   return settings;

@@ -190,15 +190,17 @@ TScriptContext::~TScriptContext() {
   });
 }
 
-// A thread with a global environment of its own; the heap's stash keeps the realm's stash by
-// the realm's number, and that keeps the thread and the global.
+// The heap's first realm is its root thread, every later one a thread with a global
+// environment of its own; the heap's stash keeps the realm's stash by the realm's number, and
+// that keeps the thread and the global.
 bool TScriptContext::MakeRealm() {
   return SafeCall(FHeap->FRoot.get(), [this](duk_context* root) {
-    duk_push_thread_new_globalenv(root);
+    if (FRealm == 1) duk_push_current_thread(root);
+    else duk_push_thread_new_globalenv(root);
     duk_context* thread = duk_get_context(root, -1);
     duk_push_global_stash(thread);
     duk_push_global_object(thread);
-    duk_xmove_top(root, thread, 2);
+    if (thread != root) duk_xmove_top(root, thread, 2);
     duk_put_prop_string(root, -2, "global");
     duk_dup(root, -2);
     duk_put_prop_string(root, -2, "thread");
