@@ -1,5 +1,5 @@
 // Scripts across the frames of one window in the real runtime: frames of one origin reach each
-// other's documents, functions and variables, a frame from another port gets SecurityErrors but
+// other's documents, functions and variables (an empty frame's too), a frame from another port gets SecurityErrors but
 // can still be navigated, and the sample site's frame page marks the topic its query opened.
 // Pages report what their scripts saw by asking their own server for /report?<text>.
 #include <gtest/gtest.h>
@@ -52,19 +52,20 @@ TEST(RuntimeFrameScripts, FramesOfOneOriginReachEachOthersDocumentsAndFunctions)
   site.Serve("/outer.html",
              Page("<html><head><title>Outer</title><script>var shared = 'outer';"
                   "window.addEventListener('load', function () { frames['b'].check(); });</script></head>"
-                  "<frameset rows='*,*'><frame name='a' src='a.html'><frame name='b' src='b.html'></frameset></html>"));
+                  "<frameset rows='*,*,*'><frame name='a' src='a.html'><frame name='b' src='b.html'><frame name='e'></frameset></html>"));
   site.Serve("/a.html", Page("<html><head><title>A</title><script>"
                              "function sync(mark) { document.getElementById('x').className = mark; return document.title; }"
                              "</script></head><body><p id='x'>from a</p></body></html>"));
   site.Serve("/b.html", Page(std::string("<html><head>") + kReport +
                              "<script>function check() { report([parent.shared, parent.document.title,"
                              " parent.frames['a'].document.getElementById('x').textContent, top.a.sync('marked'),"
-                             " parent.a.document.getElementById('x').className, frameElement.getAttribute('name')].join('|')); }"
+                             " parent.a.document.getElementById('x').className, frameElement.getAttribute('name'),"
+                             " (parent.e.document.body.innerHTML = '<p>empty frame</p>', parent.e.document.body.textContent)].join('|')); }"
                              "</script></head><body>b</body></html>"));
   RecordingClient client;
   TestBrowser browser(client);
   ASSERT_TRUE(browser.LoadAndWait(site.Url("/outer.html")));
-  EXPECT_EQ(ReportTo(site), "outer|Outer|from a|A|marked|b");
+  EXPECT_EQ(ReportTo(site), "outer|Outer|from a|A|marked|b|empty frame");
 }
 
 TEST(RuntimeFrameScripts, AFrameFromAnotherPortGetsSecurityErrorsButCanBeNavigated) {
