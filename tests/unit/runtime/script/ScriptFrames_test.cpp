@@ -186,7 +186,7 @@ TEST(ScriptFrames, ADocumentThatWentLeavesErrorsAndStaleValuesBehind) {
 
 TEST(ScriptFrames, TheBoundsOfARunHoldAcrossFrames) {
   TWindowOfFrames window;
-  window[3].Run(L"function spin() { for (;;) {} } function grow() { var a = []; for (;;) a.push({n: a.length}); }");
+  window[3].Run(L"function spin() { for (;;) {} } function grow() { var s = 'x'; for (;;) s = s + s; }");
   for (const wchar_t* call : {L"parent.content.spin()", L"parent.content.grow()"}) {
     SCOPED_TRACE(call);
     const ULONGLONG start = GetTickCount64();
