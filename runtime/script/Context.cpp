@@ -4,6 +4,7 @@
 #include <urlmon.h>
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -121,10 +122,8 @@ void TScriptHeap::Free(void* block) {
 // A stopped context stops the whole run it takes part in: the window's scripts run one at a time.
 bool TScriptHeap::TimedOut() const {
   if (FRunning.empty()) return false;
-  for (unsigned realm : FRunning) {
-    const TScriptContext* context = Find(realm);
+  for (const TScriptContext* context : FRunning)
     if (!context || context->FStopped) return true;
-  }
   return GetTickCount64() >= FDeadline;
 }
 
@@ -150,7 +149,7 @@ class TScriptContext::TRunScope {
 public:
   explicit TRunScope(TScriptContext& context) : FHeap(*context.FHeap) {
     if (FHeap.FRunning.empty()) FHeap.FDeadline = GetTickCount64() + context.FSettings.TimeLimit;
-    FHeap.FRunning.push_back(context.FRealm);
+    FHeap.FRunning.push_back(&context);
   }
   ~TRunScope() { FHeap.FRunning.pop_back(); }
   TRunScope(const TRunScope&) = delete;
@@ -181,6 +180,7 @@ TScriptContext::TScriptContext(dom::TDocument& document, TScriptHost& host, TWeb
 TScriptContext::~TScriptContext() {
   FParser = nullptr;
   FHeap->FContexts.erase(FRealm);
+  std::replace(FHeap->FRunning.begin(), FHeap->FRunning.end(), this, static_cast<TScriptContext*>(nullptr));
   FHeap->FOwners.erase(&FDocument);
   for (const auto& made : FDocuments) FHeap->FOwners.erase(made.get());
   if (!FThread) return;

@@ -66,7 +66,8 @@ private:
   std::unordered_map<unsigned, TScriptContext*> FContexts;  // alive, by realm
   std::unordered_map<const dom::TDocument*, TScriptContext*> FOwners;
   std::vector<unsigned> FTouched;  // the realms the run under way reached
-  std::vector<unsigned> FRunning;  // the realms of the nested runs under way, outermost first
+  // The contexts of the nested runs under way, outermost first; null for one that went meanwhile.
+  std::vector<TScriptContext*> FRunning;
   uint64_t FDeadline = 0;          // of the outermost run
   std::unique_ptr<duk_hthread, TDeleter> FRoot;  // last: it frees through the fields above
 };
