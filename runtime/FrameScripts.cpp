@@ -13,21 +13,29 @@ namespace {
 // A script that runs this long is stopped, so that the viewer's remote calls, which wait for
 // the UI thread, are answered soon after even while a page loops.
 constexpr unsigned ScriptTimeLimit = 400;
-
-// scheme://host[:port] of a canonical address: what the same-origin rule compares.
-std::wstring Origin(const std::wstring& url) {
-  const size_t scheme = url.find(L"://");
-  if (scheme == std::wstring::npos) return url;
-  return LowerCase(url.substr(0, url.find(L'/', scheme + 3)));
-}
+// The documents of a window that share its heap, at most.
+constexpr size_t MaxSharedRealms = 32;
 }  // namespace
 
-script::TScriptSettings TFrameScripts::Settings() const {
+script::TScriptSettings TFrameScripts::Settings() {
   script::TScriptSettings settings;
   settings.Url = FFrame.FPending.Url.empty() ? FFrame.FUrl : FFrame.FPending.Url;
   settings.UserAgent = TRuntime::Current().UserAgent();
   settings.WindowName = FFrame.FName;
   settings.TimeLimit = ScriptTimeLimit;
+  // An empty frame's document is of the origin of the document around it, as in browsers.
+  if (FFrame.FParent && LowerCase(settings.Url.substr(0, settings.Url.find_first_of(L"?#"))) == L"about:blank")
+    if (const script::TScriptContext* outer = FFrame.FParent->FDocument ? FFrame.FParent->FDocument->Scripts() : nullptr)
+      settings.Origin = outer->Settings().Origin;
+  // The documents of one browser window share one heap, which the main frame's host knows while
+  // any of them lives; a new document of the main frame starts a new one, as all the others go
+  // with the last. A page of very many frames gives those past the first few heaps of their
+  // own, which reach no other frame's document: one heap's collector would otherwise walk them
+  // all again and again.
+  TFrameScripts& top = *FFrame.FBrowser.MainFrame().FScripts;
+  settings.Heap = FFrame.FParent ? top.FWindowHeap.lock() : nullptr;
+  if (!settings.Heap) top.FWindowHeap = settings.Heap = std::make_shared<script::TScriptHeap>(settings.HeapLimit);
+  else if (settings.Heap->Realms() >= MaxSharedRealms) settings.Heap.reset();
   return settings;
 }
 
@@ -91,15 +99,11 @@ std::vector<std::pair<script::TWindowId, std::wstring>> TFrameScripts::ChildWind
   return children;
 }
 
-std::wstring TFrameScripts::WindowUrl(script::TWindowId window) {
-  TWebFrame* frame = Window(window);
-  if (!frame || Origin(frame->FUrl) != Origin(FFrame.FUrl)) return L"";
-  return frame->FUrl;
-}
-
 void TFrameScripts::NavigateWindow(script::TWindowId window, const std::wstring& url, bool) {
   if (TWebFrame* frame = Window(window)) frame->Navigate(url);
 }
+
+void TFrameScripts::TouchedByAnotherDocument() { FFrame.AfterScripts(); }
 
 void TFrameScripts::PostMessage(script::TWindowId window, const std::wstring& message, const std::wstring& origin) {
   std::weak_ptr<TWebFrame> target;
@@ -179,7 +183,7 @@ void TFrameScripts::Fetch(const script::THttpRequest& request, bool synchronous,
   const TFetchRequest sent{request.Method, request.Headers, request.Body};
   const bool sameOrigin = request.SameOriginRedirects;
   const TMayFollow mayFollow = [sameOrigin](const std::wstring& from, const std::wstring& to) {
-    return !sameOrigin || Origin(from) == Origin(to);
+    return !sameOrigin || script::TScriptContext::Origin(from) == script::TScriptContext::Origin(to);
   };
   TFetcher& fetcher = TRuntime::Current().Fetcher();
   if (!synchronous)

@@ -13,8 +13,8 @@ class TWebFrame;
 class TFrameScripts : public script::TScriptHost {
 public:
   explicit TFrameScripts(TWebFrame& frame) : FFrame(frame) {}
-  // What a new document of the frame starts its scripts with.
-  script::TScriptSettings Settings() const;
+  // What a new document of the frame starts its scripts with: in the window's heap.
+  script::TScriptSettings Settings();
   // The runtime's one store of cookies and storage, in memory.
   static script::TWebStorage& Storage();
 
@@ -28,8 +28,8 @@ public:
   script::TWindowId OwnWindow() override;
   script::TWindowId ParentWindow(script::TWindowId window) override;
   std::vector<std::pair<script::TWindowId, std::wstring>> ChildWindows(script::TWindowId window) override;
-  std::wstring WindowUrl(script::TWindowId window) override;
   void NavigateWindow(script::TWindowId window, const std::wstring& url, bool replace) override;
+  void TouchedByAnotherDocument() override;
   void PostMessage(script::TWindowId window, const std::wstring& message, const std::wstring& origin) override;
   void Alert(const std::wstring& message) override;
   bool Confirm(const std::wstring& message) override;
@@ -49,4 +49,5 @@ private:
   TWebFrame* Window(script::TWindowId window);
 
   TWebFrame& FFrame;
+  std::weak_ptr<script::TScriptHeap> FWindowHeap;  // the main frame's: its window's heap
 };

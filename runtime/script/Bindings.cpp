@@ -21,11 +21,8 @@ namespace {
 
 using Microsoft::WRL::ComPtr;
 
-TScriptContext& Context(duk_context* ctx) {
-  duk_memory_functions functions{};
-  duk_get_memory_functions(ctx, &functions);
-  return *static_cast<TScriptContext*>(functions.udata);
-}
+// The context of the realm the native belongs to, whichever realm's script called it.
+TScriptContext& Context(duk_context* ctx) { return TScriptContext::Calling(ctx); }
 
 dom::TNode& RequireNode(duk_context* ctx, duk_idx_t index) {
   dom::TNode* node = ToNode(ctx, index);
@@ -48,9 +45,9 @@ dom::TDocument& RoomFor(duk_context* ctx, dom::TDocument& document) {
   return document;
 }
 
-// The prototype of a new wrapper, from those the prelude registered by node kind and tag.
-void PushPrototype(duk_context* ctx, const dom::TNode& node) {
-  duk_push_global_stash(ctx);
+// The prototype of a new wrapper, from those the prelude of its realm registered by node kind and tag.
+void PushPrototype(duk_context* ctx, const TScriptContext& realm, const dom::TNode& node) {
+  realm.PushStash(ctx);
   duk_get_prop_string(ctx, -1, "prototypes");
   const char* fallback = "Node";
   switch (node.Type()) {
@@ -166,6 +163,12 @@ duk_ret_t ParseFragment(duk_context* ctx) {
   dom::TElement& context = RequireElement(ctx, 0);
   RoomFor(ctx, context.Document());
   PushNode(ctx, &dom::ParseFragment(context, ToText(ctx, 1)));
+  return 1;
+}
+
+// Whether a value is a node of a document still there, whichever realm's wrapper it is.
+duk_ret_t IsNode(duk_context* ctx) {
+  duk_push_boolean(ctx, ToNode(ctx, 0) != nullptr);
   return 1;
 }
 
@@ -565,11 +568,6 @@ duk_ret_t ChildWindows(duk_context* ctx) {
   return 1;
 }
 
-duk_ret_t WindowUrl(duk_context* ctx) {
-  PushText(ctx, Context(ctx).Host().WindowUrl(duk_to_uint32(ctx, 0)));
-  return 1;
-}
-
 duk_ret_t NavigateWindow(duk_context* ctx) {
   Context(ctx).Host().NavigateWindow(duk_to_uint32(ctx, 0), ToText(ctx, 1), duk_to_boolean(ctx, 2));
   return 0;
@@ -583,18 +581,7 @@ duk_ret_t PostMessageTo(duk_context* ctx) {
 // The document's origin as storage is kept by: scheme, host and port for the schemes that have
 // one; an opaque origin (file:, about:, data:) keeps to its own address.
 std::wstring StorageOrigin(const std::wstring& url) {
-  ComPtr<IUri> uri;
-  BSTR schemeName = nullptr, host = nullptr;
-  DWORD port = 0;
-  std::wstring scheme, origin;
-  if (SUCCEEDED(CreateUri(url.c_str(), Uri_CREATE_CANONICALIZE, 0, &uri)) && SUCCEEDED(uri->GetSchemeName(&schemeName))) {
-    scheme.assign(schemeName, SysStringLen(schemeName));
-    if ((scheme == L"http" || scheme == L"https" || scheme == L"ftp") && SUCCEEDED(uri->GetHost(&host)) &&
-        SUCCEEDED(uri->GetPort(&port)))
-      origin = scheme + L"://" + std::wstring(host, SysStringLen(host)) + L":" + std::to_wstring(port);
-  }
-  SysFreeString(schemeName);
-  SysFreeString(host);
+  const std::wstring origin = TScriptContext::Origin(url);
   return origin.empty() ? url.substr(0, url.find(L'#')) : origin;
 }
 
@@ -666,6 +653,7 @@ constexpr TNative kNatives[] = {
     {"parseFragment", ParseFragment, 2},
     {"templateContent", TemplateContent, 1},
     {"isClassicScript", IsClassicScript, 1},
+    {"isNode", IsNode, 1},
     {"getAttribute", GetAttribute, 2},
     {"setAttribute", SetAttribute, 3},
     {"removeAttribute", RemoveAttribute, 2},
@@ -716,7 +704,6 @@ constexpr TNative kNatives[] = {
     {"ownWindow", OwnWindow, 0},
     {"parentWindow", ParentWindow, 1},
     {"childWindows", ChildWindows, 1},
-    {"windowUrl", WindowUrl, 1},
     {"navigateWindow", NavigateWindow, 3},
     {"postMessageTo", PostMessageTo, 3},
 };
@@ -738,9 +725,15 @@ void PushNode(duk_context* ctx, dom::TNode* node) {
     duk_push_null(ctx);
     return;
   }
+  // A node's one wrapper is of its document's realm, whichever realm asks for it.
+  const TScriptContext* realm = TScriptContext::OwnerOf(ctx, node->Document());
+  if (!realm) {
+    duk_push_null(ctx);
+    return;
+  }
   char key[32];
   std::snprintf(key, sizeof key, "%p", static_cast<void*>(node));
-  duk_push_global_stash(ctx);
+  realm->PushStash(ctx);
   duk_get_prop_string(ctx, -1, "nodes");
   if (duk_get_prop_string(ctx, -1, key)) {
     duk_remove(ctx, -2);
@@ -749,10 +742,12 @@ void PushNode(duk_context* ctx, dom::TNode* node) {
   }
   duk_pop(ctx);
   duk_push_object(ctx);
-  PushPrototype(ctx, *node);
+  PushPrototype(ctx, *realm, *node);
   duk_set_prototype(ctx, -2);
   duk_push_pointer(ctx, node);
   duk_put_prop_string(ctx, -2, DUK_HIDDEN_SYMBOL("node"));
+  duk_push_uint(ctx, realm->Realm());
+  duk_put_prop_string(ctx, -2, DUK_HIDDEN_SYMBOL("realm"));
   duk_dup_top(ctx);
   duk_put_prop_string(ctx, -3, key);
   duk_remove(ctx, -2);
@@ -764,7 +759,10 @@ dom::TNode* ToNode(duk_context* ctx, duk_idx_t index) {
   if (!duk_is_object(ctx, index)) return nullptr;
   duk_get_prop_string(ctx, index, DUK_HIDDEN_SYMBOL("node"));
   auto* node = static_cast<dom::TNode*>(duk_get_pointer(ctx, -1));
-  duk_pop(ctx);
+  duk_get_prop_string(ctx, index, DUK_HIDDEN_SYMBOL("realm"));
+  // The wrapper of a node whose document has gone stands for nothing.
+  if (node && !TScriptContext::Reached(ctx, duk_get_uint(ctx, -1))) node = nullptr;
+  duk_pop_2(ctx);
   return node;
 }
 

@@ -1,7 +1,10 @@
 #include "runtime/script/Context.h"
 
 #include <windows.h>
+#include <urlmon.h>
+#include <wrl/client.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -13,9 +16,11 @@
 #include "runtime/script/Prelude.h"
 #include "runtime/script/Text.h"
 
-// Duktape asks this now and then while a script runs; its user data is the heap's context.
+using Microsoft::WRL::ComPtr;
+
+// Duktape asks this now and then while a script runs; its user data is the window's heap.
 bool ScriptTimedOut(void* udata) {
-  return udata && static_cast<script::TScriptContext*>(udata)->TimedOut();
+  return udata && static_cast<const script::TScriptHeap*>(udata)->TimedOut();
 }
 
 namespace script {
@@ -24,11 +29,15 @@ namespace {
 // Each block carries its size in front, so that the heap's total is known exactly.
 constexpr size_t kBlockHeader = 8;
 
-void* AllocateHook(void* udata, duk_size_t size) { return static_cast<TScriptContext*>(udata)->Allocate(size); }
+// The cap grows by this for each realm after the first, about what one takes with its
+// built-ins and the prelude, so that a window of many frames gives each of them its scripts.
+constexpr size_t kRealmAllowance = size_t(1) << 20;
+
+void* AllocateHook(void* udata, duk_size_t size) { return static_cast<TScriptHeap*>(udata)->Allocate(size); }
 void* ReallocateHook(void* udata, void* block, duk_size_t size) {
-  return static_cast<TScriptContext*>(udata)->Reallocate(block, size);
+  return static_cast<TScriptHeap*>(udata)->Reallocate(block, size);
 }
-void FreeHook(void* udata, void* block) { static_cast<TScriptContext*>(udata)->Free(block); }
+void FreeHook(void* udata, void* block) { static_cast<TScriptHeap*>(udata)->Free(block); }
 
 // Reached only by an error outside every protected call, which the context never makes.
 [[noreturn]] void FatalHook(void*, const char* message) {
@@ -44,107 +53,248 @@ std::wstring ErrorText(duk_context* ctx) {
   return ToText(ctx, -1);
 }
 
+TScriptHeap& HeapOf(duk_context* ctx) {
+  duk_memory_functions functions{};
+  duk_get_memory_functions(ctx, &functions);
+  return *static_cast<TScriptHeap*>(functions.udata);
+}
+
+// Native functions carry the realm they belong to, since a script of another realm may call them.
+constexpr const char* kRealmKey = DUK_HIDDEN_SYMBOL("realm");
+
+duk_ret_t SafeBody(duk_context* ctx, void* udata) {
+  (*static_cast<const std::function<void(duk_context*)>*>(udata))(ctx);
+  return 0;
+}
+
+// Runs body on a thread that runs nothing now; false when it failed.
+bool SafeCall(duk_context* ctx, const std::function<void(duk_context*)>& body) {
+  const bool ran = duk_safe_call(ctx, SafeBody, const_cast<std::function<void(duk_context*)>*>(&body), 0, 1) == DUK_EXEC_SUCCESS;
+  duk_pop(ctx);
+  return ran;
+}
+
 }  // namespace
+
+TScriptHeap::TScriptHeap(size_t limit) : FLimit(limit) {
+  FRoot.reset(duk_create_heap(AllocateHook, ReallocateHook, FreeHook, this, FatalHook));
+}
+
+TScriptHeap::~TScriptHeap() = default;
+
+void TScriptHeap::TDeleter::operator()(duk_hthread* heap) const { duk_destroy_heap(heap); }
+
+// A script past its time gets no more memory: that stops one whose loop runs mostly in native
+// code, where the engine's interrupt check comes too seldom.
+size_t TScriptHeap::Limit() const { return FLimit + (FContexts.empty() ? 0 : FContexts.size() - 1) * kRealmAllowance; }
+
+void* TScriptHeap::Allocate(size_t size) {
+  if (FUsed > Limit() || size > Limit() - FUsed || TimedOut()) return nullptr;
+  auto* block = static_cast<unsigned char*>(std::malloc(size + kBlockHeader));
+  if (!block) return nullptr;
+  std::memcpy(block, &size, sizeof size);
+  FUsed += size;
+  return block + kBlockHeader;
+}
+
+void* TScriptHeap::Reallocate(void* block, size_t size) {
+  if (!block) return Allocate(size);
+  auto* start = static_cast<unsigned char*>(block) - kBlockHeader;
+  size_t old = 0;
+  std::memcpy(&old, start, sizeof old);
+  if (size > old && (FUsed > Limit() || size - old > Limit() - FUsed || TimedOut())) return nullptr;
+  auto* moved = static_cast<unsigned char*>(std::realloc(start, size + kBlockHeader));
+  if (!moved) return nullptr;
+  std::memcpy(moved, &size, sizeof size);
+  FUsed = FUsed - old + size;
+  return moved + kBlockHeader;
+}
+
+void TScriptHeap::Free(void* block) {
+  if (!block) return;
+  auto* start = static_cast<unsigned char*>(block) - kBlockHeader;
+  size_t size = 0;
+  std::memcpy(&size, start, sizeof size);
+  FUsed -= size;
+  std::free(start);
+}
+
+// A stopped context stops the whole run it takes part in: the window's scripts run one at a time.
+bool TScriptHeap::TimedOut() const {
+  if (FRunning.empty()) return false;
+  for (const TScriptContext* context : FRunning)
+    if (!context || context->FStopped) return true;
+  return GetTickCount64() >= FDeadline;
+}
+
+TScriptContext* TScriptHeap::Find(unsigned realm) const {
+  const auto found = FContexts.find(realm);
+  return found == FContexts.end() ? nullptr : found->second;
+}
+
+TScriptContext* TScriptHeap::Owner(const dom::TDocument& document) const {
+  const auto found = FOwners.find(&document);
+  return found == FOwners.end() ? nullptr : found->second;
+}
+
+// The newest: a frame's next document is made once its last one has gone.
+TScriptContext* TScriptHeap::Showing(TWindowId window) const {
+  TScriptContext* showing = nullptr;
+  for (const auto& [realm, context] : FContexts)
+    if (window && context->FHost.OwnWindow() == window && (!showing || realm > showing->FRealm)) showing = context;
+  return showing;
+}
 
 class TScriptContext::TRunScope {
 public:
-  explicit TRunScope(TScriptContext& context) : FContext(context) {
-    if (FContext.FDepth++ == 0) FContext.FDeadline = GetTickCount64() + FContext.FSettings.TimeLimit;
+  explicit TRunScope(TScriptContext& context) : FHeap(*context.FHeap) {
+    if (FHeap.FRunning.empty()) FHeap.FDeadline = GetTickCount64() + context.FSettings.TimeLimit;
+    FHeap.FRunning.push_back(&context);
   }
-  ~TRunScope() { --FContext.FDepth; }
+  ~TRunScope() { FHeap.FRunning.pop_back(); }
   TRunScope(const TRunScope&) = delete;
   TRunScope& operator=(const TRunScope&) = delete;
 
 private:
-  TScriptContext& FContext;
+  TScriptHeap& FHeap;
 };
-
-void TScriptContext::THeapDeleter::operator()(duk_hthread* heap) const { duk_destroy_heap(heap); }
 
 TScriptContext::TScriptContext(dom::TDocument& document, TScriptHost& host, TWebStorage& storage,
                                TScriptSettings settings)
-    : FDocument(document), FHost(host), FStorage(storage), FSettings(std::move(settings)) {
-  FHeap.reset(duk_create_heap(AllocateHook, ReallocateHook, FreeHook, this, FatalHook));
-  if (!FHeap) {
+    : FDocument(document), FHost(host), FStorage(storage), FSettings(std::move(settings)),
+      FHeap(FSettings.Heap ? FSettings.Heap : std::make_shared<TScriptHeap>(FSettings.HeapLimit)) {
+  FSettings.Heap.reset();
+  if (FSettings.Origin.empty()) FSettings.Origin = Origin(FSettings.Url);
+  FRealm = ++FHeap->FNextRealm;
+  FHeap->FContexts[FRealm] = this;
+  FHeap->FOwners[&FDocument] = this;
+  if (!FHeap->FRoot || !MakeRealm()) {
     Report(L"script: no heap for the document's scripts");
     return;
   }
   InstallPrelude();
 }
 
+// The realm goes: its native functions and its nodes' wrappers answer errors from now on,
+// whoever still holds them; its global, thread and stash are left to the collector.
 TScriptContext::~TScriptContext() {
-  // Finalizers may run while the heap goes: they must find no timer or parser to touch.
   FParser = nullptr;
-  FHeap.reset();
+  FHeap->FContexts.erase(FRealm);
+  std::replace(FHeap->FRunning.begin(), FHeap->FRunning.end(), this, static_cast<TScriptContext*>(nullptr));
+  FHeap->FOwners.erase(&FDocument);
+  for (const auto& made : FDocuments) FHeap->FOwners.erase(made.get());
+  if (!FThread) return;
+  SafeCall(FHeap->FRoot.get(), [this](duk_context* ctx) {
+    duk_push_heap_stash(ctx);
+    duk_del_prop_index(ctx, -1, FRealm);
+  });
 }
 
-// A script past its time gets no more memory: that stops one whose loop runs mostly in native
-// code, where the engine's interrupt check comes too seldom.
-void* TScriptContext::Allocate(size_t size) {
-  if (size > FSettings.HeapLimit - FHeapUsed || TimedOut()) return nullptr;
-  auto* block = static_cast<unsigned char*>(std::malloc(size + kBlockHeader));
-  if (!block) return nullptr;
-  std::memcpy(block, &size, sizeof size);
-  FHeapUsed += size;
-  return block + kBlockHeader;
+// The heap's first realm is its root thread, every later one a thread with a global
+// environment of its own; the heap's stash keeps the realm's stash by the realm's number, and
+// that keeps the thread and the global.
+bool TScriptContext::MakeRealm() {
+  return SafeCall(FHeap->FRoot.get(), [this](duk_context* root) {
+    if (FRealm == 1) duk_push_current_thread(root);
+    else duk_push_thread_new_globalenv(root);
+    duk_context* thread = duk_get_context(root, -1);
+    duk_push_global_stash(thread);
+    duk_push_global_object(thread);
+    if (thread != root) duk_xmove_top(root, thread, 2);
+    duk_put_prop_string(root, -2, "global");
+    duk_dup(root, -2);
+    duk_put_prop_string(root, -2, "thread");
+    duk_push_heap_stash(root);
+    duk_swap_top(root, -2);
+    duk_put_prop_index(root, -2, FRealm);
+    FThread = thread;
+  });
 }
 
-void* TScriptContext::Reallocate(void* block, size_t size) {
-  if (!block) return Allocate(size);
-  auto* start = static_cast<unsigned char*>(block) - kBlockHeader;
-  size_t old = 0;
-  std::memcpy(&old, start, sizeof old);
-  if (size > old && (size - old > FSettings.HeapLimit - FHeapUsed || TimedOut())) return nullptr;
-  auto* moved = static_cast<unsigned char*>(std::realloc(start, size + kBlockHeader));
-  if (!moved) return nullptr;
-  std::memcpy(moved, &size, sizeof size);
-  FHeapUsed = FHeapUsed - old + size;
-  return moved + kBlockHeader;
+std::wstring TScriptContext::Origin(const std::wstring& url) {
+  ComPtr<IUri> uri;
+  BSTR scheme = nullptr, host = nullptr;
+  DWORD port = 0;
+  std::wstring origin;
+  if (SUCCEEDED(CreateUri(url.c_str(), Uri_CREATE_CANONICALIZE, 0, &uri)) && SUCCEEDED(uri->GetSchemeName(&scheme))) {
+    const std::wstring name(scheme, SysStringLen(scheme));
+    if ((name == L"http" || name == L"https" || name == L"ftp") && SUCCEEDED(uri->GetHost(&host)) &&
+        SUCCEEDED(uri->GetPort(&port)))
+      origin = name + L"://" + std::wstring(host, SysStringLen(host)) + L":" + std::to_wstring(port);
+  }
+  SysFreeString(scheme);
+  SysFreeString(host);
+  return origin;
 }
 
-void TScriptContext::Free(void* block) {
-  if (!block) return;
-  auto* start = static_cast<unsigned char*>(block) - kBlockHeader;
-  size_t size = 0;
-  std::memcpy(&size, start, sizeof size);
-  FHeapUsed -= size;
-  std::free(start);
+TScriptContext& TScriptContext::Calling(duk_context* ctx) {
+  duk_push_current_function(ctx);
+  duk_get_prop_string(ctx, -1, kRealmKey);
+  TScriptContext* context = HeapOf(ctx).Find(duk_get_uint(ctx, -1));
+  duk_pop_2(ctx);
+  if (!context || context->FStopped) (void)duk_generic_error(ctx, "the document of this script has gone");
+  context->Touch();
+  return *context;
+}
+
+TScriptContext* TScriptContext::OwnerOf(duk_context* ctx, const dom::TDocument& document) {
+  return HeapOf(ctx).Owner(document);
+}
+
+bool TScriptContext::Reached(duk_context* ctx, unsigned realm) {
+  TScriptContext* context = HeapOf(ctx).Find(realm);
+  if (context) context->Touch();
+  return context != nullptr;
+}
+
+void TScriptContext::PushStash(duk_context* ctx) const {
+  duk_push_heap_stash(ctx);
+  duk_get_prop_index(ctx, -1, FRealm);
+  duk_remove(ctx, -2);
 }
 
 dom::TDocument& TScriptContext::AddDocument(std::unique_ptr<dom::TDocument> document) {
   FDocuments.push_back(std::move(document));
+  FHeap->FOwners[FDocuments.back().get()] = this;
   return *FDocuments.back();
 }
-
-bool TScriptContext::TimedOut() { return FDepth > 0 && (FStopped || GetTickCount64() >= FDeadline); }
 
 void TScriptContext::ReportError(const std::wstring& what, bool late) {
   Report(late ? L"script: stopped, it ran past its time (" + what + L")" : L"script: " + what);
 }
 
-namespace {
-
-duk_ret_t RunBody(duk_context* ctx, void* udata) {
-  (*static_cast<const std::function<void(duk_context*)>*>(udata))(ctx);
-  return 0;
-}
-
-}  // namespace
-
 bool TScriptContext::Protected(const std::function<void(duk_context*)>& body) {
-  duk_context* ctx = FHeap.get();
+  duk_context* ctx = FThread;
   if (!ctx) return false;
   bool ran = false;
   bool late = false;
   {
     TRunScope scope(*this);
-    ran = duk_safe_call(ctx, RunBody, const_cast<std::function<void(duk_context*)>*>(&body), 0, 1) == DUK_EXEC_SUCCESS;
-    late = !ran && FDepth == 1 && TimedOut();
+    ran = duk_safe_call(ctx, SafeBody, const_cast<std::function<void(duk_context*)>*>(&body), 0, 1) == DUK_EXEC_SUCCESS;
+    late = !ran && FHeap->FRunning.size() == 1 && FHeap->TimedOut();
   }
   // Reported once the run is over, when the memory for the report is there again.
   if (!ran) ReportError(ErrorText(ctx), late);
   duk_pop(ctx);
+  if (FHeap->FRunning.empty()) TellTouched();
   return ran;
+}
+
+void TScriptContext::Touch() {
+  if (FTouched) return;
+  FTouched = true;
+  FHeap->FTouched.push_back(FRealm);
+}
+
+void TScriptContext::TellTouched() {
+  std::vector<TScriptHost*> touched;
+  for (unsigned realm : FHeap->FTouched)
+    if (TScriptContext* context = FHeap->Find(realm)) {
+      context->FTouched = false;
+      if (context != this) touched.push_back(&context->FHost);
+    }
+  FHeap->FTouched.clear();
+  for (TScriptHost* host : touched) host->TouchedByAnotherDocument();
 }
 
 void TScriptContext::CallPrelude(duk_context* ctx, const char* function, int count) {
@@ -159,7 +309,7 @@ void TScriptContext::CallPrelude(duk_context* ctx, const char* function, int cou
 
 namespace {
 
-// The prelude is compiled once per process; each heap loads its bytecode.
+// The prelude is compiled once per process; each realm loads its bytecode.
 void PushPrelude(duk_context* ctx) {
   static std::mutex guard;
   static std::vector<char> bytecode;
@@ -178,12 +328,50 @@ void PushPrelude(duk_context* ctx) {
   duk_load_function(ctx);
 }
 
+// Other frames' windows, by the host's ids. windowGlobal(id): the global of the document the
+// window shows, when this document may reach it; false when it is of another origin, null when
+// the window shows none. windowOrigin(id): that document's origin, for postMessage's check.
+duk_ret_t WindowGlobal(duk_context* ctx) {
+  TScriptContext& caller = TScriptContext::Calling(ctx);
+  TScriptContext* target = caller.Showing(duk_to_uint32(ctx, 0));
+  if (!target) duk_push_null(ctx);
+  else if (!caller.MayReach(*target)) duk_push_false(ctx);
+  else {
+    target->PushStash(ctx);
+    duk_get_prop_string(ctx, -1, "global");
+  }
+  return 1;
+}
+
+duk_ret_t WindowOrigin(duk_context* ctx) {
+  TScriptContext* target = TScriptContext::Calling(ctx).Showing(duk_to_uint32(ctx, 0));
+  PushText(ctx, target ? target->Settings().Origin : L"");
+  return 1;
+}
+
 }  // namespace
+
+TScriptContext* TScriptContext::Showing(TWindowId window) const { return FHeap->Showing(window); }
+
+bool TScriptContext::MayReach(const TScriptContext& other) const {
+  return &other == this || (!FSettings.Origin.empty() && FSettings.Origin == other.FSettings.Origin);
+}
 
 void TScriptContext::InstallPrelude() {
   Protected([this](duk_context* ctx) {
     PushPrelude(ctx);
     PushNatives(ctx);
+    duk_push_c_function(ctx, WindowGlobal, 1);
+    duk_put_prop_string(ctx, -2, "windowGlobal");
+    duk_push_c_function(ctx, WindowOrigin, 1);
+    duk_put_prop_string(ctx, -2, "windowOrigin");
+    duk_enum(ctx, -1, DUK_ENUM_OWN_PROPERTIES_ONLY);
+    while (duk_next(ctx, -1, 1)) {
+      duk_push_uint(ctx, FRealm);
+      duk_put_prop_string(ctx, -2, kRealmKey);
+      duk_pop_2(ctx);
+    }
+    duk_pop(ctx);
     duk_push_global_object(ctx);
     duk_call(ctx, 2);
     // The prelude answers with its entry points, kept in the stash out of the page's reach.

@@ -1,8 +1,11 @@
-// One document's script context: a Duktape heap of its own with a capped allocator and a
-// watchdog that interrupts a script running past its time, the document's bindings, its timers
-// and its events. A failing script (syntax error, uncaught exception, interrupted, out of heap)
-// is reported to the debug output and the document goes on. Everything runs on the thread of
-// the document; the page calls in when a script is to run, a timer is due or an event came.
+// One document's script context: a global environment of its own (a realm) in the script heap
+// of its browser window, the document's bindings, its timers and its events. The documents of
+// one window share that heap, so that objects pass between frames; a realm reaches another's
+// document and globals only when both have the same origin. The heap has a capped allocator and
+// a watchdog that interrupts a run of script going past its time. A failing script (syntax
+// error, uncaught exception, interrupted, out of heap) is reported to the debug output and the
+// document goes on. Everything runs on the thread of the document; the page calls in when a
+// script is to run, a timer is due or an event came.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -11,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/dom/Parser.h"
@@ -22,13 +26,65 @@ struct duk_hthread;
 
 namespace script {
 
+class TScriptContext;
+
+// The script heap of one browser window, shared by the realms of its documents: the engine's
+// heap with its cap, the watchdog of the run under way, and the realms that live in it.
+class TScriptHeap {
+public:
+  explicit TScriptHeap(size_t limit);
+  ~TScriptHeap();
+  TScriptHeap(const TScriptHeap&) = delete;
+  TScriptHeap& operator=(const TScriptHeap&) = delete;
+
+  size_t Used() const { return FUsed; }
+  size_t Realms() const { return FContexts.size(); }
+  // The cap: the limit it was made with, and room for the objects of each realm after the first.
+  size_t Limit() const;
+
+  // The allocator's and the watchdog's hooks.
+  void* Allocate(size_t size);
+  void* Reallocate(void* block, size_t size);
+  void Free(void* block);
+  bool TimedOut() const;
+  uint64_t Deadline() const { return FDeadline; }  // of the run under way (GetTickCount64's clock)
+
+private:
+  friend class TScriptContext;
+  struct TDeleter {
+    void operator()(duk_hthread* heap) const;
+  };
+  TScriptContext* Find(unsigned realm) const;
+  // The realm a document's nodes belong to: the context of the document, or of the one that
+  // made it by script.
+  TScriptContext* Owner(const dom::TDocument& document) const;
+  // The realm of the document a window of the frame tree shows now.
+  TScriptContext* Showing(TWindowId window) const;
+
+  const size_t FLimit;
+  size_t FUsed = 0;
+  unsigned FNextRealm = 0;
+  std::unordered_map<unsigned, TScriptContext*> FContexts;  // alive, by realm
+  std::unordered_map<const dom::TDocument*, TScriptContext*> FOwners;
+  std::vector<unsigned> FTouched;  // the realms the run under way reached
+  // The contexts of the nested runs under way, outermost first; null for one that went meanwhile.
+  std::vector<TScriptContext*> FRunning;
+  uint64_t FDeadline = 0;          // of the outermost run
+  std::unique_ptr<duk_hthread, TDeleter> FRoot;  // last: it frees through the fields above
+};
+
 struct TScriptSettings {
   std::wstring Url;  // the document's address
   std::wstring Referrer;
   std::wstring UserAgent;  // the runtime's
   std::wstring Language = L"en-US";
   std::wstring WindowName;
-  size_t HeapLimit = size_t(64) << 20;  // bytes
+  // What the same-origin rule compares ("scheme://host:port"); empty: the address's own, and
+  // none at all (reaching no other document) for an address without host (file:, data:).
+  std::wstring Origin;
+  // The window's heap, shared with its other documents; a heap of the context's own when null.
+  std::shared_ptr<TScriptHeap> Heap;
+  size_t HeapLimit = size_t(64) << 20;  // bytes for the scripts of a heap of its own
   unsigned TimeLimit = 5000;            // milliseconds one run of script may take
 };
 
@@ -78,12 +134,16 @@ public:
   void RunAnimationFrames();
   bool WantsAnimationFrame() const { return FWantsFrames; }
 
-  size_t HeapUsed() const { return FHeapUsed; }
+  // Of the whole heap, which the window's documents share.
+  size_t HeapUsed() const { return FHeap->Used(); }
   // When the run of script under way is cut off (GetTickCount64's clock).
-  uint64_t Deadline() const { return FDeadline; }
+  uint64_t Deadline() const { return FHeap->Deadline(); }
   // From any thread: the script that runs now stops at once, and every later one does too (the
-  // document is going away, or the viewer is closing).
+  // document is going away, or the viewer is closing); so do calls into its realm from others.
   void Stop() { FStopped = true; }
+  // The origin the same-origin rule compares for an address: "scheme://host:port" for http,
+  // https and ftp, empty (the same as no other) for the rest.
+  static std::wstring Origin(const std::wstring& url);
 
   // For the bindings.
   dom::TDocument& Document() { return FDocument; }
@@ -101,25 +161,36 @@ public:
   // Runs body as one protected run of script: whatever it pushes or calls may fail (out of
   // heap, out of time, a throw), which is reported; false then.
   bool Protected(const std::function<void(duk_hthread*)>& body);
+  // The context whose realm the running native function belongs to (from whichever realm's
+  // script it was called); throws into the script when that document has gone or stopped.
+  static TScriptContext& Calling(duk_hthread* ctx);
+  // The realm of a document's nodes, for their wrappers; null when that document has gone.
+  static TScriptContext* OwnerOf(duk_hthread* ctx, const dom::TDocument& document);
+  // A script reaches a node of a realm: false when that realm has gone (the wrappers of its
+  // nodes stand for none then); otherwise its document counts as touched by the run.
+  static bool Reached(duk_hthread* ctx, unsigned realm);
+  unsigned Realm() const { return FRealm; }
+  // The context of the document a window of the frame tree shows now (null: none), and
+  // whether this document may reach into that one: itself, or one of the same origin.
+  TScriptContext* Showing(TWindowId window) const;
+  bool MayReach(const TScriptContext& other) const;
+  // This realm's stash (its prototypes and node wrappers), from any realm of the heap.
+  void PushStash(duk_hthread* ctx) const;
   // Inside a protected run: calls the prelude's entry point function with the count values
   // on top of the stack, leaving its result in their place.
   static void CallPrelude(duk_hthread* ctx, const char* function, int count);
   void SetWantsAnimationFrame(bool wants) { FWantsFrames = wants; }
 
-  // The allocator's and the watchdog's hooks.
-  void* Allocate(size_t size);
-  void* Reallocate(void* block, size_t size);
-  void Free(void* block);
-  bool TimedOut();
-
 private:
-  struct THeapDeleter {
-    void operator()(duk_hthread* heap) const;
-  };
+  friend class TScriptHeap;
   // Brackets each entry into the engine: the outermost one starts the watchdog.
   class TRunScope;
 
+  bool MakeRealm();
   void InstallPrelude();
+  // After the outermost run: the other documents its script reached are told.
+  void TellTouched();
+  void Touch();
   // late: the run was stopped for running past its time.
   void ReportError(const std::wstring& what, bool late);
 
@@ -131,14 +202,14 @@ private:
   dom::TParser* FParser = nullptr;
   dom::TElement* FCurrentScript = nullptr;
   TReadyState FReadyState = TReadyState::Loading;
-  size_t FHeapUsed = 0;
-  uint64_t FDeadline = 0;
-  int FDepth = 0;
   bool FWantsFrames = false;
-  std::atomic<bool> FStopped{false};  // nested runs (a script that dispatches an event runs its listeners inside)
-  std::vector<std::unique_ptr<dom::TDocument>> FDocuments;  // made by scripts; outlive the heap
+  bool FTouched = false;  // reached by the run under way: listed in the heap's FTouched
+  std::atomic<bool> FStopped{false};
+  std::vector<std::unique_ptr<dom::TDocument>> FDocuments;  // made by scripts
   std::shared_ptr<int> FAlive = std::make_shared<int>(0);
-  std::unique_ptr<duk_hthread, THeapDeleter> FHeap;
+  std::shared_ptr<TScriptHeap> FHeap;
+  unsigned FRealm = 0;
+  duk_hthread* FThread = nullptr;  // the realm's; null when it could not be made
 };
 
 }  // namespace script

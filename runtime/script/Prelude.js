@@ -393,7 +393,7 @@ function runInsertedScripts(node) {
 
 
 function insert(parent, node, reference) {
-  if (!(node instanceof Node)) throw new TypeError('not a node');
+  if (!N.isNode(node)) throw new TypeError('not a node');
   if (reference !== null && reference !== undefined && N.parent(reference) !== parent)
     fail('NotFoundError', 'the reference is not a child of this node');
   var nodes = N.nodeType(node) === 11 ? childrenOf(node) : [node];
@@ -466,11 +466,11 @@ methods(Node.prototype, {
   },
   hasChildNodes: function () { return N.firstChild(this) !== null; },
   cloneNode: function (deep) { return clone(this, !!deep, N.ownerDocument(this)); },
-  contains: function (other) { return other instanceof Node && N.contains(this, other); },
+  contains: function (other) { return N.isNode(other) && N.contains(this, other); },
   compareDocumentPosition: function (other) { return position(this, other); },
   isSameNode: function (other) { return this === other; },
   isEqualNode: function (other) {
-    return other instanceof Node && N.serialize(this, true) === N.serialize(other, true) && N.nodeType(this) === N.nodeType(other);
+    return N.isNode(other) && N.serialize(this, true) === N.serialize(other, true) && N.nodeType(this) === N.nodeType(other);
   },
   getRootNode: function () { var root = this; while (N.parent(root)) root = N.parent(root); return root; },
   normalize: function () {
@@ -565,7 +565,7 @@ var parentAccessors = {
   childElementCount: [function () { return childrenOf(this, true).length; }]
 };
 
-function toNode(value) { return value instanceof Node ? value : N.createText(document, String(value)); }
+function toNode(value) { return N.isNode(value) ? value : N.createText(document, String(value)); }
 
 var DocumentFragment = makeInterface('DocumentFragment', Node, function DocumentFragment() { return N.createFragment(document); });
 methods(DocumentFragment.prototype, parentMethods);
@@ -1539,7 +1539,8 @@ var windowAccessors = {
   top: [function () { return windowById(topOf(ownWindow())) || global; }],
   parent: [function () { return windowById(N.parentWindow(ownWindow())) || global; }],
   frames: [function () { return ownFrames; }], opener: [function () { return null; }],
-  frameElement: [function () { return null; }], length: [function () { return childWindows(ownWindow()).length; }],
+  frameElement: [function () { return frameElementOf(ownWindow()); }],
+  length: [function () { return childWindows(ownWindow()).length; }],
   closed: [function () { return false; }],
   name: [function () { return windowName; }, function (value) { windowName = String(value); }],
   document: [function () { return document; }],
@@ -1551,7 +1552,9 @@ var windowAccessors = {
   devicePixelRatio: [function () { return N.viewport()[6]; }],
   screenX: [function () { return 0; }], screenY: [function () { return 0; }]
 };
-// Other frames' windows: stand-ins that reach them through the host, with the same-origin rule.
+// Other frames' windows: stand-ins that follow their frame from document to document. What is
+// safe across origins (location set, postMessage, the frame tree, closed) they answer
+// themselves; everything else is the global of the document shown now, of the same origin only.
 function ownWindow() { return N.ownWindow(); }
 var windowProxies = {};
 
@@ -1583,9 +1586,29 @@ function childWindow(id, key) {
 
 function originOf(url) { return urlParts(url).origin; }
 
-function reachable(id) {
-  var origin = originOf(N.windowUrl(id));
-  if (origin === 'null' || origin !== originOf(currentUrl)) fail('SecurityError', 'a frame of another origin is not reachable');
+// The global of the document a window shows; null when it shows none (its frame has gone).
+function reach(id) {
+  var other = N.windowGlobal(id);
+  if (other === false) fail('SecurityError', 'a frame of another origin is not reachable');
+  return other;
+}
+
+// Whether a window is still in the frame tree: the top one, or a frame of its parent.
+function inTree(id) {
+  var up = N.parentWindow(id);
+  if (!up) return id === topOf(ownWindow());
+  return childWindows(up).some(function (child) { return child.id === id; });
+}
+
+// The frame or iframe element of the parent's document that holds a window, when the parent
+// is reachable; null for the top window or a parent of another origin, as browsers answer.
+function frameElementOf(id) {
+  var up = N.parentWindow(id), other = up ? N.windowGlobal(up) : null;
+  if (!other) return null;
+  var list = childWindows(up);
+  for (var i = 0; i < list.length; i++)
+    if (list[i].id === id) return other.document.querySelectorAll('iframe, frame')[i] || null;
+  return null;
 }
 
 function navigateWindow(id, url, replace) {
@@ -1599,51 +1622,64 @@ function navigateWindow(id, url, replace) {
 function postMessageTo(id, message, targetOrigin) {
   var own = originOf(currentUrl);
   var target = targetOrigin === '/' ? own : String(targetOrigin);
-  if (target !== '*' && target !== originOf(id === ownWindow() ? currentUrl : N.windowUrl(id))) return;
+  if (target !== '*' && target !== originOf(N.windowOrigin(id))) return;
   var text = JSON.stringify(message);
   N.postMessageTo(id, text === undefined ? 'null' : text, own);
 }
 
+// The parts of a window that other origins may use, as the standard lists them.
+var crossOriginSafe = {window: 1, self: 1, location: 1, close: 1, closed: 1, focus: 1, blur: 1, frames: 1, length: 1,
+  top: 1, opener: 1, parent: 1, postMessage: 1, then: 1};
+
 function windowProxy(id) {
+  // Across origins, location only takes a new address; read, it is the document's own.
   var place = {};
-  var placeAccessors = {href: [function () { reachable(id); return N.windowUrl(id); },
+  var placeAccessors = {href: [function () { return reach(id).location.href; },
     function (value) { navigateWindow(id, value, false); }]};
   urlPartNames.forEach(function (part) {
-    placeAccessors[part] = [function () { reachable(id); return urlParts(N.windowUrl(id))[part]; }, function (value) {
-      reachable(id);
-      if (part !== 'origin') navigateWindow(id, withPart(N.windowUrl(id), part, value), false);
-    }];
+    placeAccessors[part] = [function () { return reach(id).location[part]; },
+      function (value) { reach(id).location[part] = value; }];
   });
   accessors(place, placeAccessors);
   methods(place, {
-    assign: function (url) { navigateWindow(id, url, false); },
+    assign: function (url) { reach(id).location.assign(url); },
     replace: function (url) { navigateWindow(id, url, true); },
-    reload: function () { reachable(id); N.navigateWindow(id, N.windowUrl(id), true); },
+    reload: function () { reach(id).location.reload(); },
     toString: function () { return place.href; }
   });
   var target = {}, proxy;
   accessors(target, {
-    location: [function () { return place; }, function (value) { navigateWindow(id, value, false); }],
+    location: [function () { var other = N.windowGlobal(id); return other ? other.location : place; },
+      function (value) { navigateWindow(id, value, false); }],
     window: [function () { return proxy; }], self: [function () { return proxy; }], frames: [function () { return proxy; }],
     parent: [function () { return windowById(N.parentWindow(id)) || proxy; }],
     top: [function () { return windowById(topOf(id)); }],
+    opener: [function () { return null; }],
     length: [function () { return childWindows(id).length; }],
-    closed: [function () { return false; }],
-    name: [function () {
-      reachable(id);
-      var siblings = childWindows(N.parentWindow(id));
-      for (var i = 0; i < siblings.length; i++) if (siblings[i].id === id) return siblings[i].name;
-      return '';
-    }],
-    document: [function () { reachable(id); fail('NotSupportedError', 'another frame\'s document is not reachable from here'); }]
+    closed: [function () { return !inTree(id); }]
   });
   methods(target, {
     postMessage: function (message, targetOrigin) { postMessageTo(id, message, targetOrigin); },
-    focus: function () {}, blur: function () {}
+    close: function () {}, focus: function () {}, blur: function () {}
   });
   proxy = new Proxy(target, {
-    get: function (object, key) { return key in object ? object[key] : childWindow(id, key); },
-    set: function (object, key, value) { if (key === 'location') object.location = value; return true; }
+    get: function (object, key) {
+      if (crossOriginSafe[key]) return object[key];
+      var other = reach(id);
+      if (other && key in other) return other[key];
+      return childWindow(id, key);
+    },
+    set: function (object, key, value) {
+      if (key === 'location') object.location = value;
+      else { var other = reach(id); if (other) other[key] = value; }
+      return true;
+    },
+    has: function (object, key) {
+      if (crossOriginSafe[key]) return true;
+      var other = reach(id);
+      return !!other && key in other || childWindow(id, key) !== undefined;
+    },
+    deleteProperty: function (object, key) { var other = reach(id); return !other || delete other[key]; }
   });
   return proxy;
 }
@@ -1721,7 +1757,7 @@ methods(global, {
   print: function () { N.log('script: print() is not available here'); },
   stop: function () {},
   getComputedStyle: function (element) {
-    if (!(element instanceof Element)) throw new TypeError('getComputedStyle: not an element');
+    if (!N.isNode(element) || N.nodeType(element) !== 1) throw new TypeError('getComputedStyle: not an element');
     return computedStyle(element);
   },
   scrollTo: function () { var at = scrollArguments(arguments, [N.viewport()[2], N.viewport()[3]]); N.scrollTo(at[0], at[1]); },

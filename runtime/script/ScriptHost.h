@@ -71,14 +71,16 @@ public:
   // window.open: through before-popup; false when no window was opened.
   virtual bool OpenWindow(const std::wstring& url, const std::wstring& target) = 0;
 
-  // Other frames' windows. Scripts reach them only through these: reading a window's address
-  // needs the same origin (checked here), navigating it goes through before-browse there.
+  // Other frames' windows: the tree as ids, navigating one goes through before-browse there.
+  // Their documents and globals the script layer finds itself, with the same-origin rule.
   virtual TWindowId OwnWindow() = 0;
   virtual TWindowId ParentWindow(TWindowId window) = 0;  // 0 for the top window
   // A window's frames in document order, with their names.
   virtual std::vector<std::pair<TWindowId, std::wstring>> ChildWindows(TWindowId window) = 0;
-  virtual std::wstring WindowUrl(TWindowId window) = 0;
   virtual void NavigateWindow(TWindowId window, const std::wstring& url, bool replace) = 0;
+  // A script of another document of the window changed this one (its tree, its timers) in a
+  // run that has ended: it is laid out and its timers set, as after this document's own scripts.
+  virtual void TouchedByAnotherDocument() = 0;
   // postMessage to another window: the message as JSON text, and this document's origin. The
   // page hands it to that window's context (ReceiveMessage) on a later turn.
   virtual void PostMessage(TWindowId window, const std::wstring& message, const std::wstring& origin) = 0;

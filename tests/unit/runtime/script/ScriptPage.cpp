@@ -51,12 +51,6 @@ std::vector<std::pair<script::TWindowId, std::wstring>> TRecordingHost::ChildWin
   return children;
 }
 
-std::wstring TRecordingHost::WindowUrl(script::TWindowId window) {
-  for (const auto& frame : Frames)
-    if (frame.Id == window) return frame.Url;
-  return L"";
-}
-
 void TRecordingHost::NavigateWindow(script::TWindowId window, const std::wstring& url, bool replace) {
   Calls.push_back((replace ? L"replace " : L"navigate ") + std::to_wstring(window) + L" " + url);
 }

@@ -23,7 +23,7 @@ public:
   // The frame tree around the document: none unless a test makes one.
   struct TFrame {
     script::TWindowId Id, Parent;
-    std::wstring Name, Url;
+    std::wstring Name;
   };
   std::vector<TFrame> Frames;
   script::TWindowId Own = 0;
@@ -39,8 +39,8 @@ public:
   script::TWindowId OwnWindow() override { return Own; }
   script::TWindowId ParentWindow(script::TWindowId window) override;
   std::vector<std::pair<script::TWindowId, std::wstring>> ChildWindows(script::TWindowId window) override;
-  std::wstring WindowUrl(script::TWindowId window) override;
   void NavigateWindow(script::TWindowId window, const std::wstring& url, bool replace) override;
+  void TouchedByAnotherDocument() override { Calls.push_back(L"touched"); }
   void PostMessage(script::TWindowId window, const std::wstring& message, const std::wstring& origin) override;
   void Alert(const std::wstring& message) override { Calls.push_back(L"alert " + message); }
   bool Confirm(const std::wstring& message) override;

@@ -201,41 +201,4 @@ TEST(ScriptWindow, XMLHttpRequestFollowsTheSameOriginRule) {
             L"4 200 caf\u00e9 application/json; sent; NetworkError; t/open.txt 200 open; closed.txt 0 ; error; issing.txt 0 ; error; put refused");
 }
 
-TEST(ScriptWindow, OtherFramesAreReachedThroughTheHostWithTheSameOriginRule) {
-  struct {
-    const wchar_t* Script;
-    const wchar_t* Expected;
-    const wchar_t* Call;  // the one call the host is to see, if any
-  } cases[] = {
-      {L"(top === parent) + ' ' + (top !== self) + ' ' + (parent.frames[0] === window) + ' ' + (parent.top === top)", L"true true true true", nullptr},
-      {L"parent.length + ' ' + frames.length + ' ' + parent.frames.length + ' ' + parent.frames[1].name", L"3 0 3 content", nullptr},
-      {L"parent.frames['content'].location.href + ' ' + parent.content.location.pathname + ' ' + top.location.search",
-       L"http://127.0.0.1:8080/help/topic.htm /help/topic.htm ?t=topic.htm", nullptr},
-      {L"try { parent.frames[2].location.href } catch (e) { e.name }", L"SecurityError", nullptr},
-      {L"try { parent.ad.document } catch (e) { e.name }", L"SecurityError", nullptr},
-      {L"parent.frames.content.location.href = 'b.htm'", L"b.htm", L"navigate 3 http://127.0.0.1:8080/help/b.htm"},
-      {L"parent.ad.location = 'http://other.test/next.htm'", L"http://other.test/next.htm", L"navigate 4 http://other.test/next.htm"},
-      {L"top.location.replace('index.htm?t=b.htm')", L"undefined", L"replace 1 http://127.0.0.1:8080/help/index.htm?t=b.htm"},
-      {L"parent.content.postMessage({topic: 'b'}, '*')", L"undefined", L"post 3 {\"topic\":\"b\"} http://127.0.0.1:8080"},
-      {L"parent.ad.postMessage('secret', 'http://127.0.0.1:8080')", L"undefined", nullptr},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Script);
-    auto settings = TScriptPage::Settings();
-    settings.Url = L"http://127.0.0.1:8080/help/toc.htm";
-    TScriptPage page(L"<body>", settings);
-    page.Host.Own = 2;
-    page.Host.Frames = {{1, 0, L"", L"http://127.0.0.1:8080/help/index.htm?t=topic.htm"},
-                        {2, 1, L"toc", L"http://127.0.0.1:8080/help/toc.htm"},
-                        {3, 1, L"content", L"http://127.0.0.1:8080/help/topic.htm"},
-                        {4, 1, L"ad", L"http://other.test/page.htm"}};
-    EXPECT_EQ(page.Eval(c.Script), c.Expected);
-    EXPECT_EQ(page.Host.Calls, c.Call ? std::vector<std::wstring>{c.Call} : std::vector<std::wstring>{});
-  }
-  TScriptPage page(L"<body>");
-  page.Run(L"var got = ''; addEventListener('message', function (e) { got = e.data.topic + ' ' + e.origin; });");
-  page.Context->ReceiveMessage(L"{\"topic\": \"b\"}", L"http://127.0.0.1:8080");
-  EXPECT_EQ(page.Eval(L"got"), L"b http://127.0.0.1:8080");
-}
-
 }  // namespace

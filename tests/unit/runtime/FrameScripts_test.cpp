@@ -1,0 +1,131 @@
+// Scripts across the frames of one window in the real runtime: frames of one origin reach each
+// other's documents, functions and variables (an empty frame's too), a frame from another port gets SecurityErrors but
+// can still be navigated, and the sample site's frame page marks the topic its query opened.
+// Pages report what their scripts saw by asking their own server for /report?<text>.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/HttpServer.h"
+#include "tests/support/Process.h"
+#include "tests/unit/runtime/RuntimeHarness.h"
+
+namespace {
+
+TestHttpServer::Response Page(const std::string& html) {
+  TestHttpServer::Response response;
+  response.Body = html;
+  return response;
+}
+
+// A script that sends the text to its page's server, as a request the test can read.
+const char kReport[] =
+    "<script>function report(text) { var x = new XMLHttpRequest(); x.open('GET', '/report?' + encodeURIComponent(text));"
+    " x.send(); }</script>";
+
+// The text of the first report the server got, once one came ("" when none came in time).
+std::string ReportTo(const TestHttpServer& site) {
+  std::string report;
+  Pump([&] {
+    for (const auto& request : site.Requests())
+      if (request.Target.rfind("/report?", 0) == 0) {
+        report = request.Target.substr(8);
+        return true;
+      }
+    return false;
+  });
+  std::string text;
+  for (size_t i = 0; i < report.size(); ++i) {
+    if (report[i] == '%' && i + 2 < report.size()) {
+      text += static_cast<char>(std::stoi(report.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      text += report[i];
+    }
+  }
+  return text;
+}
+
+TEST(RuntimeFrameScripts, FramesOfOneOriginReachEachOthersDocumentsAndFunctions) {
+  TestHttpServer site;
+  site.Serve("/outer.html",
+             Page("<html><head><title>Outer</title><script>var shared = 'outer';"
+                  "window.addEventListener('load', function () { frames['b'].check(); });</script></head>"
+                  "<frameset rows='*,*,*'><frame name='a' src='a.html'><frame name='b' src='b.html'><frame name='e'></frameset></html>"));
+  site.Serve("/a.html", Page("<html><head><title>A</title><script>"
+                             "function sync(mark) { document.getElementById('x').className = mark; return document.title; }"
+                             "</script></head><body><p id='x'>from a</p></body></html>"));
+  site.Serve("/b.html", Page(std::string("<html><head>") + kReport +
+                             "<script>function check() { report([parent.shared, parent.document.title,"
+                             " parent.frames['a'].document.getElementById('x').textContent, top.a.sync('marked'),"
+                             " parent.a.document.getElementById('x').className, frameElement.getAttribute('name'),"
+                             " (parent.e.document.body.innerHTML = '<p>empty frame</p>', parent.e.document.body.textContent)].join('|')); }"
+                             "</script></head><body>b</body></html>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  ASSERT_TRUE(browser.LoadAndWait(site.Url("/outer.html")));
+  EXPECT_EQ(ReportTo(site), "outer|Outer|from a|A|marked|b|empty frame");
+}
+
+TEST(RuntimeFrameScripts, AFrameFromAnotherPortGetsSecurityErrorsButCanBeNavigated) {
+  TestHttpServer outer, other;
+  const std::wstring innerUrl = other.Url("/inner.html");
+  const std::string inner(innerUrl.begin(), innerUrl.end());
+  outer.Serve("/outer.html",
+              Page(std::string("<html><head><title>Outer</title>") + kReport +
+                   "<script>var secret = 'outer';"
+                   "window.addEventListener('load', function () {"
+                   "  var seen = [];"
+                   "  try { seen.push(frames[0].document.title); } catch (e) { seen.push(e.name); }"
+                   "  try { seen.push(frames[0].secret); } catch (e) { seen.push(e.name); }"
+                   "  seen.push(frames[0].closed, frames.length);"
+                   "  report(seen.join('|'));"
+                   "  frames[0].location = '" + inner.substr(0, inner.rfind('/')) + "/next.html';"
+                   "});</script></head><body><iframe src='" + inner + "'></iframe></body></html>"));
+  other.Serve("/inner.html",
+              Page(std::string("<html><head><title>Inner</title>") + kReport +
+                   "<script>var secret = 'inner';"
+                   "window.addEventListener('load', function () {"
+                   "  var seen = [];"
+                   "  try { seen.push(parent.document.title); } catch (e) { seen.push(e.name); }"
+                   "  try { seen.push(top.secret); } catch (e) { seen.push(e.name); }"
+                   "  seen.push(String(frameElement), parent !== window);"
+                   "  report(seen.join('|'));"
+                   "});</script></head><body>inner</body></html>"));
+  other.Serve("/next.html", Html("<p>next</p>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  ASSERT_TRUE(browser.LoadAndWait(outer.Url("/outer.html")));
+  EXPECT_EQ(ReportTo(outer), "SecurityError|SecurityError|false|1");
+  EXPECT_EQ(ReportTo(other), "SecurityError|SecurityError|null|true");
+  EXPECT_TRUE(other.WaitForRequest("/next.html"));
+  EXPECT_TRUE(client.Has("browse", other.Url("/next.html")));
+}
+
+TEST(RuntimeFrameScripts, TheSampleFramePageOpensTheTopicAndMarksItInTheContents) {
+  TestHttpServer site;
+  for (const char* name : {"index.html", "search-index.js", "toc.htm", "welcome.htm", "reports.htm", "topic.js", "help.css"}) {
+    std::ifstream file(TAMSA_SAMPLE_SITE "/" + std::string(name), std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    TestHttpServer::Response response;
+    response.Body = text.str();
+    ASSERT_FALSE(response.Body.empty()) << name;
+    if (std::string(name).ends_with(".js")) response.ContentType = "text/javascript";
+    if (std::string(name).ends_with(".css")) response.ContentType = "text/css";
+    // The contents page as shipped, and a watcher that reports the link it marks as current.
+    if (std::string(name) == "toc.htm")
+      response.Body += std::string(kReport) +
+                       "<script>setInterval(function () { var a = document.querySelector('a.current');"
+                       " if (a && a.getAttribute('href') !== 'welcome.htm') report(a.getAttribute('href')); }, 50);</script>";
+    site.Serve(std::string("/help/") + name, response);
+  }
+  RecordingClient client;
+  TestBrowser browser(client);
+  ASSERT_TRUE(browser.LoadAndWait(site.Url("/help/index.html?reports.htm")));
+  EXPECT_TRUE(Pump([&] { return FramesShowing(browser.Window(), site.Url("/help/reports.htm")) == 1; }));
+  EXPECT_EQ(ReportTo(site), "reports.htm");
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// The documents of one browser window in one script heap: a frame reaches another frame's
+// document, functions and variables when both have the same origin and gets a SecurityError
+// otherwise, what is safe across origins stays, and a document that goes leaves references
+// that answer errors or stale values. The bounds of a run hold across frames.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "ScriptPage.h"
+
+namespace {
+
+using script_test::TScriptPage;
+
+// index.htm (1) with the frames toc (2), content (3) and ad (4); ad comes from another port.
+struct TFrameSpec {
+  script::TWindowId Id, Parent;
+  const wchar_t* Name;
+  const wchar_t* Url;
+  const wchar_t* Html;
+};
+
+const TFrameSpec kFramePage[] = {
+    {1, 0, L"", L"http://127.0.0.1:8080/help/index.htm?t=topic.htm",
+     L"<title>Help</title><frameset cols='*,*,*'><frame name=toc><frame name=content><frame name=ad></frameset>"},
+    {2, 1, L"toc", L"http://127.0.0.1:8080/help/toc.htm", L"<body><ul id=list><li>topic</ul>"},
+    {3, 1, L"content", L"http://127.0.0.1:8080/help/topic.htm", L"<title>Topic</title><body><p id=t>text</p>"},
+    {4, 1, L"ad", L"http://127.0.0.1:9090/ad.htm", L"<body><p id=a>ad</p>"},
+};
+
+// The window: one heap, one page per frame, each host knowing the frame tree.
+class TWindowOfFrames {
+public:
+  TWindowOfFrames() {
+    for (const auto& frame : kFramePage) Frames.push_back({frame.Id, frame.Parent, frame.Name});
+    for (const auto& frame : kFramePage) Show(frame);
+  }
+  // A new document in a frame: the one it showed goes first, as when a frame navigates.
+  void Show(const TFrameSpec& frame) {
+    auto settings = TScriptPage::Settings();
+    settings.Url = frame.Url;
+    settings.WindowName = frame.Name;
+    settings.Heap = Heap;
+    auto& page = Pages[frame.Id - 1];
+    page.reset();
+    page = std::make_unique<TScriptPage>(frame.Html, settings);
+    page->Host.Own = frame.Id;
+    page->Host.Frames = Frames;
+  }
+  TScriptPage& operator[](script::TWindowId id) { return *Pages[id - 1]; }
+  // The frame goes from the tree, and its document with it.
+  void Remove(script::TWindowId id) {
+    Pages[id - 1].reset();
+    std::erase_if(Frames, [&](const auto& frame) { return frame.Id == id; });
+    for (auto& page : Pages)
+      if (page) page->Host.Frames = Frames;
+  }
+
+  std::shared_ptr<script::TScriptHeap> Heap = std::make_shared<script::TScriptHeap>(size_t(16) << 20);
+  std::vector<script_test::TRecordingHost::TFrame> Frames;
+  std::unique_ptr<TScriptPage> Pages[4];
+};
+
+TEST(ScriptFrames, AFrameReachesTheDocumentsAndGlobalsOfItsOrigin) {
+  const struct {
+    const wchar_t* Script;  // run in toc
+    const wchar_t* Expected;
+  } cases[] = {
+      {L"parent.document.title + ' ' + top.frames['content'].document.getElementById('t').textContent", L"Help text"},
+      {L"(top === parent) + ' ' + (parent.frames[0] === window) + ' ' + (parent.content.parent === parent) + ' ' + "
+       L"(parent.document === top.document) + ' ' + (parent.content.document.body === parent.content.bodyOf())",
+       L"true true true true true"},
+      {L"parent.length + ' ' + frames.length + ' ' + parent.frames[1].name + ' ' + parent.content.location.pathname + ' ' + "
+       L"top.location.search",
+       L"3 0 content /help/topic.htm ?t=topic.htm"},
+      // A function of another frame runs in its own frame: its document, its variables.
+      {L"parent.content.describe('!')", L"Topic 1!"},
+      {L"parent.content.counter = 5; parent.content.describe('')", L"Topic 5"},
+      {L"'describe' in parent.content", L"true"},
+      {L"frameElement.getAttribute('name') + ' ' + (parent.frameElement === null) + ' ' + (frameElement.ownerDocument === parent.document)",
+       L"toc true true"},
+      // A node of another frame's document comes into this one as a node of this document.
+      {L"document.body.appendChild(parent.content.document.getElementById('t'));"
+       L"document.body.lastChild.textContent + ' ' + (document.body.lastChild.ownerDocument === document)",
+       L"text true"},
+      {L"getComputedStyle(parent.content.document.body).display + ' ' + parent.document.contains(parent.document.body)",
+       L"block true"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    TWindowOfFrames window;
+    window[3].Run(L"var counter = 1; function describe(tail) { return document.title + ' ' + counter + tail; }"
+                  L"function bodyOf() { return document.body; }");
+    EXPECT_EQ(window[2].Eval(c.Script), c.Expected);
+  }
+}
+
+TEST(ScriptFrames, ChangesFromAnotherFrameReachItsDocumentListenersAndTimers) {
+  TWindowOfFrames window;
+  window[2].Run(L"var doc = parent.content.document;"
+                L"doc.getElementById('t').className = 'current';"
+                L"doc.body.addEventListener('click', function () { document.body.setAttribute('data-clicked', 'yes'); });"
+                L"parent.content.setTimeout(function () { doc.title = 'later'; }, 0);");
+  EXPECT_EQ(window[3].ById(L"t")->Attribute(L"class") ? *window[3].ById(L"t")->Attribute(L"class") : L"", L"current");
+  // The frame whose document changed is told once the run is over, so that it lays out again
+  // and sets its timers; the frame that ran is not.
+  EXPECT_EQ(window[3].Host.Calls, std::vector<std::wstring>{L"touched"});
+  EXPECT_TRUE(window[2].Host.Calls.empty());
+  window[3].Context->RunTimers();
+  EXPECT_EQ(window[3].Eval(L"document.title"), L"later");
+  // The content frame's own click runs the listener the toc gave it, in the toc's realm.
+  window[3].Context->Click(*window[3].Document->Body());
+  EXPECT_EQ(window[2].Eval(L"document.body.getAttribute('data-clicked')"), L"yes");
+}
+
+TEST(ScriptFrames, AnotherOriginGetsSecurityErrorsButTheSafePartsStay) {
+  const struct {
+    script::TWindowId From;
+    const wchar_t* Script;
+    const wchar_t* Expected;
+    const wchar_t* Call;  // the one call the host is to see, if any
+  } cases[] = {
+      {2, L"try { parent.ad.document } catch (e) { e.name + ' ' + (e instanceof DOMException) }", L"SecurityError true", nullptr},
+      {2, L"try { parent.ad.location.href } catch (e) { e.name }", L"SecurityError", nullptr},
+      {2, L"try { parent.ad.secret } catch (e) { e.name }", L"SecurityError", nullptr},
+      {2, L"try { parent.ad.secret = 1 } catch (e) { e.name }", L"SecurityError", nullptr},
+      {2, L"try { parent.ad.getElementById } catch (e) { e.name }", L"SecurityError", nullptr},
+      {4, L"try { parent.document } catch (e) { e.name }", L"SecurityError", nullptr},
+      {4, L"try { top.content.describe() } catch (e) { e.name }", L"SecurityError", nullptr},
+      {4, L"String(frameElement)", L"null", nullptr},
+      {2, L"parent.ad.closed + ' ' + parent.ad.length + ' ' + (parent.ad.parent === parent) + ' ' + (parent.ad.top === top) + ' ' + "
+          L"(parent.ad.frames === parent.ad) + ' ' + (parent.ad.window === parent.ad)",
+       L"false 0 true true true true", nullptr},
+      {2, L"parent.ad.location = 'http://127.0.0.1:9090/next.htm'", L"http://127.0.0.1:9090/next.htm",
+       L"navigate 4 http://127.0.0.1:9090/next.htm"},
+      {2, L"parent.ad.location.replace('other.htm')", L"undefined", L"replace 4 http://127.0.0.1:8080/help/other.htm"},
+      {4, L"top.location.href = 'index.htm'", L"index.htm", L"navigate 1 http://127.0.0.1:9090/index.htm"},
+      {2, L"parent.ad.postMessage({topic: 'b'}, 'http://127.0.0.1:9090')", L"undefined",
+       L"post 4 {\"topic\":\"b\"} http://127.0.0.1:8080"},
+      {2, L"parent.ad.postMessage('secret', 'http://127.0.0.1:8080')", L"undefined", nullptr},
+      {2, L"parent.content.postMessage('x', '*')", L"undefined", L"post 3 \"x\" http://127.0.0.1:8080"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    TWindowOfFrames window;
+    window[3].Run(L"function describe() { return document.title; }");
+    window[4].Run(L"var secret = 'ad';");
+    EXPECT_EQ(window[c.From].Eval(c.Script), c.Expected);
+    EXPECT_EQ(window[c.From].Host.Calls, c.Call ? std::vector<std::wstring>{c.Call} : std::vector<std::wstring>{});
+    EXPECT_EQ(window[4].Eval(L"secret"), L"ad");
+  }
+  TWindowOfFrames window;
+  window[4].Run(L"var got = ''; addEventListener('message', function (e) { got = e.data.topic + ' ' + e.origin; });");
+  window[4].Context->ReceiveMessage(L"{\"topic\": \"b\"}", L"http://127.0.0.1:8080");
+  EXPECT_EQ(window[4].Eval(L"got"), L"b http://127.0.0.1:8080");
+}
+
+TEST(ScriptFrames, ADocumentThatWentLeavesErrorsAndStaleValuesBehind) {
+  TWindowOfFrames window;
+  window[3].Run(L"var data = {n: 1}; function describe() { return document.title; }"
+                L"parent.toc.document.body.addEventListener('click', function () { document.title = 'from content'; });");
+  window[2].Run(L"var w = parent.content, doc = w.document, body = doc.body, text = doc.getElementById('t').firstChild, data = w.data,"
+                L"  describe = w.describe, log = [];"
+                L"document.body.addEventListener('click', function () { log.push('own listener'); });");
+  const wchar_t* held[][2] = {
+      {L"try { body.textContent } catch (e) { 'error' }", L"error"},
+      {L"try { text.data } catch (e) { 'error' }", L"error"},
+      {L"try { doc.getElementById('t') } catch (e) { 'error' }", L"error"},
+      {L"try { describe() } catch (e) { 'error' }", L"error"},
+      {L"try { body.appendChild(document.createElement('b')) } catch (e) { 'error' }", L"error"},
+      {L"try { document.body.contains(body) } catch (e) { 'error' }", L"false"},
+      {L"data.n", L"1"},
+  };
+  // The content frame navigates: its next document is reached through the same window.
+  window.Show({3, 1, L"content", L"http://127.0.0.1:8080/help/next.htm", L"<title>Next</title><body><p id=n>next</p>"});
+  for (const auto& [script, expected] : held) EXPECT_EQ(window[2].Eval(script), expected) << script;
+  EXPECT_EQ(window[2].Eval(L"w.document.title + ' ' + w.document.getElementById('n').textContent"), L"Next next");
+  // A listener the gone document left on this one fails alone.
+  window[2].Context->Click(*window[2].Document->Body());
+  EXPECT_EQ(window[2].Eval(L"log.join()"), L"own listener");
+  // The frame goes from the tree: its window is closed and shows no document.
+  window.Remove(3);
+  EXPECT_EQ(window[2].Eval(L"w.closed + ' ' + w.document + ' ' + parent.length"), L"true undefined 2");
+  EXPECT_EQ(window[1].Eval(L"document.title"), L"Help");
+}
+
+TEST(ScriptFrames, TheBoundsOfARunHoldAcrossFrames) {
+  TWindowOfFrames window;
+  window[3].Run(L"function spin() { for (;;) {} } function grow() { var s = 'x'; for (;;) s = s + s; }");
+  for (const wchar_t* call : {L"parent.content.spin()", L"parent.content.grow()"}) {
+    SCOPED_TRACE(call);
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_FALSE(window[2].Run(call));
+    EXPECT_LT(GetTickCount64() - start, 10000u);
+    // The heap cap is the window's.
+    EXPECT_LE(window[2].Context->HeapUsed(), window.Heap->Limit());
+    EXPECT_EQ(window[2].Context->HeapUsed(), window[3].Context->HeapUsed());
+    EXPECT_EQ(window[3].Eval(L"document.getElementById('t').textContent"), L"text");
+    EXPECT_EQ(window[2].Eval(L"parent.content.document.title"), L"Topic");
+  }
+  // A stopped document's realm sets no timers and starts nothing more, whoever calls it.
+  window[3].Context->Stop();
+  EXPECT_EQ(window[2].Eval(L"try { parent.content.setTimeout(function () {}, 0) } catch (e) { 'stopped' }"), L"stopped");
+  EXPECT_FALSE(window[3].Run(L"var x = 1;"));
+  EXPECT_EQ(window[2].Eval(L"parent.document.title"), L"Help");
+}
+
+}  // namespace
