@@ -71,7 +71,7 @@ struct TTextItem {
   float X = 0, Baseline = 0;
   int Font = 0;                // an id of the layout's text interface
   std::wstring Text;           // transformed (text-transform) as laid out
-  std::vector<int> Advances;   // per character, with letter- and word-spacing; empty: the font's own
+  std::vector<int> Advances;   // per character, where layout measured them (spacing too); empty: the font's own
   style::TColor Color;
   std::vector<TTextDecoration> Decorations;  // the outermost decorating box's first
 };

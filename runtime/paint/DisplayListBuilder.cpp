@@ -498,7 +498,7 @@ private:
       item.Font = fragment->Font;
       item.Text = fragment->Text;
       item.Color = box.Style->Color;
-      if (fragment->LetterSpacing != 0 || fragment->SpaceExtra != 0) item.Advances = Advances(*fragment);
+      item.Advances = Advances(*fragment);
       item.Decorations = decorations;
       auto highlight = FHighlights.find(fragment);
       if (highlight == FHighlights.end())
@@ -545,23 +545,32 @@ private:
     return decorations;
   }
 
-  // Whole-pixel advances per character that add up to where layout put each one, so that the
-  // spacing does not drift along the run. The second half of a surrogate pair advances nothing.
+  // Whole-pixel advances per character that add up to where layout put each one: the face's
+  // own widths with kerning and spacing, as the text was measured, where GDI's hinted advances
+  // would drift along a run and eat the space before the next piece. The second half of a
+  // surrogate pair advances nothing.
   std::vector<int> Advances(const TTextFragment& fragment) {
     const std::wstring_view text = fragment.Text;
+    auto length = [&](size_t i) {
+      const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                        text[i + 1] <= 0xDFFF;
+      return size_t(pair ? 2 : 1);
+    };
     std::vector<int> advances(text.size(), 0);
     float pen = 0;
     long placed = 0;
-    for (size_t i = 0; i < text.size();) {
-      const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                        text[i + 1] <= 0xDFFF;
-      const size_t length = pair ? 2 : 1;
-      pen += FMeasure.Advance(fragment.Font, text.substr(i, length)) + fragment.LetterSpacing +
-             (text[i] == L' ' ? fragment.SpaceExtra : 0);
+    size_t i = 0, n = length(0);
+    float own = FMeasure.Advance(fragment.Font, text.substr(0, n));
+    while (i < text.size()) {
+      // A character's advance includes its kerning with the next: their pair less the next alone.
+      const size_t next = i + n, nextLength = next < text.size() ? length(next) : 0;
+      const float nextOwn = nextLength ? FMeasure.Advance(fragment.Font, text.substr(next, nextLength)) : 0;
+      const float advance = nextLength ? FMeasure.Advance(fragment.Font, text.substr(i, n + nextLength)) - nextOwn : own;
+      pen += advance + fragment.LetterSpacing + (text[i] == L' ' ? fragment.SpaceExtra : 0);
       const long end = std::lround(pen);
       advances[i] = static_cast<int>(end - placed);
       placed = end;
-      i += length;
+      i = next, n = nextLength, own = nextOwn;
     }
     return advances;
   }

@@ -143,7 +143,7 @@ TEST(DisplayListBuilder, DecorationsReachTheTextTheyDecorate) {
   }
 }
 
-TEST(DisplayListBuilder, SpacedTextGetsTheAdvancesLayoutPlacedItBy) {
+TEST(DisplayListBuilder, TextGetsTheAdvancesLayoutPlacedItBy) {
   TPaintPage page(LR"(<body><p id=spaced>a b c</p><p>plain text</p>)",
                   L"#spaced { letter-spacing: 3px; word-spacing: 10px; font: 16px 'Liberation Sans' }");
   page.Build();
@@ -152,7 +152,11 @@ TEST(DisplayListBuilder, SpacedTextGetsTheAdvancesLayoutPlacedItBy) {
   const float expected = page.Measure.Advance(spaced.Font, L"a b c") + 5 * 3 + 2 * 10;
   EXPECT_NEAR(std::accumulate(spaced.Advances.begin(), spaced.Advances.end(), 0), expected, 0.5);
   EXPECT_GE(spaced.Advances[1], 10 + 3) << "the space carries word- and letter-spacing";
-  EXPECT_TRUE(ItemAt<paint::TTextItem>(page, page.Find("text:plain")).Advances.empty()) << "the font's own advances";
+  // Unspaced text too: the glyphs stand where layout measured them, kerning included, not at
+  // the font's hinted advances.
+  const paint::TTextItem& plain = ItemAt<paint::TTextItem>(page, page.Find("text:plain"));
+  ASSERT_EQ(plain.Advances.size(), plain.Text.size());
+  EXPECT_NEAR(std::accumulate(plain.Advances.begin(), plain.Advances.end(), 0), page.Measure.Advance(plain.Font, plain.Text), 0.5);
 }
 
 TEST(DisplayListBuilder, OverflowClipsWhatItsContainingBlocksHold) {
