@@ -1,7 +1,8 @@
-// Flex layout (CSS Flexible Box Layout 1, section 9, in its common single-pass form): items in
-// order, broken into lines when the container wraps, their main sizes grown or shrunk from
-// their flex basis by the free space, placed by justify-content and auto margins, and aligned
-// or stretched across each line by align-items / align-self. Gaps between items and lines.
+// Flex layout (CSS Flexible Box Layout 1, section 9): items in order, broken into lines when
+// the container wraps, their main sizes grown or shrunk from their flex basis by the free
+// space within their min, max and automatic minimum sizes, placed by justify-content and auto
+// margins, and aligned or stretched across each line by align-items / align-self. Gaps
+// between items and lines.
 #include <algorithm>
 #include <numeric>
 
