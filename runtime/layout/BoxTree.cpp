@@ -132,8 +132,8 @@ std::unique_ptr<TBox> TBoxTreeBuilder::MakeBox(const dom::TElement& element, con
     box->Kind = TBoxKind::LineBreak;
   else if (IsReplaced(element))
     box->Kind = TBoxKind::Replaced;
-  else if (style.Display == TDisplay::Inline && box->InlineLevel)
-    box->Kind = TBoxKind::Inline;
+  else if (style.Display == TDisplay::Inline && box->InlineLevel && !ButtonLabel(element) && !element.IsHtml(L"button"))
+    box->Kind = TBoxKind::Inline;  // a button stays one atomic box, sized as an inline-block
   if (box->Kind == TBoxKind::Replaced) box->Image = ImageName(element);
   return box;
 }

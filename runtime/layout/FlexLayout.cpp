@@ -1,7 +1,8 @@
-// Flex layout (CSS Flexible Box Layout 1, section 9, in its common single-pass form): items in
-// order, broken into lines when the container wraps, their main sizes grown or shrunk from
-// their flex basis by the free space, placed by justify-content and auto margins, and aligned
-// or stretched across each line by align-items / align-self. Gaps between items and lines.
+// Flex layout (CSS Flexible Box Layout 1, section 9): items in order, broken into lines when
+// the container wraps, their main sizes grown or shrunk from their flex basis by the free
+// space within their min, max and automatic minimum sizes, placed by justify-content and auto
+// margins, and aligned or stretched across each line by align-items / align-self. Gaps
+// between items and lines.
 #include <algorithm>
 #include <numeric>
 
@@ -41,7 +42,62 @@ struct TFlexItem {
   float Base = 0, Min = 0, Max = 1e30f;  // border-box sizes along the main axis
   float Size = 0;                        // the main size it gets
   float Margins = 0;                     // along the main axis
+  float Edges = 0;                       // its border and padding along the main axis
+  bool Frozen = false;
+  int Pulled = 0;  // +1 when its min size stopped it, -1 when its max size did
 };
+
+// Grows or shrinks one line's items from their flex base sizes to fill the room (section 9.7):
+// shrinking is weighted by the inner base size, and an item that a min or max size stops is
+// frozen there while the others share the space again.
+void ResolveFlexibleLengths(std::vector<TFlexItem>::iterator first, std::vector<TFlexItem>::iterator last, float room) {
+  float hypothetical = 0;
+  for (auto it = first; it != last; ++it) hypothetical += it->Size + it->Margins;
+  bool growing = hypothetical < room;
+  auto factor = [&](const TFlexItem& item) {
+    const style::TComputedStyle& s = *item.Box->Style;
+    return growing ? s.FlexGrow : s.FlexShrink * std::max(0.f, item.Base - item.Edges);
+  };
+  for (auto it = first; it != last; ++it) {
+    const style::TComputedStyle& s = *it->Box->Style;
+    it->Frozen = (growing ? s.FlexGrow : s.FlexShrink) == 0 || (growing && it->Base > it->Size) ||
+                 (!growing && it->Base < it->Size);
+  }
+  auto freeSpace = [&] {
+    float free = room;
+    for (auto it = first; it != last; ++it) free -= (it->Frozen ? it->Size : it->Base) + it->Margins;
+    return free;
+  };
+  const float initialFree = freeSpace();
+  for (;;) {
+    float factors = 0, flexFactors = 0;
+    for (auto it = first; it != last; ++it)
+      if (!it->Frozen) {
+        factors += factor(*it);
+        flexFactors += growing ? it->Box->Style->FlexGrow : it->Box->Style->FlexShrink;
+      }
+    bool open = std::any_of(first, last, [](const TFlexItem& item) { return !item.Frozen; });
+    if (!open) break;
+    float free = freeSpace();
+    // Factors that sum below one hand out only that part of the space.
+    if (flexFactors < 1 && std::abs(initialFree * flexFactors) < std::abs(free)) free = initialFree * flexFactors;
+    // Each open item's share, then its limits; which way they pulled is kept, so that
+    // freezing does not compare differently rounded shares.
+    float violation = 0;
+    for (auto it = first; it != last; ++it) {
+      if (it->Frozen) continue;
+      float target = it->Base + (factors > 0 ? free * factor(*it) / factors : 0);
+      float max = std::max(it->Min, it->Max);
+      it->Pulled = target < it->Min ? 1 : target > max ? -1 : 0;
+      it->Size = it->Pulled > 0 ? it->Min : it->Pulled < 0 ? max : target;
+      if (it->Pulled) violation += it->Size - target;
+    }
+    // Freeze the items the limits stopped (all of them when nothing was stopped), and share again.
+    int way = violation > 0 ? 1 : violation < 0 ? -1 : 0;
+    for (auto it = first; it != last; ++it)
+      if (!it->Frozen && (way == 0 || it->Pulled == way)) it->Frozen = true;
+  }
+}
 
 }  // namespace
 
@@ -97,12 +153,14 @@ void TFormatter::LayoutFlexContent(TBox& container, const TContaining& content, 
     };
     float reference = mainRoom.value_or(-1);
     const style::TLength& mainSize = row ? is.Width : is.Height;
-    std::optional<float> basis = is.FlexBasis.IsAuto() ? size(mainSize, reference) : size(is.FlexBasis, reference);
+    std::optional<float> specified = size(mainSize, reference);
+    std::optional<float> basis = is.FlexBasis.IsAuto() ? specified : size(is.FlexBasis, reference);
+    float contentSize = 0;  // the min-content width of a row's item, the content height of a column's
     float crossWidth = row ? 0 : content.Width - box->Margin.Horizontal();
     if (row) {
       TIntrinsic widths = Intrinsic(*box);
       item.Base = basis.value_or(widths.Max);
-      item.Min = box->IsScrollContainer() ? edges : std::min(widths.ContentMin, item.Base);
+      contentSize = widths.ContentMin;
     } else {
       // A column's items are as wide as the line (or their content), and as tall as their content.
       float horizontal = box->Border.Horizontal() + box->Padding.Horizontal();
@@ -114,10 +172,16 @@ void TFormatter::LayoutFlexContent(TBox& container, const TContaining& content, 
       }
       LayoutRootOfContext(*box, 0, 0, std::max(0.f, crossWidth), content.Height);
       item.Base = basis.value_or(box->Frame.Height);
-      item.Min = std::min(item.Base, box->Frame.Height);
+      contentSize = box->Frame.Height;
     }
-    if (auto min = size(row ? is.MinWidth : is.MinHeight, reference)) item.Min = *min;
     if (auto max = size(row ? is.MaxWidth : is.MaxHeight, reference)) item.Max = *max;
+    // min-width/min-height auto: no smaller than its content (within its max), or than its own
+    // definite size where that is smaller; a scroll container may shrink to its edges.
+    if (auto min = size(row ? is.MinWidth : is.MinHeight, reference))
+      item.Min = *min;
+    else
+      item.Min = box->IsScrollContainer() ? edges : std::min({specified.value_or(item.Max), contentSize, item.Max});
+    item.Edges = edges;
     item.Margins = row ? box->Margin.Horizontal() : box->Margin.Vertical();
     item.Size = std::clamp(item.Base, item.Min, std::max(item.Min, item.Max));
     items.push_back(item);
@@ -143,25 +207,9 @@ void TFormatter::LayoutFlexContent(TBox& container, const TContaining& content, 
   float mainStart = row ? content.X : content.Y;
   float mainEnd = 0;
   for (auto [first, last] : lines) {
-    // Grow or shrink by the free space (section 9.7, one pass of clamping).
-    float hypothetical = mainGap * static_cast<float>(last - first - 1);
-    for (size_t i = first; i < last; ++i) hypothetical += items[i].Size + items[i].Margins;
-    if (mainRoom) {
-      float free = *mainRoom - hypothetical;
-      float grow = 0, shrink = 0;
-      for (size_t i = first; i < last; ++i) {
-        grow += items[i].Box->Style->FlexGrow;
-        shrink += items[i].Box->Style->FlexShrink * items[i].Base;
-      }
-      for (size_t i = first; i < last; ++i) {
-        TFlexItem& item = items[i];
-        const style::TComputedStyle& is = *item.Box->Style;
-        float target = item.Size;
-        if (free > 0 && grow > 0) target = item.Size + free * is.FlexGrow / std::max(grow, 1.f);
-        if (free < 0 && shrink > 0) target = item.Size + free * is.FlexShrink * item.Base / shrink;
-        item.Size = std::clamp(target, item.Min, std::max(item.Min, item.Max));
-      }
-    }
+    if (mainRoom)
+      ResolveFlexibleLengths(items.begin() + static_cast<std::ptrdiff_t>(first), items.begin() + static_cast<std::ptrdiff_t>(last),
+                             *mainRoom - mainGap * static_cast<float>(last - first - 1));
 
     // Sizes across: each item laid out at its main size; the line as tall (or wide) as its largest.
     float lineCross = 0;

@@ -33,6 +33,20 @@ float PositiveAttribute(const dom::TElement& element, const wchar_t* name, float
   return number > 0 ? static_cast<float>(std::min(number, 100000)) : fallback;
 }
 
+// Families (named first, as written) whose fonts' average character width browsers do not
+// trust: fields in them are sized by the width of "0" and get no room for a wider glyph.
+bool TrustsAverageWidth(const style::TComputedStyle& style) {
+  static const wchar_t* const kUntrusted[] = {
+      L"American Typewriter", L"Arial Hebrew", L"Chalkboard", L"Cochin", L"Corsiva Hebrew", L"Courier",
+      L"Euphemia UCAS", L"Geneva", L"Gill Sans", L"Hei", L"Helvetica", L"Hoefler Text", L"InaiMathi",
+      L"Lucida Grande", L"Marker Felt", L"Monaco", L"Mshtakan", L"New Peninim MT", L"Osaka", L"Raanana",
+      L"STHeiti", L"Symbol", L"Times", L"Apple Braille", L"Apple LiGothic", L"Apple LiSung", L"Apple Symbols",
+      L"AppleGothic", L"AppleMyungjo", L"#GungSeo", L"#HeadLineA", L"#PCMyungjo", L"#PilGi"};
+  if (style.FontFamily.empty()) return true;
+  return std::none_of(std::begin(kUntrusted), std::end(kUntrusted),
+                      [&](const wchar_t* name) { return style.FontFamily.front() == name; });
+}
+
 }  // namespace
 
 std::wstring ImageName(const dom::TElement& element) {
@@ -110,16 +124,19 @@ void TFormatter::SizeReplaced(TBox& box, const TContaining& containing) {
   } else if (element->IsHtml(L"input") || element->IsHtml(L"textarea")) {
     // Sized in characters of the font's average width, in whole pixels: a field has room for
     // its widest glyph past the last, a text area room for its scroll bar.
-    TFontMetrics m = MetricsOf(s);
+    TFontId font;
+    TFontMetrics m = MetricsOf(s, &font);
     float line = m.LineSpacing();
-    float average = std::round(m.AverageCharWidth);
+    bool trusted = TrustsAverageWidth(s);
+    float average = trusted ? std::round(m.AverageCharWidth) : FMeasure.Advance(font, L"0");
     if (element->IsHtml(L"textarea")) {
       // No baseline: its bottom margin edge sits on the line's, as for a scrolling block.
       bool scrolls = s.OverflowY == style::TOverflow::Auto || s.OverflowY == style::TOverflow::Scroll;
       natural.Width = average * PositiveAttribute(*element, L"cols", 20) + (scrolls ? kScrollbarWidth : 0);
       natural.Height = line * PositiveAttribute(*element, L"rows", 2);
     } else {
-      natural.Width = average * PositiveAttribute(*element, L"size", 20) + m.MaxCharWidth - average;
+      float size = PositiveAttribute(*element, L"size", 20);
+      natural.Width = trusted ? average * size + m.MaxCharWidth - average : std::ceil(average * size);
       natural.Height = line;
       baseline = m.Ascent + (line - m.Ascent - m.Descent) / 2;
     }

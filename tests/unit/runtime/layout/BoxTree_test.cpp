@@ -200,6 +200,11 @@ TEST(BoxTree, ReplacedElementsTakeTheirIntrinsicSize) {
       {"a checkbox", L"input", {{L"type", L"checkbox"}}, {}, 13, 13},
       {"a text field: its size in characters", L"input", {{L"size", L"10"}}, {}, 9 * 8 + 8, 16},
       {"a text field of no valid size: 20 characters", L"input", {{L"size", L"0"}}, {}, 20 * 8, 16},
+      // At 15px the average width (7.5) is rounded, the "0" (7.5 too) is not.
+      {"a text field: whole average widths and room for the widest glyph", L"input", {{L"size", L"10"}},
+       [](TComputedStyle& s) { s.FontSize = 15; s.FontFamily = {L"Verdana"}; }, 10 * 8 + 7.5f - 8, 15},
+      {"a family whose average width is not trusted: whole pixels of its \"0\"", L"input", {{L"size", L"10"}},
+       [](TComputedStyle& s) { s.FontSize = 15; s.FontFamily = {L"Lucida Grande", L"Verdana"}; }, 75, 15},
       {"a text area: cols and rows", L"textarea", {{L"cols", L"10"}, {L"rows", L"3"}}, {}, 80, 48},
       {"a text area that scrolls keeps room for its scroll bar", L"textarea", {}, [](TComputedStyle& s) {
          s.OverflowY = style::TOverflow::Auto;
@@ -275,6 +280,17 @@ TEST(BoxTree, AButtonShowsItsValue) {
   page.Layout();
   EXPECT_EQ(Narrow(Shown(*page.Tree->BoxesOf(button).front())), "Submit/");
   EXPECT_FLOAT_EQ(page.Box(button).Width, 48);
+}
+
+TEST(BoxTree, AButtonShownInlineKeepsTheWidthItIsGiven) {
+  TPage page;
+  dom::TElement& input = page.Add(*page.Body, L"input", [](TComputedStyle& s) { s.Display = TDisplay::Inline; s.Width = Px(40); });
+  input.SetAttribute(L"type", L"submit");
+  dom::TElement& button = page.Add(*page.Body, L"button", [](TComputedStyle& s) { s.Display = TDisplay::Inline; s.Width = Px(60); });
+  page.Text(button, L"Go");
+  page.Layout();
+  EXPECT_FLOAT_EQ(page.Box(input).Width, 40);
+  EXPECT_FLOAT_EQ(page.Box(button).Width, 60);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Flex containers: grow and shrink from the flex basis, justify-content and auto margins,
-// align-items with stretch, wrapping with gaps, columns, order and reversed directions.
+// Flex containers: grow and shrink from the flex basis within min and max sizes and the
+// automatic minimum, justify-content and auto margins, align-items with stretch, wrapping
+// with gaps, columns, order and reversed directions.
 #include "LayoutFixture.h"
 
 namespace layouttest {
@@ -29,6 +30,29 @@ TEST(FlexLayout, ItemsInTheirLines) {
        {{0, 0, 250, 16}, {250, 0, 550, 16}, {800, 0, 0, 0}}},
       {"shrink by factor times basis", {}, {Fixed(400, 10), Fixed(400, 10), Fixed(800, 10)},
        {{0, 0, 200, 10}, {200, 0, 200, 10}, {400, 0, 400, 10}}},
+      {"shrink weighs the base size inside the padding", {},
+       {[](TComputedStyle& s) { s.Width = Px(500); s.Height = Px(10); s.PaddingLeft = s.PaddingRight = Px(100); },
+        Fixed(500, 10), Fixed(0, 0)},
+       {{0, 0, 500, 10}, {500, 0, 300, 10}, {800, 0, 0, 0}}},
+      {"a max size stops one item and the others share again", {},
+       {[](TComputedStyle& s) { s.FlexGrow = 1; s.FlexBasis = Px(0); s.MaxWidth = Px(100); },
+        [](TComputedStyle& s) { s.FlexGrow = 1; s.FlexBasis = Px(0); },
+        [](TComputedStyle& s) { s.FlexGrow = 2; s.FlexBasis = Px(0); }},
+       {{0, 0, 100, 16}, {100, 0, 233.33f, 16}, {333.33f, 0, 466.67f, 16}}},
+      {"a min size stops shrinking and the others shrink more", [](TComputedStyle& s) { s.Width = Px(300); },
+       {[](TComputedStyle& s) { s.Width = Px(200); s.Height = Px(10); s.MinWidth = Px(150); }, Fixed(200, 10), Fixed(200, 10)},
+       {{0, 0, 150, 10}, {150, 0, 75, 10}, {225, 0, 75, 10}}},
+      {"an automatic minimum keeps the content, whatever the basis", [](TComputedStyle& s) { s.Width = Px(30); },
+       {[](TComputedStyle& s) { s.FlexGrow = 1; s.FlexBasis = Px(0); }, [](TComputedStyle& s) { s.FlexGrow = 1; s.FlexBasis = Px(0); },
+        [](TComputedStyle& s) { s.FlexGrow = 1; s.FlexBasis = Px(0); }},
+       {{0, 0, 24, 16}, {24, 0, 24, 16}, {48, 0, 0, 16}}},
+      {"an automatic minimum is no more than the item's own width", [](TComputedStyle& s) { s.Width = Px(30); },
+       {[](TComputedStyle& s) { s.Width = Px(10); }, [](TComputedStyle& s) { s.Width = Px(100); }, Fixed(0, 0)},
+       {{0, 0, 10, 16}, {10, 0, 24, 16}, {34, 0, 0, 0}}},
+      {"grow factors below one hand out part of the space", {},
+       {[](TComputedStyle& s) { s.FlexGrow = 0.25f; s.Width = Px(100); }, [](TComputedStyle& s) { s.FlexGrow = 0.25f; s.Width = Px(100); },
+        Fixed(0, 0)},
+       {{0, 0, 250, 16}, {250, 0, 250, 16}, {500, 0, 0, 0}}},
       {"justify center", [](TComputedStyle& s) { s.JustifyContent = TAlign::Center; },
        {Fixed(100, 10), Fixed(100, 10), Fixed(100, 10)}, {{250, 0, 100, 10}, {350, 0, 100, 10}, {450, 0, 100, 10}}},
       {"space-between", [](TComputedStyle& s) { s.JustifyContent = TAlign::SpaceBetween; },
@@ -55,6 +79,11 @@ TEST(FlexLayout, ItemsInTheirLines) {
        }, {[](TComputedStyle& s) { s.Height = Px(50); }, [](TComputedStyle& s) { s.FlexGrow = 1; },
            [](TComputedStyle& s) { s.Width = Px(30); s.AlignSelf = TAlign::Center; }},
        {{0, 0, 800, 50}, {0, 50, 800, 150}, {385, 200, 30, 0}}},
+      {"a column's items keep their content height", [](TComputedStyle& s) {
+         s.FlexDirection = style::TFlexDirection::Column; s.Height = Px(20);
+       }, {[](TComputedStyle& s) { s.FlexGrow = 1; s.FlexBasis = Px(0); }, [](TComputedStyle& s) { s.FlexGrow = 1; s.FlexBasis = Px(0); },
+           {}},
+       {{0, 0, 800, 16}, {0, 16, 800, 16}, {0, 32, 800, 0}}},
   };
   for (const auto& c : cases) {
     TPage page;

@@ -245,6 +245,7 @@ TEST(StyleCascade, UserAgentDefaults) {
       {L"button", [](const S& s) {
          EXPECT_EQ(s.Display, TDisplay::InlineBlock);
          EXPECT_EQ(s.BorderTop.Style, TBorderStyle::Outset);
+         EXPECT_EQ(s.BoxSizing, style::TBoxSizing::BorderBox) << "a width given takes in its border and padding";
          EXPECT_NEAR(s.FontSize, 13.333, 0.001);
        }},
       {L"#text", [](const S& s) {
