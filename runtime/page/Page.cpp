@@ -279,7 +279,8 @@ public:
     if (Styles && !StylesStale && !Sheets->MediaChanged(viewport)) {
       if (!(viewport == StyledViewport)) Styles->SetViewport(viewport);
       StyledViewport = viewport;
-      if (Styles->Update(Document) > 0 || std::exchange(BoxesStale, false)) {
+      const bool restyled = Styles->Update(Document) > 0;
+      if (std::exchange(BoxesStale, false) || restyled) {
         Tree->Rebuild();
         RequestImages(viewport.Width);  // those that scripts added or pointed elsewhere
       }
@@ -417,7 +418,7 @@ public:
     if (Document.Changes() == before || !Styles || !Tree) return TPointerChange::None;
     const bool inSync = LaidOut == before && !Arrivals && !StylesStale;
     if (TreeRead == before) TreeRead = Document.Changes();  // nothing for the core to read again
-    Styles->Update(Document);
+    const size_t restyled = Styles->Update(Document);
     const style::TRestyle change = inSync ? Styles->LastChange() : style::TRestyle::Layout;
     if (change == style::TRestyle::Layout) {
       BoxesStale = true;
@@ -425,8 +426,9 @@ public:
       return TPointerChange::Relayout;
     }
     LaidOut = Document.Changes();
+    // A restyled element may hold an equal style in a new place.
+    if (restyled > 0) Tree->TakeNewStyles();
     if (change == style::TRestyle::None) return TPointerChange::None;
-    Tree->TakeNewStyles();
     RequestImages(StyledViewport.Width);  // a background the new style shows
     BuildList();
     return TPointerChange::Repaint;
