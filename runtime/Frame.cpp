@@ -589,6 +589,9 @@ LRESULT TWebFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
       OnLeftButtonUp({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return 0;
+    case WM_MOUSELEAVE:
+      OnMouseLeave();
+      return 0;
     case WM_SETCURSOR:
       if (LOWORD(lParam) != HTCLIENT) break;
       OnSetCursor();
@@ -897,6 +900,8 @@ void TWebFrame::OnLeftButtonDown(POINT point, bool shift) {
   FLastClickPoint = point;
   if (!FDocument) return;
   const POINT pagePoint{point.x, point.y + FScrollY};
+  PointerChanged(FDocument->PointerAt(pagePoint));
+  PointerChanged(FDocument->PointerPressed(true));
   FDocument->SetScrollFocus(pagePoint);
   if (forms::TFormInput* input = FDocument->FormInput()) {
     const dom::TElement* target = FDocument->ElementAt(pagePoint);
@@ -916,6 +921,11 @@ void TWebFrame::OnLeftButtonDown(POINT point, bool shift) {
 }
 
 void TWebFrame::OnMouseMove(POINT point) {
+  if (!FTrackingLeave) {
+    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, FWindow, 0};
+    FTrackingLeave = TrackMouseEvent(&track) != FALSE;
+  }
+  if (FDocument) PointerChanged(FDocument->PointerAt(POINT{point.x, point.y + FScrollY}));
   if (forms::TFormInput* input = FDocument ? FDocument->FormInput() : nullptr;
       input && GetCapture() == FWindow &&
       FormAnswered(input->MouseMove(static_cast<float>(point.x), static_cast<float>(point.y + FScrollY))))
@@ -930,6 +940,7 @@ void TWebFrame::OnLeftButtonUp(POINT point) {
   if (GetCapture() == FWindow) ReleaseCapture();
   if (!FDocument) return;
   const POINT pagePoint{point.x, point.y + FScrollY};
+  PointerChanged(FDocument->PointerPressed(false));
   if (forms::TFormInput* input = FDocument->FormInput();
       input && FormAnswered(input->MouseUp(FDocument->ElementAt(pagePoint), static_cast<float>(pagePoint.x),
                                            static_cast<float>(pagePoint.y))))
@@ -939,6 +950,17 @@ void TWebFrame::OnLeftButtonUp(POINT point) {
   // A press that selected something was the reader's selecting, not a click.
   if (selected && !selected->Empty()) return;
   if (dom::TElement* element = FDocument->ElementAt(pagePoint)) Click(*element);
+}
+
+void TWebFrame::OnMouseLeave() {
+  FTrackingLeave = false;
+  if (FDocument) PointerChanged(FDocument->PointerAt(std::nullopt));
+}
+
+void TWebFrame::PointerChanged(page::TPage::TPointerChange change) {
+  if (change == page::TPage::TPointerChange::None) return;
+  if (change == page::TPage::TPointerChange::Relayout) Relayout();
+  InvalidateRect(FWindow, nullptr, FALSE);
 }
 
 bool TWebFrame::FormAnswered(const forms::TInputResult& result) {

@@ -130,6 +130,9 @@ private:
   void OnLeftButtonDown(POINT point, bool shift);
   void OnMouseMove(POINT point);
   void OnLeftButtonUp(POINT point);
+  void OnMouseLeave();
+  // Paints, or lays out and paints, what the mouse's hover or press changed on the page.
+  void PointerChanged(page::TPage::TPointerChange change);
   // A point of the window as the selection takes it; the highlight painted anew.
   selection::TPoint SelectionPoint(POINT point) const;
   void SelectionChanged();
@@ -176,6 +179,7 @@ private:
   int FScrollY = 0;
   int FDocumentHeight = 0;
   int FWheelZoom = 0;  // what the wheel turned with Ctrl short of a whole notch
+  bool FTrackingLeave = false;  // asked the system for WM_MOUSELEAVE
   int FClicks = 0;  // presses in a row, as one click, a double or a triple click
   LONG FLastClickTime = 0;
   POINT FLastClickPoint{};

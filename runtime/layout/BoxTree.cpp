@@ -101,6 +101,26 @@ TBox& LastPart(TBox& box) {
   return *part;
 }
 
+void TakeNewStyles(TBox& box, const style::TStyleSource& styles) {
+  if (box.OwnStyle) {
+    // Anonymous boxes, markers without a ::marker style and generated images: what they
+    // inherit from the box they were made in.
+    const style::TComputedStyle& from = box.Element ? *styles.StyleOf(*box.Element) : *box.Parent->Style;
+    const TDisplay display = box.OwnStyle->Display;
+    *box.OwnStyle = InheritedStyle(from);
+    box.OwnStyle->Display = display;
+  } else if (box.Element) {
+    box.Style = styles.StyleOf(*box.Element, box.Pseudo);
+  } else if (box.Kind == TBoxKind::Text) {
+    // Text takes its parent element's style; generated text the style of the box it was made for.
+    const TBox* owner = box.Parent;
+    while (owner && !owner->Element) owner = owner->Parent;
+    const dom::TElement* parent = box.Node ? box.Node->ParentElement() : nullptr;
+    box.Style = parent ? styles.StyleOf(*parent) : owner->Style;
+  }
+  for (auto& child : box.Children) TakeNewStyles(*child, styles);
+}
+
 std::unique_ptr<TBox> TBoxTreeBuilder::Build(const dom::TDocument& document) {
   FCounters = {};
   FQuoteDepth = 0;

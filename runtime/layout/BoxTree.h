@@ -45,6 +45,10 @@ private:
   int FQuoteDepth = 0;
 };
 
+// After a restyle that changed only what is painted: every box of the tree under box takes
+// its element's style anew (anonymous boxes what they inherit), and keeps its place.
+void TakeNewStyles(TBox& box, const style::TStyleSource& styles);
+
 // The last part of box after the splits around blocks.
 TBox& LastPart(TBox& box);
 

@@ -102,10 +102,25 @@ TLayoutTree::TLayoutTree(const dom::TDocument& document, const style::TStyleSour
 TLayoutTree::~TLayoutTree() = default;
 
 void TLayoutTree::Rebuild() {
+  struct TScrolled {
+    const dom::TElement* Element;
+    float X, Y;
+  };
+  std::vector<TScrolled> scrolled;
+  for (const auto& [element, boxes] : FBoxes)
+    for (const TBox* box : boxes)
+      if (box->ScrollX != 0 || box->ScrollY != 0) scrolled.push_back({element, box->ScrollX, box->ScrollY});
   FStacking.reset();
   FBoxes.clear();
   FRoot = TBoxTreeBuilder(FStyles).Build(FDocument);
   if (FRoot) IndexBoxes(*FRoot, FBoxes);
+  // Layout holds them to the new scroll range.
+  for (const TScrolled& s : scrolled)
+    for (TBox* box : BoxesOf(*s.Element)) box->ScrollX = s.X, box->ScrollY = s.Y;
+}
+
+void TLayoutTree::TakeNewStyles() {
+  if (FRoot) layout::TakeNewStyles(*FRoot, FStyles);
 }
 
 void TLayoutTree::Layout(float viewportWidth, float viewportHeight) {

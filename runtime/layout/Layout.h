@@ -43,8 +43,12 @@ public:
   TLayoutTree(const TLayoutTree&) = delete;
   TLayoutTree& operator=(const TLayoutTree&) = delete;
 
-  // Builds the box tree again from the document and its styles (after either changed).
+  // Builds the box tree again from the document and its styles (after either changed); the
+  // scroll containers of the same elements keep their scroll offsets.
   void Rebuild();
+  // After a restyle that changed only what is painted: the boxes take their new styles and
+  // keep their places, with no layout.
+  void TakeNewStyles();
   // Lays the box tree out in a viewport of the given size; builds it first if needed.
   void Layout(float viewportWidth, float viewportHeight);
 

@@ -279,13 +279,14 @@ public:
     if (Styles && !StylesStale && !Sheets->MediaChanged(viewport)) {
       if (!(viewport == StyledViewport)) Styles->SetViewport(viewport);
       StyledViewport = viewport;
-      if (Styles->Update(Document) > 0) {
+      const bool restyled = Styles->Update(Document) > 0;
+      if (std::exchange(BoxesStale, false) || restyled) {
         Tree->Rebuild();
         RequestImages(viewport.Width);  // those that scripts added or pointed elsewhere
       }
       return;
     }
-    StylesStale = false;
+    StylesStale = BoxesStale = false;
     Selection.reset();  // they read the tree that goes
     Input.reset();
     Tree.reset();
@@ -395,6 +396,44 @@ public:
     return PageHeight;
   }
 
+  // The chain of elements from element up to the root; empty for none.
+  static std::vector<dom::TElement*> Chain(dom::TElement* element) {
+    std::vector<dom::TElement*> chain;
+    for (; element; element = element->ParentElement()) chain.push_back(element);
+    return chain;
+  }
+
+  // Moves a state from the chain of one element to the chain of another, touching only the
+  // elements that gain or lose it.
+  static void MoveState(unsigned state, dom::TElement* from, dom::TElement* to) {
+    const std::vector<dom::TElement*> gaining = Chain(to);
+    for (dom::TElement* element : Chain(from))
+      if (std::find(gaining.begin(), gaining.end(), element) == gaining.end()) element->SetState(state, false);
+    for (dom::TElement* element : gaining) element->SetState(state, true);
+  }
+
+  // After the pointer's states changed (the tree's change count was before): restyled at
+  // once; only the display list is built again when only what is painted changed.
+  TPointerChange PointerRestyle(unsigned long before) {
+    if (Document.Changes() == before || !Styles || !Tree) return TPointerChange::None;
+    const bool inSync = LaidOut == before && !Arrivals && !StylesStale;
+    if (TreeRead == before) TreeRead = Document.Changes();  // nothing for the core to read again
+    const size_t restyled = Styles->Update(Document);
+    const style::TRestyle change = inSync ? Styles->LastChange() : style::TRestyle::Layout;
+    if (change == style::TRestyle::Layout) {
+      BoxesStale = true;
+      Layout(Viewport.cx, Viewport.cy);  // at once: the boxes point at the styles that went
+      return TPointerChange::Relayout;
+    }
+    LaidOut = Document.Changes();
+    // A restyled element may hold an equal style in a new place.
+    if (restyled > 0) Tree->TakeNewStyles();
+    if (change == style::TRestyle::None) return TPointerChange::None;
+    RequestImages(StyledViewport.Width);  // a background the new style shows
+    BuildList();
+    return TPointerChange::Repaint;
+  }
+
   void PlaceFrames() {
     for (size_t i = 0; i < FrameElements.size(); ++i) {
       const auto& boxes = Tree->BoxesOf(*FrameElements[i]);
@@ -426,6 +465,9 @@ public:
   bool ListStale = false;  // an image arrived that only the display list shows
   std::set<std::wstring> PaintOnly, SizesBoxes;  // the images asked for, by what they change
   bool StylesStale = true;
+  bool BoxesStale = false;  // the styles changed after an update the box tree has not seen
+  dom::TElement* Hovered = nullptr;  // the deepest element under the mouse
+  dom::TElement* Pressed = nullptr;  // the one the left button went down on
 
   std::shared_ptr<layout::TGdiTextMeasure> Measure;
   std::unique_ptr<style::TStyleEngine> Styles;
@@ -620,6 +662,29 @@ bool TPage::ScrollFocused(TScrollKey key) {
   if (!TContent::CanScroll(box, dy)) return false;
   FContent->Scroll(box, dy);
   return true;
+}
+
+TPage::TPointerChange TPage::PointerAt(std::optional<POINT> pagePoint) {
+  TContent& content = *FContent;
+  dom::TElement* under = nullptr;
+  if (pagePoint && content.Tree)
+    under = const_cast<dom::TElement*>(  // the page owns its document; the hit test only reads it
+        HitTest(*content.Tree, static_cast<float>(pagePoint->x), static_cast<float>(pagePoint->y)).Element);
+  if (under == content.Hovered) return TPointerChange::None;
+  const unsigned long before = content.Document.Changes();
+  TContent::MoveState(dom::StateHover, content.Hovered, under);
+  content.Hovered = under;
+  return content.PointerRestyle(before);
+}
+
+TPage::TPointerChange TPage::PointerPressed(bool down) {
+  TContent& content = *FContent;
+  dom::TElement* pressed = down ? content.Hovered : nullptr;
+  if (pressed == content.Pressed) return TPointerChange::None;
+  const unsigned long before = content.Document.Changes();
+  TContent::MoveState(dom::StateActive, content.Pressed, pressed);
+  content.Pressed = pressed;
+  return content.PointerRestyle(before);
 }
 
 size_t TPage::LinkCount() const { return FContent->Links.size(); }

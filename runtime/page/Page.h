@@ -125,6 +125,14 @@ public:
   void SetScrollFocus(POINT pagePoint);
   bool ScrollFocused(TScrollKey key);
 
+  // The reader's mouse, at a point in page coordinates (none: it left the window): the element
+  // under it and its ancestors hover; pressing the left button makes that chain active until
+  // it is released, wherever. What that changes is styled at once; the answer says what the
+  // owner must do: nothing, paint again, or take the page's new height and paint.
+  enum class TPointerChange { None, Repaint, Relayout };
+  TPointerChange PointerAt(std::optional<POINT> pagePoint);
+  TPointerChange PointerPressed(bool down);
+
   size_t LinkCount() const;
   const TLink& Link(size_t index) const;
   // The element under a point in page coordinates (an image map's area there), or null.

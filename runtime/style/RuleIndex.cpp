@@ -53,6 +53,18 @@ bool HasPositional(const std::vector<css::TSelector>& selectors) {
   return false;
 }
 
+// The element state a pseudo-class asks about; 0 for none.
+unsigned StateOf(css::TPseudoClass pseudo) {
+  switch (pseudo) {
+    case css::TPseudoClass::Hover: return dom::StateHover;
+    case css::TPseudoClass::Active: return dom::StateActive;
+    case css::TPseudoClass::Focus: case css::TPseudoClass::FocusVisible: return dom::StateFocus;
+    case css::TPseudoClass::Checked: return dom::StateChecked;
+    case css::TPseudoClass::Disabled: case css::TPseudoClass::Enabled: return dom::StateDisabled;
+    default: return 0;
+  }
+}
+
 // Keys are lower case: in quirks mode ids and classes match whatever their case, and the
 // match itself decides.
 std::wstring Key(std::wstring_view text) { return css::LowerAscii(text); }
@@ -72,6 +84,7 @@ void TRuleIndex::Build(const std::vector<const TStyleSheets*>& sheets, const TVi
   FIds.clear(), FClasses.clear(), FTypes.clear(), FUniversal.clear();
   FPositionalIds.clear(), FPositionalClasses.clear(), FPositionalTypes.clear();
   FUsesSiblingCombinators = FAnyPositional = FUsesHas = false;
+  FStatesNamed = FStatesOfOthers = 0;
   unsigned order = 0;
   for (const TStyleSheets* sheet : sheets)
     for (const TSheetRule& rule : sheet->Rules()) {
@@ -91,6 +104,7 @@ void TRuleIndex::Build(const std::vector<const TStyleSheets*>& sheets, const TVi
         FUsesSiblingCombinators = FUsesSiblingCombinators || HasSiblingCombinator(selector);
         FUsesHas = FUsesHas || HasRelational(selector);
         NotePositional(selector);
+        NoteStates(selector, true);
         const TSimpleSelector* key = selector.Compounds.empty() ? nullptr : KeyOf(selector.Compounds.front());
         if (!key) FUniversal.push_back(indexed);
         else if (key->Kind == TSimpleSelector::TKind::Id) FIds[Key(key->Value)].push_back(indexed);
@@ -115,6 +129,21 @@ void TRuleIndex::NotePositional(const css::TSelector& selector) {
     else if (key->Kind == TSimpleSelector::TKind::Id) FPositionalIds.insert(Key(key->Value));
     else if (key->Kind == TSimpleSelector::TKind::Class) FPositionalClasses.insert(Key(key->Value));
     else FPositionalTypes.insert(key->LowerName);
+  }
+}
+
+void TRuleIndex::NoteStates(const css::TSelector& selector, bool ofSubject) {
+  for (size_t i = 0; i < selector.Compounds.size(); ++i) {
+    const bool subject = ofSubject && i == 0;
+    for (const TSimpleSelector& simple : selector.Compounds[i].Simple) {
+      if (simple.Kind != TSimpleSelector::TKind::PseudoClass) continue;
+      unsigned state = StateOf(simple.Pseudo);
+      // :focus-within asks about the element's descendants.
+      if (simple.Pseudo == css::TPseudoClass::FocusWithin) FStatesOfOthers |= dom::StateFocus, state = dom::StateFocus;
+      FStatesNamed |= state;
+      if (!subject) FStatesOfOthers |= state;
+      for (const css::TSelector& argument : simple.Arguments) NoteStates(argument, subject);
+    }
   }
 }
 

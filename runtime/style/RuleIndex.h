@@ -43,16 +43,23 @@ public:
   // Whether a selector has :has(): an element's style can then depend on its descendants and
   // later siblings, so that any change may restyle anything.
   bool UsesHas() const { return FUsesHas; }
+  // The element states (dom::TElementState bits) some selector asks about, and those it asks
+  // about of another element than the one it picks (an ancestor's, a sibling's): a change to
+  // the first restyles the element, to the second its descendants and later siblings too.
+  unsigned StatesNamed() const { return FStatesNamed; }
+  unsigned StatesOfOthers() const { return FStatesOfOthers; }
 
 private:
   void Match(const std::vector<TIndexedRule>* bucket, const dom::TElement& element, const TAncestorFilter& filter,
              std::vector<const TIndexedRule*>& out) const;
   void NotePositional(const css::TSelector& selector);
+  void NoteStates(const css::TSelector& selector, bool ofSubject);
 
   std::unordered_map<std::wstring, std::vector<TIndexedRule>> FIds, FClasses, FTypes;
   std::vector<TIndexedRule> FUniversal;
   bool FUsesSiblingCombinators = false;
   bool FUsesHas = false;
+  unsigned FStatesNamed = 0, FStatesOfOthers = 0;
   // The ids, classes and types of the compounds with a positional pseudo-class; any element
   // when one of them has none of these.
   std::unordered_set<std::wstring> FPositionalIds, FPositionalClasses, FPositionalTypes;

@@ -72,6 +72,36 @@ std::vector<TCascadedDeclaration> Cascade(const std::vector<const TIndexedRule*>
   return declarations;
 }
 
+// Whether after differs from before only in what is painted: the boxes, their sizes, places
+// and stacking stay as they are.
+bool PaintsOnly(const TComputedStyle& before, TComputedStyle after) {
+  after.Color = before.Color;
+  after.BackgroundColor = before.BackgroundColor;
+  after.Background = before.Background;
+  after.TextDecoration = before.TextDecoration;
+  after.TextDecorationColor = before.TextDecorationColor;
+  after.Outline = before.Outline;
+  after.OutlineOffset = before.OutlineOffset;
+  after.Visibility = before.Visibility;
+  after.Cursor = before.Cursor;
+  after.BorderTop.Color = before.BorderTop.Color;
+  after.BorderRight.Color = before.BorderRight.Color;
+  after.BorderBottom.Color = before.BorderBottom.Color;
+  after.BorderLeft.Color = before.BorderLeft.Color;
+  after.RadiusTopLeft = before.RadiusTopLeft, after.RadiusTopRight = before.RadiusTopRight;
+  after.RadiusBottomRight = before.RadiusBottomRight, after.RadiusBottomLeft = before.RadiusBottomLeft;
+  // Below 1 an opacity makes a stacking context, which layout collects.
+  if ((after.Opacity < 1) == (before.Opacity < 1)) after.Opacity = before.Opacity;
+  return after == before;
+}
+
+TRestyle ChangeOf(const TComputedStyle* before, const TComputedStyle* after) {
+  if (before == after) return TRestyle::None;
+  if (!before || !after) return TRestyle::Layout;
+  if (*before == *after) return TRestyle::None;
+  return PaintsOnly(*before, *after) ? TRestyle::Paint : TRestyle::Layout;
+}
+
 }  // namespace
 
 TStyleEngine::TStyleEngine(TViewport viewport, std::wstring documentUrl)
@@ -140,7 +170,22 @@ void TStyleEngine::DataChanged(dom::TCharacterData& node) {
   if (dom::TElement* parent = node.ParentElement()) Entry(*parent).Dirty = true;  // :empty
 }
 
-void TStyleEngine::StateChanged(dom::TElement& element) { MarkChanged(element); }
+void TStyleEngine::StateChanged(dom::TElement& element) {
+  TElementStyle& entry = Entry(element);
+  const unsigned changed = entry.State ^ element.State();
+  entry.State = element.State();
+  if (!FIndexBuilt || FIndex.UsesHas() || (changed & FIndex.StatesOfOthers())) return MarkChanged(element);
+  // Most pages ask about the pointer's states of a few links at most: a move over the page
+  // restyles nothing else.
+  if (changed & FIndex.StatesNamed()) entry.Dirty = true;
+}
+
+void TStyleEngine::NoteChange(const TElementStyle& entry, const TComputedStyle* style, const TComputedStyle* before,
+                              const TComputedStyle* after, const TComputedStyle* marker) {
+  for (TRestyle change : {ChangeOf(style, entry.Style.get()), ChangeOf(before, entry.Before.get()),
+                          ChangeOf(after, entry.After.get()), ChangeOf(marker, entry.Marker.get())})
+    FChange = std::max(FChange, change);
+}
 
 bool TStyleEngine::Restyle(const dom::TElement& element, TElementStyle& entry, const TElementStyle* parentEntry) {
   static const TCustomPropertiesPtr kNoCustom;
@@ -166,6 +211,7 @@ bool TStyleEngine::Restyle(const dom::TElement& element, TElementStyle& entry, c
     if (other && shared->Matched == FMatched && parentEntry->Custom == shared->Parent->Custom &&
         (parentEntry->Style == shared->Parent->Style || *parentEntry->Style == *shared->Parent->Style)) {
       bool changed = !(*other->Style == *entry.Style) || other->Custom != entry.Custom;
+      NoteChange(*other, entry.Style.get(), entry.Before.get(), entry.After.get(), entry.Marker.get());
       entry.Style = other->Style;
       entry.Custom = other->Custom;
       entry.Before = other->Before, entry.After = other->After, entry.Marker = other->Marker;
@@ -183,6 +229,9 @@ bool TStyleEngine::Restyle(const dom::TElement& element, TElementStyle& entry, c
   if (isRoot) FRootFontSize = computed.Style.FontSize;
   const bool same = computed.Style == *entry.Style;
   const bool changed = !same || computed.Custom != entry.Custom;
+  // Kept until the new ones are compared with them.
+  const std::shared_ptr<const TComputedStyle> was = entry.Style, before = entry.Before, after = entry.After,
+                                              marker = entry.Marker;
   if (!same) entry.Style = std::make_shared<const TComputedStyle>(std::move(computed.Style));
   const TComputedStyle& style = *entry.Style;
   entry.Custom = std::move(computed.Custom);
@@ -200,6 +249,7 @@ bool TStyleEngine::Restyle(const dom::TElement& element, TElementStyle& entry, c
   entry.Before = pseudo(TPseudo::Before);
   entry.After = pseudo(TPseudo::After);
   entry.Marker = pseudo(TPseudo::Marker);
+  NoteChange(entry, was.get(), before.get(), after.get(), marker.get());
   if (shared) {
     shared->Matched = FMatched;
     shared->Parent = parentEntry;
@@ -223,6 +273,7 @@ size_t TStyleEngine::Update(const dom::TDocument& document) {
     FIndexBuilt = true;
   }
   ++FGeneration;
+  FChange = TRestyle::None;
   size_t restyled = 0;
   FShared.clear();
   bool all = FRestyleAll;
@@ -254,6 +305,7 @@ size_t TStyleEngine::Update(const dom::TDocument& document) {
     path.push_back({&element, &entry, changed, force || entry.DirtyDescendants});
     FAncestors.Push(element);
     entry.Dirty = entry.DirtyDescendants = false;
+    entry.State = element.State();
     entry.Generation = FGeneration;
   }
   for (const TFrame& frame : path) FAncestors.Pop(*frame.Element);

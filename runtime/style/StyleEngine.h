@@ -18,6 +18,10 @@
 
 namespace style {
 
+// What an update changed for the stages after style: nothing, only what is painted (colours,
+// backgrounds, decorations, outlines, visibility: the boxes and their places stay), or the boxes.
+enum class TRestyle : unsigned char { None, Paint, Layout };
+
 class TStyleEngine final : public TStyleSource, public dom::TTreeObserver {
 public:
   // documentUrl resolves addresses in style attributes and presentational hints.
@@ -38,6 +42,8 @@ public:
   // Computes the styles of the elements that changed since the last update (all of them the
   // first time); returns how many elements were restyled.
   size_t Update(const dom::TDocument& document);
+  // What the last update changed.
+  TRestyle LastChange() const { return FChange; }
 
   const TComputedStyle* StyleOf(const dom::TElement& element, TPseudo pseudo = TPseudo::None) const override;
 
@@ -59,6 +65,7 @@ private:
     bool InlineRead = false;
     bool Dirty = true;             // to be restyled
     bool DirtyDescendants = false;  // and all its descendants too
+    unsigned State = 0;             // the element's states as last told, to see which changed
     unsigned Generation = 0;        // of the last update that found it in the tree
   };
 
@@ -76,6 +83,9 @@ private:
   void MarkAllDirty();
   // Restyles one element; true when its style changed (so its children restyle too).
   bool Restyle(const dom::TElement& element, TElementStyle& entry, const TElementStyle* parent);
+  // Notes what a restyle of one element did to its style and its pseudo-elements'.
+  void NoteChange(const TElementStyle& before, const TComputedStyle* style, const TComputedStyle* beforePseudo,
+                  const TComputedStyle* after, const TComputedStyle* marker);
 
   TViewport FViewport;
   TComputedStyle FInitial;  // the root's parent
@@ -90,6 +100,7 @@ private:
   bool FRestyleAll = true;  // every element, on the next update
   std::unordered_map<const dom::TElement*, TElementStyle> FStyles;
   unsigned FGeneration = 0;
+  TRestyle FChange = TRestyle::None;  // of the update under way or the last one
   std::vector<const TIndexedRule*> FMatched;  // kept between elements to spare allocations
   std::unordered_map<size_t, TSharedStyle> FShared;  // cleared at each update
   TAncestorFilter FAncestors;                 // of the element being restyled

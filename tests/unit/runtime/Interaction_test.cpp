@@ -585,3 +585,66 @@ TEST(RuntimeInteraction, TheCaretObjectFollowsTheCaretThroughAFieldAndATextAreaA
   SendMessageW(view, WM_KEYDOWN, VK_TAB, 0);  // to the link
   EXPECT_FALSE(CaretPlace(view)) << "no caret on a link";
 }
+
+namespace {
+
+// The system's cursor over a client point of the window (so that the system does not report
+// the mouse gone), and the move the window hears of.
+void MouseTo(HWND window, POINT point) {
+  POINT screen = point;
+  ClientToScreen(window, &screen);
+  SetCursorPos(screen.x, screen.y);
+  SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(point.x, point.y));
+}
+
+}  // namespace
+
+TEST(RuntimeInteraction, TheMouseHoversAndPressesElementsUntilItLeavesOrIsReleased) {
+  TestHttpServer server;
+  server.Serve("/hover.html", Html("<style>body { margin: 0 } #box { width: 100px; height: 40px }"
+                                   " #box:hover { width: 300px } #box:active { width: 200px }</style>"
+                                   "<div id=box>box</div><p>below</p>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  const HWND view = browser.Window();
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/hover.html")));
+  ASSERT_EQ(FirstChildWidth(view), 100);
+
+  const struct {
+    const char* Name;
+    std::function<void()> Act;
+    long Width;
+  } steps[] = {
+      {"over the box", [&] { MouseTo(view, {10, 10}); }, 300},
+      {"pressed on it", [&] { SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10)); }, 200},
+      {"dragged off it, still pressed", [&] { MouseTo(view, {500, 200}); }, 200},
+      {"released off it", [&] { SendMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(500, 200)); }, 100},
+      {"over it again", [&] { MouseTo(view, {10, 10}); }, 300},
+  };
+  for (const auto& step : steps) {
+    step.Act();
+    EXPECT_EQ(FirstChildWidth(view), step.Width) << step.Name;
+  }
+  // The mouse leaves the window, as the tracking the window asked for reports it. (Under Wine
+  // the report for a cursor warped away under Xvfb does not come reliably, so it is sent.)
+  SendMessageW(view, WM_MOUSELEAVE, 0, 0);
+  EXPECT_EQ(FirstChildWidth(view), 100) << "left the window";
+}
+
+TEST(RuntimeInteraction, MovesPaintOnlyWhenAHoverRuleChangesWhatShows) {
+  TestHttpServer server;
+  server.Serve("/plain.html", Html("<p>text and <a href=x>a link</a></p>"));
+  server.Serve("/styled.html", Html("<style>a:hover { color: #ff0000 }</style><p><a href=x>a link</a></p>"));
+  for (const bool styled : {false, true}) {
+    RecordingClient client;
+    TestBrowser browser(client);
+    const HWND view = browser.Window();
+    ASSERT_TRUE(browser.LoadAndWait(server.Url(styled ? "/styled.html" : "/plain.html")));
+    ASSERT_TRUE(Pump([&] { return browser.PaintCount() > 0; }));
+    PumpFor(200ms);
+    const int painted = browser.PaintCount();
+    for (int x = 5; x < 200; x += 10) MouseTo(view, {x, 20});
+    PumpFor(200ms);
+    EXPECT_EQ(browser.PaintCount() > painted, styled) << (styled ? "a:hover" : "no hover rules");
+  }
+}

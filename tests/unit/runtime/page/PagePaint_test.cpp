@@ -2,64 +2,11 @@
 // colour, the page's own colours and images, scrolling and the clip, the focus ring.
 #include <wincodec.h>
 
-#include <cstdint>
-
 #include "../image/ImageTestFiles.h"
 #include "PageFixture.h"
-#include "base/Handle.h"
 
 namespace pagetest {
 namespace {
-
-constexpr COLORREF kUntouched = RGB(255, 0, 255);
-
-// A top-down 32-bit bitmap selected into a memory DC, first filled with kUntouched.
-class TCanvas {
-public:
-  TCanvas(int width, int height) : FWidth(width), FHeight(height), FDC(CreateCompatibleDC(nullptr)) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    FBitmap.reset(CreateDIBSection(FDC.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    FBits = static_cast<uint32_t*>(bits);
-    FOld = SelectObject(FDC.get(), FBitmap.get());
-    for (int i = 0; i < width * height; ++i) FBits[i] = 0xFF00FF;
-  }
-  ~TCanvas() { SelectObject(FDC.get(), FOld); }
-  TCanvas(const TCanvas&) = delete;
-  TCanvas& operator=(const TCanvas&) = delete;
-
-  HDC dc() const { return FDC.get(); }
-  RECT Bounds() const { return {0, 0, FWidth, FHeight}; }
-  COLORREF Pixel(int x, int y) const {
-    GdiFlush();
-    const uint32_t p = FBits[y * FWidth + x];
-    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-  }
-  int CountOf(RECT area, COLORREF color) const {
-    int count = 0;
-    for (int y = std::max(0L, area.top); y < std::min<LONG>(FHeight, area.bottom); ++y)
-      for (int x = std::max(0L, area.left); x < std::min<LONG>(FWidth, area.right); ++x) count += Pixel(x, y) == color;
-    return count;
-  }
-  // Pixels that are neither white nor untouched.
-  int Ink(RECT area) const {
-    return (area.right - area.left) * (area.bottom - area.top) - CountOf(area, RGB(255, 255, 255)) -
-           CountOf(area, kUntouched);
-  }
-
-private:
-  int FWidth, FHeight;
-  TOwner<HDC, DeleteDC> FDC;
-  TOwner<HBITMAP, DeleteObject> FBitmap;
-  uint32_t* FBits = nullptr;
-  HGDIOBJ FOld = nullptr;
-};
 
 TEST(PagePaint, TextWhereTheLinksAreInTheLinkColourAndNothingLeftUntouched) {
   TShown shown = Show("<h1>Title</h1><p>Some text and <a href=x>a link</a>.</p>", 400, 300);

@@ -513,6 +513,38 @@ TEST(StyleCascade, TreeChangesRestyleOnlyWhatTheyTouch) {
   EXPECT_FALSE(page.Engine.StyleOf(removed));
 }
 
+TEST(StyleCascade, PointerStatesRestyleOnlyWhatTheRulesCanPickAndSayWhatChanged) {
+  using style::TRestyle;
+  const struct {
+    const wchar_t* Sheet;
+    size_t Restyled;  // of html, head, body, div, a, p, with html, body, div and a hovered
+    TRestyle Change;
+  } cases[] = {
+      {L"p { color: red } a:focus { color: blue }", 0, TRestyle::None},
+      {L"a:hover { color: red; text-decoration: underline }", 4, TRestyle::Paint},  // the chain, none below it
+      {L"div:hover { background: red; outline: 1px solid; border-color: red }", 4, TRestyle::Paint},
+      {L"div:hover a { color: red }", 6, TRestyle::Paint},      // a hovered ancestor: descendants too
+      {L"div:hover + p { color: red }", 6, TRestyle::Paint},    // and later siblings
+      {L":not(:hover) > a { color: red }", 6, TRestyle::Paint},  // inside an argument, of another element
+      {L"a:hover { padding: 2px }", 4, TRestyle::Layout},
+      {L"a:hover { opacity: 0.5 }", 4, TRestyle::Layout},       // a stacking context comes
+      {L"a:hover::after { content: 'x' }", 4, TRestyle::Layout},
+  };
+  for (const auto& c : cases) {
+    TStylePage page(L"<div><a id=t href=x>x</a></div><p>y</p>", {c.Sheet});
+    for (dom::TElement* e = &page.Element(L"#t"); e; e = e->ParentElement()) e->SetState(dom::StateHover, true);
+    EXPECT_EQ(page.Update(), c.Restyled) << c.Sheet;
+    EXPECT_EQ(page.Engine.LastChange(), c.Change) << c.Sheet;
+  }
+  // And out again.
+  TStylePage page(L"<a id=t href=x>x</a>", {L"a:hover { color: red }"});
+  page.Element(L"#t").SetState(dom::StateHover, true);
+  page.Update();
+  page.Element(L"#t").SetState(dom::StateHover, false);
+  EXPECT_EQ(page.Update(), 1u);
+  EXPECT_EQ(page.Style(L"#t").Color, (TColor{0, 0, 238, 255}));
+}
+
 TEST(StyleCascade, SiblingSelectorsRestyleLaterSiblings) {
   TStylePage page(L"<div><p id=first>1</p><p id=second>2</p><p id=third>3</p></div><div><p>4</p></div>",
                   {L".x + p { color: green } p:first-child { margin-top: 0 }"});
