@@ -286,7 +286,6 @@ void TWebFrame::Commit(TFetchResult& result) {
   RemoveChildren();
   ++FCommits;
   FLoaded = false;
-  script::TScriptSettings settings = FScripts->Settings();
   if (FAccess) FAccess->Provider.PageReplaced();
   FDocument = MakeDocument(result);
   const TPending committed = std::move(FPending);
@@ -302,7 +301,10 @@ void TWebFrame::Commit(TFetchResult& result) {
   LoadResources();
   // The address is the client's as soon as the page is committed; laying it out comes after.
   if (!AddressChanged(committed.Kind, committed.HistoryIndex)) return;
-  FDocument->RunScripts(*FScripts, TFrameScripts::Storage(), std::move(settings), [this] { OnParsed(); });
+  FDocument->RunScripts(*FScripts, TFrameScripts::Storage(), [this, url = FUrl] { return FScripts->Settings(url); },
+                        [this] { OnParsed(); });
+  // Another document's scripts may reach into this one.
+  if (!FDocument->Scripts() && FScripts->WindowScripted()) FDocument->MakeScripts(FLoaded);
   AfterScripts();
 }
 
