@@ -301,10 +301,9 @@ void TWebFrame::Commit(TFetchResult& result) {
   LoadResources();
   // The address is the client's as soon as the page is committed; laying it out comes after.
   if (!AddressChanged(committed.Kind, committed.HistoryIndex)) return;
+  // Where another document of the window has scripts, they may reach into this one at once.
   FDocument->RunScripts(*FScripts, TFrameScripts::Storage(), [this, url = FUrl] { return FScripts->Settings(url); },
-                        [this] { OnParsed(); });
-  // Another document's scripts may reach into this one.
-  if (!FDocument->Scripts() && FScripts->WindowScripted()) FDocument->MakeScripts(FLoaded);
+                        FScripts->WindowScripted(), [this] { OnParsed(); });
   AfterScripts();
 }
 

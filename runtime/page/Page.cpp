@@ -473,7 +473,8 @@ std::unique_ptr<TPage> TPage::Parse(std::string_view bytes, std::wstring_view co
 }
 
 void TPage::RunScripts(script::TScriptHost& host, script::TWebStorage& storage,
-                       std::function<script::TScriptSettings()> settings, std::function<void()> parsed) {
+                       std::function<script::TScriptSettings()> settings, bool contextFirst,
+                       std::function<void()> parsed) {
   TContent& content = *FContent;
   if (content.Sheets || content.Scripts) {
     if (parsed) parsed();
@@ -481,6 +482,7 @@ void TPage::RunScripts(script::TScriptHost& host, script::TWebStorage& storage,
   }
   content.Scripts = std::make_unique<TPageScripts>(content.Document, content.Resources, content.Url, host, storage,
                                                    std::move(settings));
+  if (contextFirst) content.Scripts->Context();
   content.Scripts->Start(std::exchange(content.ScriptText, {}), [this] {
     FContent->Read();
     FContent->Sheets->Request(FContent->Resources);

@@ -71,9 +71,10 @@ public:
   // external ones fetched through the loader LoadResources gave; a page that is not scripted
   // is parsed already. parsed runs once the document is whole, maybe inside this call; until
   // then the page has no style sheets, links or frames.
-  // settings are asked for when the page's script context is made, if ever.
+  // settings are asked for when the page's script context is made: before the parse when
+  // contextFirst, else when the page first needs it, if ever.
   void RunScripts(script::TScriptHost& host, script::TWebStorage& storage,
-                  std::function<script::TScriptSettings()> settings, std::function<void()> parsed);
+                  std::function<script::TScriptSettings()> settings, bool contextFirst, std::function<void()> parsed);
   bool Parsed() const;
   // After scripts changed the document: its title, links, frames and refresh read anew
   // (the focused link stays on its element); false when nothing changed since the last read.

@@ -70,7 +70,8 @@ TEST(RuntimeFrameScripts, FramesOfOneOriginReachEachOthersDocumentsAndFunctions)
 
 // Documents without script get their script context only when something needs it; one frame's
 // script still finds the documents around it as they were, loaded, even where none of them has a
-// script of its own, and a page whose only script is a handler attribute runs it.
+// script of its own, a scripted page's load handler finds its plain frame's document, and a
+// page whose only script is a handler attribute runs it.
 TEST(RuntimeFrameScripts, ScriptlessDocumentsAreReachedAsIfTheyHadScripts) {
   TestHttpServer site;
   site.Serve("/outer.html", Page("<html><head><title>Outer</title></head><frameset rows='*,*'>"
@@ -87,6 +88,16 @@ TEST(RuntimeFrameScripts, ScriptlessDocumentsAreReachedAsIfTheyHadScripts) {
   TestBrowser browser(client);
   ASSERT_TRUE(browser.LoadAndWait(site.Url("/outer.html")));
   EXPECT_EQ(ReportTo(site), "Outer|complete|from a");
+
+  // A scripted page's load handler reaches a frame without scripts at once.
+  TestHttpServer scripted;
+  scripted.Serve("/outer.html", Page(std::string("<html><head>") + kReport +
+                                     "<script>window.onload = function () { report(frames['a'].document."
+                                     "getElementById('x').textContent); };</script></head>"
+                                     "<frameset rows='*'><frame name='a' src='a.html'></frameset></html>"));
+  scripted.Serve("/a.html", Page("<html><body><p id='x'>plain a</p></body></html>"));
+  ASSERT_TRUE(browser.LoadAndWait(scripted.Url("/outer.html")));
+  EXPECT_EQ(ReportTo(scripted), "plain a");
 
   TestHttpServer other;
   other.Serve("/handler.html", Page("<html><body onload=\"var x = new XMLHttpRequest(); x.open('GET', '/report?' +"
