@@ -286,7 +286,6 @@ void TWebFrame::Commit(TFetchResult& result) {
   RemoveChildren();
   ++FCommits;
   FLoaded = false;
-  script::TScriptSettings settings = FScripts->Settings();
   if (FAccess) FAccess->Provider.PageReplaced();
   FDocument = MakeDocument(result);
   const TPending committed = std::move(FPending);
@@ -302,7 +301,9 @@ void TWebFrame::Commit(TFetchResult& result) {
   LoadResources();
   // The address is the client's as soon as the page is committed; laying it out comes after.
   if (!AddressChanged(committed.Kind, committed.HistoryIndex)) return;
-  FDocument->RunScripts(*FScripts, TFrameScripts::Storage(), std::move(settings), [this] { OnParsed(); });
+  // Where another document of the window has scripts, they may reach into this one at once.
+  FDocument->RunScripts(*FScripts, TFrameScripts::Storage(), [this, url = FUrl] { return FScripts->Settings(url); },
+                        FScripts->WindowScripted(), [this] { OnParsed(); });
   AfterScripts();
 }
 

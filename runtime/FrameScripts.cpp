@@ -17,26 +17,38 @@ constexpr unsigned ScriptTimeLimit = 400;
 constexpr size_t MaxSharedRealms = 32;
 }  // namespace
 
-script::TScriptSettings TFrameScripts::Settings() {
+script::TScriptSettings TFrameScripts::Settings(const std::wstring& url) {
   script::TScriptSettings settings;
-  settings.Url = FFrame.FPending.Url.empty() ? FFrame.FUrl : FFrame.FPending.Url;
+  settings.Url = url;
   settings.UserAgent = TRuntime::Current().UserAgent();
   settings.WindowName = FFrame.FName;
   settings.TimeLimit = ScriptTimeLimit;
+  // The documents of one browser window share one heap, which the main frame's host knows while
+  // any of them lives; once the last has gone, the next context starts a new one. A page of
+  // very many frames gives those past the first few heaps of their own, which reach no other
+  // frame's document: one heap's collector would otherwise walk them all again and again.
+  TFrameScripts& top = *FFrame.FBrowser.MainFrame().FScripts;
+  settings.Heap = top.FWindowHeap.lock();
+  if (!settings.Heap) {
+    top.FWindowHeap = settings.Heap = std::make_shared<script::TScriptHeap>(settings.HeapLimit);
+    MakeScripts(FFrame.FBrowser.MainFrame());
+  } else if (settings.Heap->Realms() >= MaxSharedRealms) {
+    settings.Heap.reset();
+  }
   // An empty frame's document is of the origin of the document around it, as in browsers.
-  if (FFrame.FParent && LowerCase(settings.Url.substr(0, settings.Url.find_first_of(L"?#"))) == L"about:blank")
+  if (FFrame.FParent && LowerCase(url.substr(0, url.find_first_of(L"?#"))) == L"about:blank")
     if (const script::TScriptContext* outer = FFrame.FParent->FDocument ? FFrame.FParent->FDocument->Scripts() : nullptr)
       settings.Origin = outer->Settings().Origin;
-  // The documents of one browser window share one heap, which the main frame's host knows while
-  // any of them lives; a new document of the main frame starts a new one, as all the others go
-  // with the last. A page of very many frames gives those past the first few heaps of their
-  // own, which reach no other frame's document: one heap's collector would otherwise walk them
-  // all again and again.
-  TFrameScripts& top = *FFrame.FBrowser.MainFrame().FScripts;
-  settings.Heap = FFrame.FParent ? top.FWindowHeap.lock() : nullptr;
-  if (!settings.Heap) top.FWindowHeap = settings.Heap = std::make_shared<script::TScriptHeap>(settings.HeapLimit);
-  else if (settings.Heap->Realms() >= MaxSharedRealms) settings.Heap.reset();
   return settings;
+}
+
+bool TFrameScripts::WindowScripted() const { return !FFrame.FBrowser.MainFrame().FScripts->FWindowHeap.expired(); }
+
+void TFrameScripts::MakeScripts(TWebFrame& frame) {
+  // This frame's own context is the one being made.
+  if (&frame != &FFrame && frame.FDocument) frame.FDocument->MakeScripts(frame.FLoaded);
+  for (const auto& child : frame.FChildren)
+    if (child) MakeScripts(*child);
 }
 
 script::TWebStorage& TFrameScripts::Storage() {

@@ -13,8 +13,12 @@ class TWebFrame;
 class TFrameScripts : public script::TScriptHost {
 public:
   explicit TFrameScripts(TWebFrame& frame) : FFrame(frame) {}
-  // What a new document of the frame starts its scripts with: in the window's heap.
-  script::TScriptSettings Settings();
+  // What a document of the frame at url makes its script context with, when it needs one: in
+  // the window's heap. The first context of a window gives every document it shows one too, so
+  // that scripts reach across frames as they would were all scripted.
+  script::TScriptSettings Settings(const std::wstring& url);
+  // Whether a document of the window has a script context: a new one then gets one as well.
+  bool WindowScripted() const;
   // The runtime's one store of cookies and storage, in memory.
   static script::TWebStorage& Storage();
 
@@ -47,6 +51,8 @@ public:
 private:
   double Zoom() const;  // the page's: device pixels per CSS pixel
   TWebFrame* Window(script::TWindowId window);
+  // The documents of frame and the frames in it that have no script context get one.
+  void MakeScripts(TWebFrame& frame);
 
   TWebFrame& FFrame;
   std::weak_ptr<script::TScriptHeap> FWindowHeap;  // the main frame's: its window's heap

@@ -27,6 +27,16 @@ std::wstring HostOf(const std::wstring& url) {
          LowerCase(std::wstring(parts.lpszHostName, parts.dwHostNameLength)) + L":" + std::to_wstring(parts.nPort);
 }
 
+// The loopback names the system never sends through a proxy, whatever the settings say.
+bool IsLoopback(const std::wstring& url) {
+  URL_COMPONENTS parts{};
+  parts.dwStructSize = sizeof(parts);
+  parts.dwHostNameLength = static_cast<DWORD>(-1);
+  if (!WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) return false;
+  const std::wstring host = LowerCase(std::wstring(parts.lpszHostName, parts.dwHostNameLength));
+  return host == L"localhost" || host == L"127.0.0.1" || host == L"::1" || host == L"[::1]";
+}
+
 std::wstring Taken(LPWSTR text) {
   TGlobalText owned(text);
   return text ? std::wstring(text) : std::wstring();
@@ -74,11 +84,12 @@ HINTERNET TProxyRoutes::Named(const std::wstring& proxy, const std::wstring& byp
 
 bool TProxyRoutes::Known(const std::wstring& url) {
   std::lock_guard<std::mutex> lock(FLock);
-  return FSystemResolves || (!FAutoDetect && FScriptUrl.empty()) || FHostProxies.count(HostOf(url)) > 0;
+  return FSystemResolves || (!FAutoDetect && FScriptUrl.empty()) || IsLoopback(url) ||
+         FHostProxies.count(HostOf(url)) > 0;
 }
 
 HINTERNET TProxyRoutes::SessionFor(const std::wstring& url) {
-  if (FSystemResolves) return FMain.get();
+  if (FSystemResolves || IsLoopback(url)) return FMain.get();  // the system's session bypasses loopback itself
   std::wstring proxy;
   if (!AskScript(url, proxy)) return Named(FFixedProxy, FFixedBypass);
   return Named(proxy, {});

@@ -2,8 +2,10 @@
 // desktop go. From Windows 8.1 on, WinHTTP follows those settings itself (a session opened
 // with the automatic proxy). Before that, the runtime reads them once: an auto-configuration
 // script or auto-detection is asked per host (the answer kept for the run), else the fixed
-// proxy with its bypass list is used, else requests go direct. Each distinct proxy gets a
-// session of its own, opened when first needed; all of them close with this object.
+// proxy with its bypass list is used, else requests go direct. The machine's own loopback
+// address always goes direct, as the system's bypass rules send it, without a look-up. Each
+// distinct proxy gets a session of its own, opened when first needed; all of them close with
+// this object.
 #pragma once
 #include <windows.h>
 #include <winhttp.h>

@@ -514,14 +514,17 @@ std::unique_ptr<TPage> TPage::Parse(std::string_view bytes, std::wstring_view co
   return page;
 }
 
-void TPage::RunScripts(script::TScriptHost& host, script::TWebStorage& storage, script::TScriptSettings settings,
+void TPage::RunScripts(script::TScriptHost& host, script::TWebStorage& storage,
+                       std::function<script::TScriptSettings()> settings, bool contextFirst,
                        std::function<void()> parsed) {
   TContent& content = *FContent;
   if (content.Sheets || content.Scripts) {
     if (parsed) parsed();
     return;
   }
-  content.Scripts = std::make_unique<TPageScripts>(content.Document, content.Resources, host, storage, std::move(settings));
+  content.Scripts = std::make_unique<TPageScripts>(content.Document, content.Resources, content.Url, host, storage,
+                                                   std::move(settings));
+  if (contextFirst) content.Scripts->Context();
   content.Scripts->Start(std::exchange(content.ScriptText, {}), [this] {
     FContent->Read();
     FContent->Sheets->Request(FContent->Resources);
@@ -536,7 +539,15 @@ bool TPage::ReadChanges() {
   return true;
 }
 
-script::TScriptContext* TPage::Scripts() { return FContent->Scripts ? &FContent->Scripts->Context() : nullptr; }
+script::TScriptContext* TPage::Scripts() { return FContent->Scripts ? FContent->Scripts->Made() : nullptr; }
+
+script::TScriptContext* TPage::MakeScripts(bool loaded) {
+  if (!FContent->Scripts) return nullptr;
+  if (FContent->Scripts->Made()) return FContent->Scripts->Made();
+  script::TScriptContext& scripts = FContent->Scripts->Context();
+  if (loaded) scripts.DocumentLoaded();
+  return &scripts;
+}
 
 RECT TPage::BorderBox(const dom::TElement& element) const {
   RECT result{};

@@ -71,14 +71,19 @@ public:
   // external ones fetched through the loader LoadResources gave; a page that is not scripted
   // is parsed already. parsed runs once the document is whole, maybe inside this call; until
   // then the page has no style sheets, links or frames.
-  void RunScripts(script::TScriptHost& host, script::TWebStorage& storage, script::TScriptSettings settings,
-                  std::function<void()> parsed);
+  // settings are asked for when the page's script context is made: before the parse when
+  // contextFirst, else when the page first needs it, if ever.
+  void RunScripts(script::TScriptHost& host, script::TWebStorage& storage,
+                  std::function<script::TScriptSettings()> settings, bool contextFirst, std::function<void()> parsed);
   bool Parsed() const;
   // After scripts changed the document: its title, links, frames and refresh read anew
   // (the focused link stays on its element); false when nothing changed since the last read.
   bool ReadChanges();
-  // The scripts' context; null when the page runs none.
+  // The scripts' context; null while the page has needed none.
   script::TScriptContext* Scripts();
+  // The context made now, for a scripted page that had none (another document's script
+  // reaches into it); loaded: its load event has been. Null for a page that runs no scripts.
+  script::TScriptContext* MakeScripts(bool loaded);
   // An element's border box in page coordinates (all zero when it has none), after Layout.
   RECT BorderBox(const dom::TElement& element) const;
   // getComputedStyle's answer for one property of element as last styled and laid out ("" when

@@ -2,16 +2,44 @@
 
 #include <algorithm>
 
+#include "base/Text.h"
+
 #include "runtime/page/Images.h"
 #include "runtime/page/TextDecoding.h"
 #include "runtime/style/Properties.h"
 
 namespace page {
 
-TPageScripts::TPageScripts(dom::TDocument& document, TResources& resources, script::TScriptHost& host,
-                           script::TWebStorage& storage, script::TScriptSettings settings)
-    : FDocument(document), FResources(resources), FContext(document, host, storage, std::move(settings)),
-      FParser(document, this, true) {}
+namespace {
+// Whether a parsed document may run script without a script element: a handler attribute
+// (onclick, onload, ...) or an attribute that holds a javascript: address.
+bool RunsScriptWithout(dom::TDocument& document) {
+  for (dom::TNode* node = document.FirstChild(); node; node = node->NextInTree(&document)) {
+    const auto* element = dom::As<dom::TElement>(node);
+    if (!element) continue;
+    for (const auto& attribute : element->Attributes()) {
+      if (attribute.Name.size() > 2 && attribute.Name.compare(0, 2, L"on") == 0) return true;
+      const std::wstring_view value = TrimSpace(attribute.Value);
+      if (value.size() >= 11 && LowerCase(std::wstring(value.substr(0, 11))) == L"javascript:") return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+TPageScripts::TPageScripts(dom::TDocument& document, TResources& resources, std::wstring url,
+                           script::TScriptHost& host, script::TWebStorage& storage,
+                           std::function<script::TScriptSettings()> settings)
+    : FDocument(document), FResources(resources), FUrl(std::move(url)), FHost(host), FStorage(storage),
+      FSettings(std::move(settings)), FParser(document, this, true) {}
+
+script::TScriptContext& TPageScripts::Context() {
+  if (!FContext) {
+    FContext = std::make_unique<script::TScriptContext>(FDocument, FHost, FStorage, FSettings());
+    if (FParsed) FContext->DocumentParsed();
+  }
+  return *FContext;
+}
 
 void TPageScripts::Start(std::wstring_view text, std::function<void()> whole, std::function<void()> parsed) {
   FOnWhole = std::move(whole);
@@ -22,9 +50,8 @@ void TPageScripts::Start(std::wstring_view text, std::function<void()> whole, st
 }
 
 std::wstring TPageScripts::BaseUrl() const {
-  const std::wstring& url = FContext.Settings().Url;
   const std::wstring* base = FDocument.BaseHref();
-  return base ? style::ResolveUrl(url, TrimSpace(*base)) : url;
+  return base ? style::ResolveUrl(FUrl, TrimSpace(*base)) : FUrl;
 }
 
 std::wstring TPageScripts::SourceUrl(const dom::TElement& script) const {
@@ -34,7 +61,7 @@ std::wstring TPageScripts::SourceUrl(const dom::TElement& script) const {
 bool TPageScripts::ScriptEnded(dom::TParser& parser, dom::TElement& script) {
   if (!script::TScriptContext::IsClassicScript(script)) return false;
   if (!script.HasAttribute(L"src")) {
-    FContext.Run(script.TextContent(), FContext.Settings().Url, &parser, &script);
+    Context().Run(script.TextContent(), FUrl, &parser, &script);
     return false;
   }
   TExternal external{SourceUrl(script), &script};
@@ -60,7 +87,7 @@ bool TPageScripts::ScriptEnded(dom::TParser& parser, dom::TElement& script) {
 
 void TPageScripts::RunExternal(const TExternal& script, const std::string* body, dom::TParser* parser) {
   if (!body) return;  // a script that cannot be had is skipped, as browsers do
-  FContext.Run(Decode(*body, TCharset::Unknown), script.Url, parser, script.Element);
+  Context().Run(Decode(*body, TCharset::Unknown), script.Url, parser, script.Element);
 }
 
 bool TPageScripts::Arrived(const std::wstring& url, const std::string* body) {
@@ -88,6 +115,7 @@ bool TPageScripts::Arrived(const std::wstring& url, const std::string* body) {
 }
 
 void TPageScripts::ImageArrived(const std::wstring& url, bool decoded, float viewportWidth) {
+  if (!FContext) return;  // nothing listens
   const std::wstring baseUrl = BaseUrl();
   std::vector<dom::TElement*> images;  // first all, as listeners may change the tree
   for (dom::TNode* node = FDocument.FirstChild(); node; node = node->NextInTree(&FDocument))
@@ -101,7 +129,7 @@ void TPageScripts::ImageArrived(const std::wstring& url, bool decoded, float vie
     images.push_back(it->Element);
     it = FLooseImages.erase(it);
   }
-  for (dom::TElement* image : images) FContext.DispatchEvent(image, decoded ? L"load" : L"error", false, false);
+  for (dom::TElement* image : images) FContext->DispatchEvent(image, decoded ? L"load" : L"error", false, false);
 }
 
 void TPageScripts::WantImage(dom::TElement& image, float viewportWidth) {
@@ -109,7 +137,7 @@ void TPageScripts::WantImage(dom::TElement& image, float viewportWidth) {
   if (url.empty()) return;
   FResources.Want(url);
   if (FResources.Pending(url)) FLooseImages.push_back({url, &image});
-  else FContext.DispatchEvent(&image, FResources.Body(url) ? L"load" : L"error", false, false);
+  else Context().DispatchEvent(&image, FResources.Body(url) ? L"load" : L"error", false, false);
 }
 
 void TPageScripts::FinishWhenReady() {
@@ -120,9 +148,10 @@ void TPageScripts::FinishWhenReady() {
     FDeferred.erase(FDeferred.begin());
     RunExternal(script, FResources.Body(script.Url), nullptr);
   }
+  if (!FContext && RunsScriptWithout(FDocument)) Context();
   FParsed = true;
   if (FOnWhole) FOnWhole();
-  FContext.DocumentParsed();
+  if (FContext) FContext->DocumentParsed();
   if (FOnParsed) FOnParsed();
 }
 

@@ -1,7 +1,9 @@
 // The scripts of one page: the page parsed with scripting on, inline scripts run as the
 // parser meets their end tags, external ones fetched as the page's sub-resources while the
 // parser waits for them (defer ones after the parse in order, async ones as they come), then
-// DOMContentLoaded. UI thread only.
+// DOMContentLoaded. The script context (and its share of the script heap) is made only for a
+// page that needs one: before its first script runs, at the end of the parse when a handler
+// attribute or a javascript: address may run one, or when asked. UI thread only.
 #pragma once
 #include <functional>
 #include <memory>
@@ -17,9 +19,10 @@ namespace page {
 
 class TPageScripts : public dom::TParserClient {
 public:
-  // host and storage must outlive the scripts; resources is the page's own.
-  TPageScripts(dom::TDocument& document, TResources& resources, script::TScriptHost& host,
-               script::TWebStorage& storage, script::TScriptSettings settings);
+  // host and storage must outlive the scripts; resources is the page's own; url is the
+  // document's address, settings what its context is made with, asked when it is made.
+  TPageScripts(dom::TDocument& document, TResources& resources, std::wstring url, script::TScriptHost& host,
+               script::TWebStorage& storage, std::function<script::TScriptSettings()> settings);
   TPageScripts(const TPageScripts&) = delete;
   TPageScripts& operator=(const TPageScripts&) = delete;
 
@@ -30,7 +33,9 @@ public:
   bool Parsed() const { return FParsed; }
   // A sub-resource arrived (body null: it failed); false when it was none of the scripts.
   bool Arrived(const std::wstring& url, const std::string* body);
-  script::TScriptContext& Context() { return FContext; }
+  // The context, made now if it was not; Made: null until then.
+  script::TScriptContext& Context();
+  script::TScriptContext* Made() { return FContext.get(); }
   // An image's bytes arrived (decoded: they made an image) or failed: load or error on each
   // image that shows url, in the document or made outside it (WantImage).
   void ImageArrived(const std::wstring& url, bool decoded, float viewportWidth);
@@ -56,7 +61,11 @@ private:
 
   dom::TDocument& FDocument;
   TResources& FResources;
-  script::TScriptContext FContext;
+  const std::wstring FUrl;
+  script::TScriptHost& FHost;
+  script::TWebStorage& FStorage;
+  std::function<script::TScriptSettings()> FSettings;
+  std::unique_ptr<script::TScriptContext> FContext;
   dom::TParser FParser;
   std::optional<TExternal> FBlocking;  // holds the parser until it arrives
   std::vector<TExternal> FDeferred, FAsync;

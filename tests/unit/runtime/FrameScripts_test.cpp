@@ -68,6 +68,44 @@ TEST(RuntimeFrameScripts, FramesOfOneOriginReachEachOthersDocumentsAndFunctions)
   EXPECT_EQ(ReportTo(site), "outer|Outer|from a|A|marked|b|empty frame");
 }
 
+// Documents without script get their script context only when something needs it; one frame's
+// script still finds the documents around it as they were, loaded, even where none of them has a
+// script of its own, a scripted page's load handler finds its plain frame's document, and a
+// page whose only script is a handler attribute runs it.
+TEST(RuntimeFrameScripts, ScriptlessDocumentsAreReachedAsIfTheyHadScripts) {
+  TestHttpServer site;
+  site.Serve("/outer.html", Page("<html><head><title>Outer</title></head><frameset rows='*,*'>"
+                                 "<frame name='a' src='a.html'><frame name='b' src='b.html'></frameset></html>"));
+  site.Serve("/a.html", Page("<html><head><title>A</title></head><body><p id='x'>from a</p></body></html>"));
+  site.Serve("/b.html", Page(std::string("<html><head>") + kReport +
+                             "<script>var wait = setInterval(function () {"
+                             " var a = parent.frames['a']; var x = a && a.document.getElementById('x');"
+                             " if (!x || a.document.readyState != 'complete' || parent.document.readyState != 'complete') return;"
+                             " clearInterval(wait);"
+                             " report([parent.document.title, parent.document.readyState, x.textContent].join('|')); }, 20);"
+                             "</script></head><body>b</body></html>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  ASSERT_TRUE(browser.LoadAndWait(site.Url("/outer.html")));
+  EXPECT_EQ(ReportTo(site), "Outer|complete|from a");
+
+  // A scripted page's load handler reaches a frame without scripts at once.
+  TestHttpServer scripted;
+  scripted.Serve("/outer.html", Page(std::string("<html><head>") + kReport +
+                                     "<script>window.onload = function () { report(frames['a'].document."
+                                     "getElementById('x').textContent); };</script></head>"
+                                     "<frameset rows='*'><frame name='a' src='a.html'></frameset></html>"));
+  scripted.Serve("/a.html", Page("<html><body><p id='x'>plain a</p></body></html>"));
+  ASSERT_TRUE(browser.LoadAndWait(scripted.Url("/outer.html")));
+  EXPECT_EQ(ReportTo(scripted), "plain a");
+
+  TestHttpServer other;
+  other.Serve("/handler.html", Page("<html><body onload=\"var x = new XMLHttpRequest(); x.open('GET', '/report?' +"
+                                    " document.body.textContent); x.send();\">only a handler</body></html>"));
+  ASSERT_TRUE(browser.LoadAndWait(other.Url("/handler.html")));
+  EXPECT_EQ(ReportTo(other), "only a handler");
+}
+
 TEST(RuntimeFrameScripts, AFrameFromAnotherPortGetsSecurityErrorsButCanBeNavigated) {
   TestHttpServer outer, other;
   const std::wstring innerUrl = other.Url("/inner.html");

@@ -82,6 +82,29 @@ TEST(RuntimeProxy, TheConfigurationScriptNamesTheProxyForEachHost) {
   EXPECT_TRUE(scripts.WasAsked("/proxy.pac"));
 }
 
+// The loopback address goes direct without asking, as the system sends it, even where the
+// configuration script names a proxy for every host; another address of the loopback range does not.
+TEST(RuntimeProxy, TheLoopbackAddressGoesDirectWhateverTheScriptSays) {
+  TestHttpServer proxy;
+  TestHttpServer site;                // 127.0.0.1
+  TestHttpServer other("127.0.0.2");
+  TestHttpServer scripts;
+  site.Serve("/page.html", Text("direct"));
+  proxy.Serve(Narrow(other.Url("/page.html")), Text("other, through the proxy"));
+  TestHttpServer::Response script;
+  script.ContentType = "application/x-ns-proxy-autoconfig";
+  script.Body = "function FindProxyForURL(url, host) { return \"PROXY " + HostPort(proxy) + "\"; }\n";
+  scripts.Serve("/proxy.pac", script);
+  InternetSettings settings;
+  settings.SetProxy({.Script = Narrow(scripts.Url("/proxy.pac"))});
+  FetchHarness fetcher;
+
+  EXPECT_EQ(fetcher.Get(site.Url("/page.html")).Body, "direct");
+  EXPECT_EQ(fetcher.Get(other.Url("/page.html")).Body, "other, through the proxy");
+  EXPECT_EQ(site.Requests().size(), 1u);
+  EXPECT_EQ(other.Requests().size(), 0u);
+}
+
 TEST(RuntimeProxy, WithNoSettingsEverythingGoesDirect) {
   TestHttpServer site;
   site.Serve("/page.html", Text("direct"));
