@@ -175,6 +175,21 @@ float TGdiTextMeasure::Advance(TFontId font, std::wstring_view text) {
   return static_cast<float>(units * f.Request.Size / kDesignEm);
 }
 
+void TGdiTextMeasure::UnitAdvances(TFontId font, std::wstring_view text, std::vector<float>& advances) {
+  TFont& f = FFonts[font];
+  TFace& face = FFaces[f.Face];
+  const double scale = f.Request.Size / kDesignEm;
+  advances.resize(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    double units = DesignWidth(face, text[i]);
+    if (i + 1 < text.size() && !face.Kerning.empty()) {
+      auto pair = face.Kerning.find((static_cast<uint32_t>(text[i]) << 16) | text[i + 1]);
+      if (pair != face.Kerning.end()) units += pair->second;
+    }
+    advances[i] = static_cast<float>(units * scale);
+  }
+}
+
 float TGdiTextMeasure::XHeight(const style::TComputedStyle& style) {
   TFontRequest request = FontOf(style);
   return FFaces[FaceFor(MatchFamily(request.Families), request.Weight, request.Italic)].XHeight;

@@ -28,6 +28,7 @@ public:
   TFontId Font(const TFontRequest& request) override;
   TFontMetrics Metrics(TFontId font) override;
   float Advance(TFontId font, std::wstring_view text) override;
+  void UnitAdvances(TFontId font, std::wstring_view text, std::vector<float>& advances) override;
   // ex and ch for style: of the face the style's font selects, per pixel of its size.
   float XHeight(const style::TComputedStyle& style) override;
   float ZeroAdvance(const style::TComputedStyle& style) override;

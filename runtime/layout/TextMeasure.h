@@ -36,6 +36,20 @@ public:
   virtual TFontMetrics Metrics(TFontId font) = 0;
   // The advance of text set in font, without letter- or word-spacing (layout adds those).
   virtual float Advance(TFontId font, std::wstring_view text) = 0;
+  // Each UTF-16 unit's share of Advance(text): its own width and its kerning with the next, so
+  // that the shares add up to the whole; for painting the glyphs where the text was measured.
+  // This default measures pairs; a measure that knows its widths answers in one pass.
+  virtual void UnitAdvances(TFontId font, std::wstring_view text, std::vector<float>& advances) {
+    advances.assign(text.size(), 0);
+    if (text.empty()) return;
+    float next = Advance(font, text.substr(text.size() - 1));
+    advances.back() = next;
+    for (size_t i = text.size() - 1; i-- > 0;) {
+      const float own = Advance(font, text.substr(i, 1));
+      advances[i] = Advance(font, text.substr(i, 2)) - next;
+      next = own;
+    }
+  }
 };
 
 }  // namespace layout

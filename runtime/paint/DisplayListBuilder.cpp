@@ -551,26 +551,19 @@ private:
   // surrogate pair advances nothing.
   std::vector<int> Advances(const TTextFragment& fragment) {
     const std::wstring_view text = fragment.Text;
-    auto length = [&](size_t i) {
-      const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                        text[i + 1] <= 0xDFFF;
-      return size_t(pair ? 2 : 1);
-    };
+    FMeasure.UnitAdvances(fragment.Font, text, FUnitAdvances);
     std::vector<int> advances(text.size(), 0);
     float pen = 0;
     long placed = 0;
-    size_t i = 0, n = length(0);
-    float own = FMeasure.Advance(fragment.Font, text.substr(0, n));
-    while (i < text.size()) {
-      // A character's advance includes its kerning with the next: their pair less the next alone.
-      const size_t next = i + n, nextLength = next < text.size() ? length(next) : 0;
-      const float nextOwn = nextLength ? FMeasure.Advance(fragment.Font, text.substr(next, nextLength)) : 0;
-      const float advance = nextLength ? FMeasure.Advance(fragment.Font, text.substr(i, n + nextLength)) - nextOwn : own;
-      pen += advance + fragment.LetterSpacing + (text[i] == L' ' ? fragment.SpaceExtra : 0);
+    for (size_t i = 0; i < text.size(); ++i) {
+      const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                        text[i + 1] <= 0xDFFF;
+      pen += FUnitAdvances[i] + (pair ? FUnitAdvances[i + 1] : 0) + fragment.LetterSpacing +
+             (text[i] == L' ' ? fragment.SpaceExtra : 0);
       const long end = std::lround(pen);
       advances[i] = static_cast<int>(end - placed);
       placed = end;
-      i = next, n = nextLength, own = nextOwn;
+      if (pair) ++i;  // its second half advances nothing
     }
     return advances;
   }
@@ -604,6 +597,7 @@ private:
 
   const layout::TLayoutTree& FTree;
   layout::TTextMeasure& FMeasure;
+  std::vector<float> FUnitAdvances;  // one text's at a time, kept for its room
   const TImageSource& FImages;
   const TSelectionPaint* FSelection;
   std::unordered_map<const TTextFragment*, layout::TRect> FHighlights;

@@ -4,6 +4,8 @@
 #include "LayoutFixture.h"
 #include "runtime/layout/GdiTextMeasure.h"
 
+#include <numeric>
+
 namespace layouttest {
 namespace {
 
@@ -29,6 +31,12 @@ TEST(GdiTextMeasure, MetricsAndAdvancesAsTheBrowserHasThem) {
     EXPECT_NEAR(measure.Advance(font, L"Hello world"), c.HelloWorld, 0.01);
     EXPECT_NE(measure.Handle(font), nullptr);
     EXPECT_NEAR(measure.Advance(font, L"AVATAR To Wa"), c.Kerned, 0.1);
+    // Each unit's share, kerning with the next included, adds up to the whole.
+    std::vector<float> shares;
+    measure.UnitAdvances(font, L"AVATAR To Wa", shares);
+    ASSERT_EQ(shares.size(), 12u);
+    EXPECT_NEAR(std::accumulate(shares.begin(), shares.end(), 0.f), c.Kerned, 0.1);
+    EXPECT_LT(shares[0], measure.Advance(font, L"A")) << "A before V is kerned";
   }
 }
 
