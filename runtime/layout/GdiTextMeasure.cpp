@@ -140,10 +140,8 @@ TFontMetrics TGdiTextMeasure::Metrics(TFontId font) {
   const TFont& f = FFonts[font];
   const TFace& face = FFaces[f.Face];
   float size = f.Request.Size;
+  // Each rounded on its own, as the browser rounds them: a descent rounded down stays so.
   float ascent = std::round(face.Ascent * size), descent = std::round(face.Descent * size);
-  // A descent rounded down would cut off the glyphs' bottoms: browsers with fractional glyph
-  // positions take the pixel from the ascent instead.
-  if (descent < face.Descent * size && ascent >= 1) ++descent, --ascent;
   return {ascent, descent, face.XHeight * size, std::round(face.LineGap * size), face.Average * size,
           std::round(face.Widest * size)};
 }
