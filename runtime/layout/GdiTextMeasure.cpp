@@ -170,7 +170,10 @@ float TGdiTextMeasure::Advance(TFontId font, std::wstring_view text) {
     }
     previous = c;
   }
-  return static_cast<float>(units * f.Request.Size / kDesignEm);
+  // The browser's font engine scales a face to its size in whole 64ths of a pixel, cut down:
+  // at 14.4px the advances are those of 14.390625px.
+  double scale = std::floor(f.Request.Size * 64.0) / 64.0;
+  return static_cast<float>(units * scale / kDesignEm);
 }
 
 float TGdiTextMeasure::XHeight(const style::TComputedStyle& style) {

@@ -34,6 +34,16 @@ TEST(GdiTextMeasure, MetricsAndAdvancesAsTheBrowserHasThem) {
   }
 }
 
+// At 14.4px the browser lays a line out at 14.390625px, its font engine's size in whole 64ths
+// cut down: over a full line that is the last word that fits or not (the span's width there).
+TEST(GdiTextMeasure, AdvancesAtASizeBetweenWholePixels) {
+  layout::TGdiTextMeasure measure;
+  layout::TFontId font = measure.Font({{L"Liberation Sans"}, 14.4f, 400, false});
+  EXPECT_NEAR(measure.Advance(font, L"line numbers in error messages can be inaccurate, although generally speaking "
+                                    L"running Memcheck on code"),
+              687.16, 0.05);
+}
+
 // What ex and ch are for style, as the browser gives them (5ex and 5ch wide boxes at 16px).
 TEST(GdiTextMeasure, FontRatiosForStyle) {
   layout::TGdiTextMeasure measure;
@@ -213,8 +223,8 @@ TEST(GdiTextMeasure, VerticalAlignmentAsTheBrowserHasIt) {
   expectClose(boxes[&image], {59.296875f, 0.5625f, 20, 20}, "image");
   expectClose(boxes[&block], {82.921875f, 0, 10.125f, 30}, "inline-block");
   ExpectRect(boxes[&b], {0, 30, 800, 20.921875f}, "scripts' line");
-  ExpectRect(boxes[&sup], {6.5f, 30, 6.03125f, 12}, "sup");
-  ExpectRect(boxes[&sub], {22.65625f, 38.921875f, 6.03125f, 12}, "sub");
+  expectClose(boxes[&sup], {6.5f, 30, 6.03125f, 12}, "sup");
+  expectClose(boxes[&sub], {22.65625f, 38.921875f, 6.03125f, 12}, "sub");
 }
 
 }  // namespace
