@@ -140,10 +140,8 @@ TFontMetrics TGdiTextMeasure::Metrics(TFontId font) {
   const TFont& f = FFonts[font];
   const TFace& face = FFaces[f.Face];
   float size = f.Request.Size;
+  // Each rounded on its own, as the browser rounds them: a descent rounded down stays so.
   float ascent = std::round(face.Ascent * size), descent = std::round(face.Descent * size);
-  // A descent rounded down would cut off the glyphs' bottoms: browsers with fractional glyph
-  // positions take the pixel from the ascent instead.
-  if (descent < face.Descent * size && ascent >= 1) ++descent, --ascent;
   return {ascent, descent, face.XHeight * size, std::round(face.LineGap * size), face.Average * size,
           std::round(face.Widest * size)};
 }
@@ -172,7 +170,10 @@ float TGdiTextMeasure::Advance(TFontId font, std::wstring_view text) {
     }
     previous = c;
   }
-  return static_cast<float>(units * f.Request.Size / kDesignEm);
+  // The browser's font engine scales a face to its size in whole 64ths of a pixel, cut down:
+  // at 14.4px the advances are those of 14.390625px.
+  double scale = std::floor(f.Request.Size * 64.0) / 64.0;
+  return static_cast<float>(units * scale / kDesignEm);
 }
 
 void TGdiTextMeasure::UnitAdvances(TFontId font, std::wstring_view text, std::vector<float>& advances) {

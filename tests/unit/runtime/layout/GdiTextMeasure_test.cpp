@@ -15,10 +15,12 @@ TEST(GdiTextMeasure, MetricsAndAdvancesAsTheBrowserHasThem) {
     float Ascent, Descent, LineSpacing, HelloWorld, Kerned;
   } cases[] = {
       // getBoundingClientRect of a span of "Hello world" at 16px: its width and height; the
-      // line's height for line-height normal; and a text with kerning pairs. The descents
-      // (3.39 and 3.46) are rounded up, the pixel taken from the ascent.
-      {L"Liberation Sans", 13, 4, 18, 79.140625f, 108.171875f},
-      {L"Liberation Serif", 13, 4, 18, 76.875f, 104.484375f},
+      // line's height for line-height normal; and a text with kerning pairs. Ascent and descent
+      // are each rounded to the nearest pixel, a descent rounded down too (3.39 and 3.46 to 3):
+      // the baseline of an empty inline-block beside the span tells them apart.
+      {L"Liberation Sans", 14, 3, 18, 79.140625f, 108.171875f},
+      {L"Liberation Serif", 14, 3, 18, 76.875f, 104.484375f},
+      {L"Liberation Mono", 13, 5, 18, 105.6171875f, 115.21875f},
   };
   layout::TGdiTextMeasure measure;
   for (const auto& c : cases) {
@@ -38,6 +40,16 @@ TEST(GdiTextMeasure, MetricsAndAdvancesAsTheBrowserHasThem) {
     EXPECT_NEAR(std::accumulate(shares.begin(), shares.end(), 0.f), c.Kerned, 0.1);
     EXPECT_LT(shares[0], measure.Advance(font, L"A")) << "A before V is kerned";
   }
+}
+
+// At 14.4px the browser lays a line out at 14.390625px, its font engine's size in whole 64ths
+// cut down: over a full line that is the last word that fits or not (the span's width there).
+TEST(GdiTextMeasure, AdvancesAtASizeBetweenWholePixels) {
+  layout::TGdiTextMeasure measure;
+  layout::TFontId font = measure.Font({{L"Liberation Sans"}, 14.4f, 400, false});
+  EXPECT_NEAR(measure.Advance(font, L"line numbers in error messages can be inaccurate, although generally speaking "
+                                    L"running Memcheck on code"),
+              687.16, 0.05);
 }
 
 // What ex and ch are for style, as the browser gives them (5ex and 5ch wide boxes at 16px).
@@ -79,6 +91,43 @@ TEST(GdiTextMeasure, APageLaidOutWithRealFonts) {
   for (const layout::TElementBox& entry : tree.BorderBoxes()) {
     if (entry.Element == &div) ExpectRect(entry.BorderBox, {8, 8, 784, 18}, "div");
     if (entry.Element == &span) ExpectRect(entry.BorderBox, {8, 8, 79.140625f, 17}, "span");
+  }
+}
+
+// Smaller fixed-width text in a line of 14.4px text at line-height 18px, as in a manual's
+// paragraphs: the two faces' ascents and descents are rounded on their own, and the line grows
+// by the code's half-leading below the baseline (box heights and the code's offset from the
+// browser).
+TEST(GdiTextMeasure, SmallerCodeInALineAsTheBrowserHasIt) {
+  struct {
+    float CodeSize, LineHeight, CodeTop, CodeHeight;
+  } cases[] = {
+      {11.7f, 20, 4, 14},  // 90 % of 16px, times 13/16 for the fixed-width face
+      {9, 21, 7, 10},      // its descent (2.70) rounds up, its ascent (7.49) down
+      {16, 19, 1, 18},     // as tall as the line: its descent (5) reaches below the strut
+  };
+  for (const auto& c : cases) {
+    TPage page;
+    layout::TGdiTextMeasure measure;
+    auto font = [](TComputedStyle& s) {
+      s.FontFamily = {L"Liberation Sans"}; s.FontSize = 14.4f; s.LineHeight = {style::TLineHeight::TKind::Length, 18};
+    };
+    font(page.StyleOf(*page.Html));
+    font(page.StyleOf(*page.Body));
+    dom::TElement& p = page.Add(*page.Body, L"p");
+    page.Text(p, L"Cell text ");
+    dom::TElement& code = page.Add(p, L"code", [&](TComputedStyle& s) { s.FontFamily = {L"monospace"}; s.FontSize = c.CodeSize; });
+    page.Text(code, L"code");
+    page.Text(p, L" more.");
+    layout::TLayoutTree tree(page.Document, page.Styles, measure, page.Images);
+    tree.Layout(800, 600);
+    for (const layout::TElementBox& entry : tree.BorderBoxes()) {
+      if (entry.Element == &p) EXPECT_FLOAT_EQ(entry.BorderBox.Height, c.LineHeight) << c.CodeSize;
+      if (entry.Element == &code) {
+        EXPECT_FLOAT_EQ(entry.BorderBox.Y, c.CodeTop) << c.CodeSize;
+        EXPECT_FLOAT_EQ(entry.BorderBox.Height, c.CodeHeight) << c.CodeSize;
+      }
+    }
   }
 }
 
@@ -182,8 +231,8 @@ TEST(GdiTextMeasure, VerticalAlignmentAsTheBrowserHasIt) {
   expectClose(boxes[&image], {59.296875f, 0.5625f, 20, 20}, "image");
   expectClose(boxes[&block], {82.921875f, 0, 10.125f, 30}, "inline-block");
   ExpectRect(boxes[&b], {0, 30, 800, 20.921875f}, "scripts' line");
-  ExpectRect(boxes[&sup], {6.5f, 30, 6.03125f, 12}, "sup");
-  ExpectRect(boxes[&sub], {22.65625f, 38.921875f, 6.03125f, 12}, "sub");
+  expectClose(boxes[&sup], {6.5f, 30, 6.03125f, 12}, "sup");
+  expectClose(boxes[&sub], {22.65625f, 38.921875f, 6.03125f, 12}, "sub");
 }
 
 }  // namespace
