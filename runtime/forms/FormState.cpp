@@ -1,5 +1,6 @@
 #include "runtime/forms/FormState.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace forms {
@@ -28,8 +29,10 @@ std::wstring DefaultValue(dom::TElement& element, TControlKind kind) {
 
 }  // namespace
 
-TFormState::TFormState(dom::TDocument& document) : FDocument(document) {
-  for (dom::TNode* n = document.FirstChild(); n; n = n->NextInTree(&document))
+TFormState::TFormState(dom::TDocument& document) : FDocument(document) { ReadTree(); }
+
+void TFormState::ReadTree() {
+  for (dom::TNode* n = FDocument.FirstChild(); n; n = n->NextInTree(&FDocument))
     if (n->IsElement()) Find(*static_cast<dom::TElement*>(n));
 }
 
@@ -142,6 +145,11 @@ void TFormState::SetChecked(dom::TElement& control, bool checked) {
 
 int TFormState::SelectedIndex(const dom::TElement& select) {
   const std::vector<dom::TElement*> options = OptionsOf(select);
+  // Options that came or went since: settled as the markup would be, unless someone chose
+  // among them (a script's selectedIndex = -1 stays).
+  if (KindOf(select) == TControlKind::Select &&
+      std::none_of(options.begin(), options.end(), [&](dom::TElement* o) { TControlState* s = Find(*o); return s && s->DirtyChecked; }))
+    SettleSelection(const_cast<dom::TElement&>(select), nullptr);
   for (size_t i = 0; i < options.size(); ++i)
     if (Selected(*options[i])) return static_cast<int>(i);
   return -1;
@@ -180,6 +188,10 @@ void TFormState::AttributeChanged(dom::TElement& element, std::wstring_view name
   TControlState* state = Find(element);
   if (!state) return;
   if (name == L"disabled") element.SetState(dom::StateDisabled, IsDisabled(element));
+  if (name == L"type" && KindOf(element) != state->Kind) {  // another kind of control now
+    state->Kind = KindOf(element);
+    Default(element, *state);
+  }
   if (name == L"value" && IsTextField(state->Kind) && !state->DirtyValue) state->Edit.Set(DefaultValue(element, state->Kind));
   if (name == L"checked" && !state->DirtyChecked && state->Kind != TControlKind::None)
     SetCheckedBit(element, *state, element.HasAttribute(L"checked"));

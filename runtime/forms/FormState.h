@@ -38,6 +38,9 @@ public:
   TFormState& operator=(const TFormState&) = delete;
 
   dom::TDocument& Document() const { return FDocument; }
+  // Reads the initial state of every control of the tree that has none yet: those parsed or
+  // put in the tree since, so that :checked and :disabled see them before they are shown.
+  void ReadTree();
   // The state of a control or option; made from its attributes the first time for one added
   // later. Null for any other element.
   TControlState* Find(const dom::TElement& element);
@@ -52,7 +55,8 @@ public:
   bool Checked(const dom::TElement& control);
   // Checking a radio button unchecks the others of its group.
   void SetChecked(dom::TElement& control, bool checked);
-  // The first selected option of a select, -1 for none.
+  // The first selected option of a select, -1 for none; options that nobody chose among are
+  // settled first (a drop-down has one selected), as after options came or went.
   int SelectedIndex(const dom::TElement& select);
   // Selects that option alone (-1: none).
   void SetSelectedIndex(dom::TElement& select, int index);
