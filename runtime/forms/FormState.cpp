@@ -1,6 +1,5 @@
 #include "runtime/forms/FormState.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace forms {
@@ -82,6 +81,7 @@ void TFormState::SetCheckedBit(dom::TElement& element, TControlState& state, boo
 
 void TFormState::SettleSelection(dom::TElement& select, dom::TElement* keep) {
   const std::vector<dom::TElement*> options = OptionsOf(select);
+  if (TControlState* state = Find(select)) state->Options = options;
   const bool single = !select.HasAttribute(L"multiple");
   dom::TElement* chosen = keep;
   if (single && !chosen) {
@@ -145,10 +145,7 @@ void TFormState::SetChecked(dom::TElement& control, bool checked) {
 
 int TFormState::SelectedIndex(const dom::TElement& select) {
   const std::vector<dom::TElement*> options = OptionsOf(select);
-  // Options that came or went since: settled as the markup would be, unless someone chose
-  // among them (a script's selectedIndex = -1 stays).
-  if (KindOf(select) == TControlKind::Select &&
-      std::none_of(options.begin(), options.end(), [&](dom::TElement* o) { TControlState* s = Find(*o); return s && s->DirtyChecked; }))
+  if (TControlState* state = Find(select); state && state->Kind == TControlKind::Select && state->Options != options)
     SettleSelection(const_cast<dom::TElement&>(select), nullptr);
   for (size_t i = 0; i < options.size(); ++i)
     if (Selected(*options[i])) return static_cast<int>(i);
@@ -189,7 +186,10 @@ void TFormState::AttributeChanged(dom::TElement& element, std::wstring_view name
   if (!state) return;
   if (name == L"disabled") element.SetState(dom::StateDisabled, IsDisabled(element));
   if (name == L"type" && KindOf(element) != state->Kind) {  // another kind of control now
+    // A value typed or set keeps on as the attribute of a kind whose value that is.
+    const bool edited = IsTextField(state->Kind) && state->DirtyValue && !state->Edit.Text.empty();
     state->Kind = KindOf(element);
+    if (edited && !IsTextField(state->Kind)) element.SetAttribute(L"value", state->Edit.Text);
     Default(element, *state);
   }
   if (name == L"value" && IsTextField(state->Kind) && !state->DirtyValue) state->Edit.Set(DefaultValue(element, state->Kind));

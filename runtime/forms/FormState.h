@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "runtime/dom/Node.h"
 #include "runtime/forms/Controls.h"
@@ -28,6 +29,7 @@ struct TControlState {
   bool Pressed = false;      // a button or box held down by the mouse or the space bar
   float ClickX = 0, ClickY = 0;  // input type=image: where it was clicked, from its top left
   std::wstring FocusValue;   // a text field's value when it took the focus: changed when it leaves
+  std::vector<dom::TElement*> Options;  // a select: its options when their selection last settled
 };
 
 class TFormState {
@@ -55,8 +57,8 @@ public:
   bool Checked(const dom::TElement& control);
   // Checking a radio button unchecks the others of its group.
   void SetChecked(dom::TElement& control, bool checked);
-  // The first selected option of a select, -1 for none; options that nobody chose among are
-  // settled first (a drop-down has one selected), as after options came or went.
+  // The first selected option of a select, -1 for none; when options came or went since they
+  // last settled, they settle first (a drop-down has one selected, the last of several).
   int SelectedIndex(const dom::TElement& select);
   // Selects that option alone (-1: none).
   void SetSelectedIndex(dom::TElement& select, int index);
