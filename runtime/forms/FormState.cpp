@@ -120,6 +120,7 @@ void TFormState::SetValue(dom::TElement& control, std::wstring value) {
     std::wstring sanitized = Sanitized(state->Kind, value);
     if (sanitized != state->Edit.Text) state->Edit.Set(std::move(sanitized));
     state->DirtyValue = true;
+    if (&control == FFocused) state->FocusValue = state->Edit.Text;  // a script's value is no change of the reader's
   } else if (state->Kind == TControlKind::Select) {
     const std::vector<dom::TElement*> options = OptionsOf(control);
     int index = -1;

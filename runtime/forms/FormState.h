@@ -52,7 +52,8 @@ public:
   // attribute, else "on"), of a button (its value attribute).
   std::wstring Value(const dom::TElement& control);
   // Sets a text field's value (line breaks taken out of single-line fields) and marks it
-  // dirty; for a select, selects the first option with that value.
+  // dirty, not changed when it loses the focus; for a select, selects the first option with
+  // that value.
   void SetValue(dom::TElement& control, std::wstring value);
   bool Checked(const dom::TElement& control);
   // Checking a radio button unchecks the others of its group.

@@ -463,6 +463,17 @@ duk_ret_t SetOptionSelected(duk_context* ctx) {
   return 0;
 }
 
+duk_ret_t Focused(duk_context* ctx) {
+  PushNode(ctx, Forms(ctx).Focused());
+  return 1;
+}
+
+duk_ret_t SetFocus(duk_context* ctx) {
+  Forms(ctx).SetFocus(dom::As<dom::TElement>(ToNode(ctx, 0)));
+  Context(ctx).Host().ControlsChanged();
+  return 0;
+}
+
 duk_ret_t ResetForm(duk_context* ctx) {
   Forms(ctx).Reset(RequireElement(ctx, 0));
   Context(ctx).Host().ControlsChanged();
@@ -755,6 +766,8 @@ constexpr TNative kNatives[] = {
     {"setSelectedIndex", SetSelectedIndex, 2},
     {"optionSelected", OptionSelected, 1},
     {"setOptionSelected", SetOptionSelected, 2},
+    {"focused", Focused, 0},
+    {"setFocus", SetFocus, 1},
     {"resetForm", ResetForm, 1},
     {"submitForm", SubmitForm, 1},
     {"followLink", FollowLink, 1},

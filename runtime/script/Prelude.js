@@ -985,14 +985,12 @@ function offset(element, which) {
   return Math.round(own - N.borderBox(parent)[which] - border);
 }
 
-var focused = null;
-
+// The focus is the page's, where the reader's keys go: a field it leaves changed hears change first.
 function focus(element) {
-  if (focused === element) return;
-  var old = focused;
-  if (old) { N.setState(old, 4, false); focused = null; fire(old, 'blur', false, false, FocusEvent); fire(old, 'focusout', true, false, FocusEvent); }
-  focused = element;
-  N.setState(element, 4, true);
+  var old = N.focused();
+  if (old === element) return;
+  N.setFocus(element);
+  if (old) { fire(old, 'blur', false, false, FocusEvent); fire(old, 'focusout', true, false, FocusEvent); }
   fire(element, 'focus', false, false, FocusEvent);
   fire(element, 'focusin', true, false, FocusEvent);
 }
@@ -1001,9 +999,8 @@ methods(HTMLElement.prototype, {
   click: function () { activate(this); },
   focus: function () { focus(this); },
   blur: function () {
-    if (focused !== this) return;
-    N.setState(this, 4, false);
-    focused = null;
+    if (N.focused() !== this) return;
+    N.setFocus(null);
     fire(this, 'blur', false, false, FocusEvent);
     fire(this, 'focusout', true, false, FocusEvent);
   }
@@ -1416,7 +1413,7 @@ var documentAccessors = {
   location: [function () { return location; }, function (value) { location.href = value; }],
   cookie: [function () { return readCookies(); }, function (value) { writeCookie(value); }],
   defaultView: [function () { return global; }],
-  activeElement: [function () { return focused && N.contains(document, focused) ? focused : this.body; }],
+  activeElement: [function () { var focused = N.focused(); return focused && N.contains(document, focused) ? focused : this.body; }],
   compatMode: [function () { return 'CSS1Compat'; }],
   characterSet: [function () { return 'UTF-8'; }],
   charset: [function () { return 'UTF-8'; }],
@@ -2137,7 +2134,7 @@ return {
   click: function (target) { activate(target); },
   focus: function (element) {
     if (element) focus(element);
-    else if (focused) focused.blur();
+    else if (N.focused()) N.focused().blur();
   },
   dispatch: function (target, type, bubbles, cancelable) {
     return fire(target || global, type, bubbles, cancelable, type === 'click' ? MouseEvent : Event);

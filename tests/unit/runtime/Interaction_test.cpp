@@ -596,7 +596,7 @@ TEST(RuntimeInteraction, ScriptsHearTheReadersTypingAndClicksAndSubmitWhatTheySe
       " setTimeout(function () { document.title = log.join(', ') + ' | ' + q.value + ' ' + c.checked; }, 0); }"
       "['click', 'input', 'change'].forEach(function (type) { document.addEventListener(type, note); });"
       "c.addEventListener('click', function (e) { if (++clicks == 2) e.preventDefault(); });"
-      "document.forms[0].addEventListener('submit', function () { log.push('submit'); });</script>"));
+      "q.focus();</script>"));
   server.Serve("/scripted.html", Html(
       "<form action=\"results.html\"><input name=\"q\" value=\"markup\"></form><script>onload = function () {"
       " var form = document.forms[0]; form.elements.q.value = 'set by script'; form.submit(); };</script>"));
@@ -613,7 +613,7 @@ TEST(RuntimeInteraction, ScriptsHearTheReadersTypingAndClicksAndSubmitWhatTheySe
     std::function<void()> Act;
     std::wstring Title;
   } steps[] = {
-      {"typing", [&] { SendMessageW(view, WM_KEYDOWN, VK_TAB, 0); for (wchar_t ch : std::wstring(L"ab")) SendMessageW(view, WM_CHAR, ch, 0); },
+      {"typing where the page's script put the focus", [&] { for (wchar_t ch : std::wstring(L"ab")) SendMessageW(view, WM_CHAR, ch, 0); },
        L"input q, input q | ab false"},
       {"leaving the field", [&] { SendMessageW(view, WM_KEYDOWN, VK_TAB, 0); }, L"input q, input q, change q | ab false"},
       {"the box pressed", space, L"input q, input q, change q, click c, input c, change c | ab true"},

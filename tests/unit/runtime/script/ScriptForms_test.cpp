@@ -81,6 +81,18 @@ TEST(ScriptForms, SelectsSettleAsTheirOptionsComeAndGo) {
   for (const auto& c : cases) EXPECT_EQ(page.Eval(c.Script), c.Expected) << c.Script;
 }
 
+TEST(ScriptForms, TheFocusIsThePagesWhereTheReadersKeysGo) {
+  TScriptPage page(L"<input id=a><input id=b><script>var log = []; ['focus', 'blur'].forEach(function (type) {"
+                   L" document.addEventListener(type, function (e) { log.push(type + ' ' + e.target.id); }, true); });</script>");
+  page.Run(L"document.getElementById('a').focus(); document.getElementById('b').focus();");
+  EXPECT_EQ(page.Host.Forms().Focused(), page.ById(L"b"));
+  page.Host.Forms().SetFocus(page.ById(L"a"));  // the reader clicked there
+  EXPECT_EQ(page.Eval(L"var a = document.getElementById('a'); var active = document.activeElement.id; a.blur();"
+                      L" active + ' ' + document.activeElement.tagName + ' ' + log.join()"),
+            L"a BODY focus a,blur a,focus b,blur a");
+  EXPECT_EQ(page.Host.Forms().Focused(), nullptr);
+}
+
 TEST(ScriptForms, SubmitAndRequestSubmit) {
   TScriptPage page(L"<form id=f action=find.htm><input name=q></form>"
                    L"<script>var log = []; document.forms.f.onsubmit = function (e) { log.push('submit'); return log.length > 1; };"
