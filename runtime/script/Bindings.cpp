@@ -197,7 +197,6 @@ duk_ret_t SetAttribute(duk_context* ctx) {
   const std::wstring name = ToText(ctx, 1);
   element.SetAttribute(name, ToText(ctx, 2));
   Context(ctx).Host().Forms().AttributeChanged(element, name);
-  Context(ctx).Host().ControlsChanged();
   return 0;
 }
 
@@ -206,7 +205,6 @@ duk_ret_t RemoveAttribute(duk_context* ctx) {
   const std::wstring name = ToText(ctx, 1);
   element.RemoveAttribute(name);
   Context(ctx).Host().Forms().AttributeChanged(element, name);
-  Context(ctx).Host().ControlsChanged();
   return 0;
 }
 
