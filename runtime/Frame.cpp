@@ -308,6 +308,7 @@ void TWebFrame::Commit(TFetchResult& result) {
 }
 
 void TWebFrame::OnParsed() {
+  FDocument->Forms()->SetEvents(FScripts.get());  // the reader's work in forms, told to the scripts
   Relayout();
   ScrollToFragment();
   InvalidateRect(FWindow, nullptr, FALSE);

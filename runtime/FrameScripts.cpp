@@ -65,19 +65,39 @@ void TFrameScripts::GoHistory(int delta) { FFrame.FBrowser.GoHistory(delta); }
 
 int TFrameScripts::HistoryLength() { return std::max(FFrame.FBrowser.HistoryLength(), 1); }
 
+forms::TFormState& TFrameScripts::Forms() { return *FFrame.FDocument->Forms(); }
+
+void TFrameScripts::ControlsChanged() {
+  if (FFrame.FDocument) FFrame.FDocument->ControlsChanged();
+}
+
 void TFrameScripts::SubmitForm(dom::TElement& form) {
-  // The same request the reader's submit makes, from the controls as they are now; while the
-  // page is still parsed they have shown nothing yet, and stand as the markup sets them.
+  // The same request the reader's submit makes, from the controls as they are now, with no
+  // submitter.
   if (!FFrame.FDocument) return;
-  std::optional<forms::TFormState> unshown;
-  forms::TFormState* controls = FFrame.FDocument->Forms();
-  if (!controls) controls = &unshown.emplace(form.Document());
-  const auto request = forms::Submission(*controls, form, nullptr, [this](const std::wstring& address) {
+  const auto request = forms::Submission(Forms(), form, nullptr, [this](const std::wstring& address) {
     std::wstring url;
     return ResolveUrl(FFrame.BaseUrl(), address, url) ? std::optional<std::wstring>(url) : std::nullopt;
   });
   if (request) FFrame.Submit(*request);
 }
+
+bool TFrameScripts::FormEvent(dom::TElement& target, const wchar_t* type, bool cancelable) {
+  script::TScriptContext* scripts = FFrame.FDocument ? FFrame.FDocument->Scripts() : nullptr;
+  if (!scripts) return true;
+  const bool go = scripts->DispatchEvent(&target, type, true, cancelable);
+  // Laid out after the reader's input is done with the tree as it is now.
+  TRuntime::Current().Queue().Post([frame = FFrame.weak_from_this()] {
+    if (auto shown = frame.lock()) shown->AfterScripts();
+  });
+  return go;
+}
+
+bool TFrameScripts::Click(dom::TElement& control) { return FormEvent(control, L"click", true); }
+void TFrameScripts::Input(dom::TElement& control) { FormEvent(control, L"input", false); }
+void TFrameScripts::Change(dom::TElement& control) { FormEvent(control, L"change", false); }
+bool TFrameScripts::Submit(dom::TElement& form, dom::TElement*) { return FormEvent(form, L"submit", true); }
+bool TFrameScripts::Reset(dom::TElement& form) { return FormEvent(form, L"reset", true); }
 
 void TFrameScripts::FollowLink(dom::TElement& link) {
   const std::wstring* href = link.Attribute(L"href");

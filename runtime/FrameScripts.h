@@ -1,16 +1,18 @@
 // What the scripts of a frame's document get of the frame around them: every navigation goes
 // through the frame's Navigate (before-browse) or the browser's pop-up path (before-popup),
 // other windows are found in the browser's frame tree, geometry comes from the page's layout.
+// It also tells the scripts of the reader's work in the page's forms, as DOM events.
 // Modal boxes are refused quietly: a box's message loop inside a running script would let
 // the page go away under it. UI thread only.
 #pragma once
 #include <windows.h>  // first, so that PostMessage reads the same here and in the frame
 
+#include "runtime/forms/FormEvents.h"
 #include "runtime/script/Context.h"
 
 class TWebFrame;
 
-class TFrameScripts : public script::TScriptHost {
+class TFrameScripts : public script::TScriptHost, public forms::TFormEvents {
 public:
   explicit TFrameScripts(TWebFrame& frame) : FFrame(frame) {}
   // What a document of the frame at url makes its script context with, when it needs one: in
@@ -26,6 +28,8 @@ public:
   void Reload() override;
   void GoHistory(int delta) override;
   int HistoryLength() override;
+  forms::TFormState& Forms() override;
+  void ControlsChanged() override;
   void SubmitForm(dom::TElement& form) override;
   void FollowLink(dom::TElement& link) override;
   bool OpenWindow(const std::wstring& url, const std::wstring& target) override;
@@ -48,7 +52,15 @@ public:
   uint64_t Now() override;
   void DebugOutput(const std::wstring& line) override;
 
+  bool Click(dom::TElement& control) override;
+  void Input(dom::TElement& control) override;
+  void Change(dom::TElement& control) override;
+  bool Submit(dom::TElement& form, dom::TElement* submitter) override;
+  bool Reset(dom::TElement& form) override;
+
 private:
+  // A form event to the document's scripts (none without them); false when a handler cancelled it.
+  bool FormEvent(dom::TElement& target, const wchar_t* type, bool cancelable);
   double Zoom() const;  // the page's: device pixels per CSS pixel
   TWebFrame* Window(script::TWindowId window);
   // The documents of frame and the frames in it that have no script context get one.

@@ -1,5 +1,5 @@
-// What a page's scripts hear of the reader's work in its forms, as the DOM's input, change,
-// submit and reset events: each is told before its default action, which a handler may cancel.
+// What a page's scripts hear of the reader's work in its forms, as the DOM's click, input,
+// change, submit and reset events: each cancellable one is told before its default action.
 #pragma once
 #include "runtime/dom/Node.h"
 
@@ -8,6 +8,9 @@ namespace forms {
 class TFormEvents {
 public:
   virtual ~TFormEvents() = default;
+  // The reader clicked a box, a radio button or a button (by the mouse or a key), a box's or a
+  // radio button's check already moved; false when a handler cancelled it, which undoes that.
+  virtual bool Click(dom::TElement& control) = 0;
   // The reader changed a control's value, checkedness or selection.
   virtual void Input(dom::TElement& control) = 0;
   // ... and committed it: at once for boxes and selects, when a field loses the focus.

@@ -145,6 +145,8 @@ TInputResult TFormInput::DoubleClick(const dom::TElement* target, float x, float
   if (!state || !box || !IsTextField(state->Kind) || IsDisabled(*control)) return MouseDown(target, x, y, {});
   TInputResult result = MouseDown(target, x, y, {});
   FDragField = nullptr;
+  box = BoxOf(*control);  // the focus change may have run the page's scripts, which may relayout
+  if (!box) return result;
   const TFieldText text(*box, *state, FMeasure);
   if (state->Kind == TControlKind::Password)
     state->Edit.SelectAll();  // a password's words are not told
@@ -189,14 +191,27 @@ TInputResult TFormInput::Activate(dom::TElement& control, float x, float y) {
   dom::TElement* form = FormOf(control);
   switch (state.Kind) {
     case TControlKind::Checkbox:
-      FState.SetChecked(control, !state.Checked);
-      Changed(control);
+    case TControlKind::Radio: {
+      // The check moves before the click event, and back when a handler cancels it.
+      const bool radio = state.Kind == TControlKind::Radio;
+      if (radio && state.Checked) {
+        Clicked(control);
+        break;
+      }
+      dom::TElement* before = nullptr;  // a radio button's group: the one checked until now
+      if (radio)
+        for (dom::TElement* other : RadioGroup(control))
+          if (FState.Checked(*other)) before = other;
+      FState.SetChecked(control, radio || !state.Checked);
+      if (Clicked(control)) {
+        Changed(control);
+      } else if (!radio) {
+        FState.SetChecked(control, !FState.Checked(control));
+      } else {
+        FState.SetChecked(before ? *before : control, before != nullptr);
+      }
       break;
-    case TControlKind::Radio:
-      if (state.Checked) break;
-      FState.SetChecked(control, true);
-      Changed(control);
-      break;
+    }
     case TControlKind::Image:
       if (const layout::TBox* box = BoxOf(control)) {
         const layout::TRect content = box->ContentBox();
@@ -204,12 +219,13 @@ TInputResult TFormInput::Activate(dom::TElement& control, float x, float y) {
       }
       [[fallthrough]];
     case TControlKind::Submit:
-      if (form) return Submit(*form, &control);
+      if (Clicked(control) && form) return Submit(*form, &control);
       break;
     case TControlKind::Reset:
-      if (form && (!FState.Events() || FState.Events()->Reset(*form))) FState.Reset(*form);
+      if (Clicked(control) && form && (!FState.Events() || FState.Events()->Reset(*form))) FState.Reset(*form);
       break;
     default:
+      Clicked(control);
       break;
   }
   return result;
@@ -221,6 +237,11 @@ TInputResult TFormInput::Submit(dom::TElement& form, dom::TElement* submitter) {
   if (FState.Events() && !FState.Events()->Submit(form, submitter)) return result;
   result.Navigation = Submission(FState, form, submitter, FResolve);
   return result;
+}
+
+bool TFormInput::Clicked(dom::TElement& control) {
+  TFormEvents* events = FState.Events();
+  return !events || events->Click(control);
 }
 
 void TFormInput::Changed(dom::TElement& control) {

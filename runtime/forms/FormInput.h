@@ -68,6 +68,8 @@ private:
   TInputResult Choose(dom::TElement& select, int index);
   TInputResult TypeAhead(dom::TElement& select, TControlState& state, wchar_t character);
   TInputResult Edited(dom::TElement& field, TControlState& state, bool changed);
+  // Tells the page's scripts of the reader's click on control; false when they cancelled it.
+  bool Clicked(dom::TElement& control);
   // Tells the page's scripts that the reader changed a box or a select.
   void Changed(dom::TElement& control);
 

@@ -28,8 +28,10 @@ std::wstring DefaultValue(dom::TElement& element, TControlKind kind) {
 
 }  // namespace
 
-TFormState::TFormState(dom::TDocument& document) : FDocument(document) {
-  for (dom::TNode* n = document.FirstChild(); n; n = n->NextInTree(&document))
+TFormState::TFormState(dom::TDocument& document) : FDocument(document) { ReadTree(); }
+
+void TFormState::ReadTree() {
+  for (dom::TNode* n = FDocument.FirstChild(); n; n = n->NextInTree(&FDocument))
     if (n->IsElement()) Find(*static_cast<dom::TElement*>(n));
 }
 
@@ -79,6 +81,7 @@ void TFormState::SetCheckedBit(dom::TElement& element, TControlState& state, boo
 
 void TFormState::SettleSelection(dom::TElement& select, dom::TElement* keep) {
   const std::vector<dom::TElement*> options = OptionsOf(select);
+  if (TControlState* state = Find(select)) state->Options = options;
   const bool single = !select.HasAttribute(L"multiple");
   dom::TElement* chosen = keep;
   if (single && !chosen) {
@@ -117,6 +120,7 @@ void TFormState::SetValue(dom::TElement& control, std::wstring value) {
     std::wstring sanitized = Sanitized(state->Kind, value);
     if (sanitized != state->Edit.Text) state->Edit.Set(std::move(sanitized));
     state->DirtyValue = true;
+    if (&control == FFocused) state->FocusValue = state->Edit.Text;  // a script's value is no change of the reader's
   } else if (state->Kind == TControlKind::Select) {
     const std::vector<dom::TElement*> options = OptionsOf(control);
     int index = -1;
@@ -142,6 +146,8 @@ void TFormState::SetChecked(dom::TElement& control, bool checked) {
 
 int TFormState::SelectedIndex(const dom::TElement& select) {
   const std::vector<dom::TElement*> options = OptionsOf(select);
+  if (TControlState* state = Find(select); state && state->Kind == TControlKind::Select && state->Options != options)
+    SettleSelection(const_cast<dom::TElement&>(select), nullptr);
   for (size_t i = 0; i < options.size(); ++i)
     if (Selected(*options[i])) return static_cast<int>(i);
   return -1;
@@ -180,6 +186,13 @@ void TFormState::AttributeChanged(dom::TElement& element, std::wstring_view name
   TControlState* state = Find(element);
   if (!state) return;
   if (name == L"disabled") element.SetState(dom::StateDisabled, IsDisabled(element));
+  if (name == L"type" && KindOf(element) != state->Kind) {  // another kind of control now
+    // A value typed or set keeps on as the attribute of a kind whose value that is.
+    const bool edited = IsTextField(state->Kind) && state->DirtyValue && !state->Edit.Text.empty();
+    state->Kind = KindOf(element);
+    if (edited && !IsTextField(state->Kind)) element.SetAttribute(L"value", state->Edit.Text);
+    Default(element, *state);
+  }
   if (name == L"value" && IsTextField(state->Kind) && !state->DirtyValue) state->Edit.Set(DefaultValue(element, state->Kind));
   if (name == L"checked" && !state->DirtyChecked && state->Kind != TControlKind::None)
     SetCheckedBit(element, *state, element.HasAttribute(L"checked"));

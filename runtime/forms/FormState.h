@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "runtime/dom/Node.h"
 #include "runtime/forms/Controls.h"
@@ -28,6 +29,7 @@ struct TControlState {
   bool Pressed = false;      // a button or box held down by the mouse or the space bar
   float ClickX = 0, ClickY = 0;  // input type=image: where it was clicked, from its top left
   std::wstring FocusValue;   // a text field's value when it took the focus: changed when it leaves
+  std::vector<dom::TElement*> Options;  // a select: its options when their selection last settled
 };
 
 class TFormState {
@@ -38,6 +40,9 @@ public:
   TFormState& operator=(const TFormState&) = delete;
 
   dom::TDocument& Document() const { return FDocument; }
+  // Reads the initial state of every control of the tree that has none yet: those parsed or
+  // put in the tree since, so that :checked and :disabled see them before they are shown.
+  void ReadTree();
   // The state of a control or option; made from its attributes the first time for one added
   // later. Null for any other element.
   TControlState* Find(const dom::TElement& element);
@@ -47,12 +52,14 @@ public:
   // attribute, else "on"), of a button (its value attribute).
   std::wstring Value(const dom::TElement& control);
   // Sets a text field's value (line breaks taken out of single-line fields) and marks it
-  // dirty; for a select, selects the first option with that value.
+  // dirty, not changed when it loses the focus; for a select, selects the first option with
+  // that value.
   void SetValue(dom::TElement& control, std::wstring value);
   bool Checked(const dom::TElement& control);
   // Checking a radio button unchecks the others of its group.
   void SetChecked(dom::TElement& control, bool checked);
-  // The first selected option of a select, -1 for none.
+  // The first selected option of a select, -1 for none; when options came or went since they
+  // last settled, they settle first (a drop-down has one selected, the last of several).
   int SelectedIndex(const dom::TElement& select);
   // Selects that option alone (-1: none).
   void SetSelectedIndex(dom::TElement& select, int index);

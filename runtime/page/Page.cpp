@@ -168,7 +168,8 @@ public:
   void Read() {
     ReadTree();
     Sheets = std::make_unique<TSheetList>(Document, BaseUrl);
-    Forms = std::make_unique<forms::TFormState>(Document);
+    if (Forms) Forms->ReadTree();  // scripts reached it while the page was parsed
+    else Forms = std::make_unique<forms::TFormState>(Document);
   }
 
   // What the core asks of the tree as it is now: title, links, frames, refresh and base. The
@@ -536,6 +537,7 @@ bool TPage::Parsed() const { return FContent->Sheets != nullptr; }
 bool TPage::ReadChanges() {
   if (!Parsed() || FContent->Document.Changes() == FContent->TreeRead) return false;
   FContent->ReadTree();
+  if (FContent->Forms) FContent->Forms->ReadTree();  // the controls that scripts put in
   return true;
 }
 
@@ -736,7 +738,11 @@ dom::TElement* TPage::ElementAt(POINT pagePoint) {
 
 selection::TSelection* TPage::Selection() { return FContent->Selection.get(); }
 
-forms::TFormState* TPage::Forms() { return FContent->Forms.get(); }
+forms::TFormState* TPage::Forms() {
+  TContent& content = *FContent;
+  if (!content.Forms && content.Scripts) content.Forms = std::make_unique<forms::TFormState>(content.Document);
+  return content.Forms.get();
+}
 forms::TFormInput* TPage::FormInput() { return FContent->Input.get(); }
 void TPage::ControlsChanged() { FContent->Arrivals = true; }
 

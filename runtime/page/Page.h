@@ -151,7 +151,8 @@ public:
   // SelectionChanged paints the highlight where it is now.
   selection::TSelection* Selection();
   void SelectionChanged();
-  // The document's form controls (null until it is whole) and what the mouse and keys do to
+  // The document's form controls (null until it is whole, but from its first script on for a
+  // scripted page) and what the mouse and keys do to
   // them (null before the first layout); once a control shows otherwise, ControlsChanged has
   // the page styled and laid out again at the next Layout.
   forms::TFormState* Forms();

@@ -12,6 +12,7 @@
 #include "runtime/css/Parser.h"
 #include "runtime/css/SelectorMatch.h"
 #include "runtime/dom/Parser.h"
+#include "runtime/forms/FormState.h"
 #include "runtime/script/Context.h"
 #include "runtime/dom/Markup.h"
 #include "runtime/script/Text.h"
@@ -190,13 +191,20 @@ duk_ret_t GetAttribute(duk_context* ctx) {
   return 1;
 }
 
+// A control's defaults that nobody overrode follow its attributes.
 duk_ret_t SetAttribute(duk_context* ctx) {
-  RequireElement(ctx, 0).SetAttribute(ToText(ctx, 1), ToText(ctx, 2));
+  dom::TElement& element = RequireElement(ctx, 0);
+  const std::wstring name = ToText(ctx, 1);
+  element.SetAttribute(name, ToText(ctx, 2));
+  Context(ctx).Host().Forms().AttributeChanged(element, name);
   return 0;
 }
 
 duk_ret_t RemoveAttribute(duk_context* ctx) {
-  RequireElement(ctx, 0).RemoveAttribute(ToText(ctx, 1));
+  dom::TElement& element = RequireElement(ctx, 0);
+  const std::wstring name = ToText(ctx, 1);
+  element.RemoveAttribute(name);
+  Context(ctx).Host().Forms().AttributeChanged(element, name);
   return 0;
 }
 
@@ -404,6 +412,70 @@ duk_ret_t GoHistory(duk_context* ctx) {
 duk_ret_t HistoryLength(duk_context* ctx) {
   duk_push_int(ctx, Context(ctx).Host().HistoryLength());
   return 1;
+}
+
+// Form controls: their state is the page's, which the reader's input changes too.
+forms::TFormState& Forms(duk_context* ctx) { return Context(ctx).Host().Forms(); }
+
+duk_ret_t ControlValue(duk_context* ctx) {
+  PushText(ctx, Forms(ctx).Value(RequireElement(ctx, 0)));
+  return 1;
+}
+
+duk_ret_t SetControlValue(duk_context* ctx) {
+  Forms(ctx).SetValue(RequireElement(ctx, 0), ToText(ctx, 1));
+  Context(ctx).Host().ControlsChanged();
+  return 0;
+}
+
+duk_ret_t ControlChecked(duk_context* ctx) {
+  duk_push_boolean(ctx, Forms(ctx).Checked(RequireElement(ctx, 0)));
+  return 1;
+}
+
+duk_ret_t SetControlChecked(duk_context* ctx) {
+  Forms(ctx).SetChecked(RequireElement(ctx, 0), duk_to_boolean(ctx, 1));
+  Context(ctx).Host().ControlsChanged();
+  return 0;
+}
+
+duk_ret_t SelectedIndex(duk_context* ctx) {
+  duk_push_int(ctx, Forms(ctx).SelectedIndex(RequireElement(ctx, 0)));
+  return 1;
+}
+
+duk_ret_t SetSelectedIndex(duk_context* ctx) {
+  Forms(ctx).SetSelectedIndex(RequireElement(ctx, 0), duk_to_int(ctx, 1));
+  Context(ctx).Host().ControlsChanged();
+  return 0;
+}
+
+duk_ret_t OptionSelected(duk_context* ctx) {
+  duk_push_boolean(ctx, Forms(ctx).Selected(RequireElement(ctx, 0)));
+  return 1;
+}
+
+duk_ret_t SetOptionSelected(duk_context* ctx) {
+  Forms(ctx).SetSelected(RequireElement(ctx, 0), duk_to_boolean(ctx, 1));
+  Context(ctx).Host().ControlsChanged();
+  return 0;
+}
+
+duk_ret_t Focused(duk_context* ctx) {
+  PushNode(ctx, Forms(ctx).Focused());
+  return 1;
+}
+
+duk_ret_t SetFocus(duk_context* ctx) {
+  Forms(ctx).SetFocus(dom::As<dom::TElement>(ToNode(ctx, 0)));
+  Context(ctx).Host().ControlsChanged();
+  return 0;
+}
+
+duk_ret_t ResetForm(duk_context* ctx) {
+  Forms(ctx).Reset(RequireElement(ctx, 0));
+  Context(ctx).Host().ControlsChanged();
+  return 0;
 }
 
 duk_ret_t SubmitForm(duk_context* ctx) {
@@ -684,6 +756,17 @@ constexpr TNative kNatives[] = {
     {"reload", Reload, 0},
     {"goHistory", GoHistory, 1},
     {"historyLength", HistoryLength, 0},
+    {"controlValue", ControlValue, 1},
+    {"setControlValue", SetControlValue, 2},
+    {"controlChecked", ControlChecked, 1},
+    {"setControlChecked", SetControlChecked, 2},
+    {"selectedIndex", SelectedIndex, 1},
+    {"setSelectedIndex", SetSelectedIndex, 2},
+    {"optionSelected", OptionSelected, 1},
+    {"setOptionSelected", SetOptionSelected, 2},
+    {"focused", Focused, 0},
+    {"setFocus", SetFocus, 1},
+    {"resetForm", ResetForm, 1},
     {"submitForm", SubmitForm, 1},
     {"followLink", FollowLink, 1},
     {"openWindow", OpenWindow, 2},

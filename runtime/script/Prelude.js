@@ -985,14 +985,12 @@ function offset(element, which) {
   return Math.round(own - N.borderBox(parent)[which] - border);
 }
 
-var focused = null;
-
+// The focus is the page's, where the reader's keys go: a field it leaves changed hears change first.
 function focus(element) {
-  if (focused === element) return;
-  var old = focused;
-  if (old) { N.setState(old, 4, false); focused = null; fire(old, 'blur', false, false, FocusEvent); fire(old, 'focusout', true, false, FocusEvent); }
-  focused = element;
-  N.setState(element, 4, true);
+  var old = N.focused();
+  if (old === element) return;
+  N.setFocus(element);
+  if (old) { fire(old, 'blur', false, false, FocusEvent); fire(old, 'focusout', true, false, FocusEvent); }
   fire(element, 'focus', false, false, FocusEvent);
   fire(element, 'focusin', true, false, FocusEvent);
 }
@@ -1001,9 +999,8 @@ methods(HTMLElement.prototype, {
   click: function () { activate(this); },
   focus: function () { focus(this); },
   blur: function () {
-    if (focused !== this) return;
-    N.setState(this, 4, false);
-    focused = null;
+    if (N.focused() !== this) return;
+    N.setFocus(null);
     fire(this, 'blur', false, false, FocusEvent);
     fire(this, 'focusout', true, false, FocusEvent);
   }
@@ -1141,7 +1138,8 @@ element('HTMLTableCellElement', 'td th', {colSpan: ['colspan', 'int', 1], rowSpa
 element('HTMLTemplateElement', 'template', null, {content: [function () { return N.templateContent(this); }]});
 element('HTMLCanvasElement', 'canvas', {width: ['width', 'int', 300], height: ['height', 'int', 150]});
 
-// Forms and their controls; a control's value and checkedness live on its wrapper once set.
+// Forms and their controls; their values, checkedness and selection are the page's form state,
+// which the reader's typing and clicking change too.
 function formOf(control) {
   var id = N.getAttribute(control, 'form');
   if (id !== null) return document.getElementById(id);
@@ -1158,29 +1156,25 @@ function inputType(input) {
 
 function checkable(input) { var type = inputType(input); return type === 'checkbox' || type === 'radio'; }
 
-function checked(input) {
-  var state = ownState(input);
-  return state.checkedDirty ? !!state.checked : N.getAttribute(input, 'checked') !== null;
-}
+function checked(input) { return N.controlChecked(input); }
 
 function setChecked(input, value) {
-  var state = ownState(input);
-  state.checkedDirty = true;
-  state.checked = !!value;
-  N.setState(input, 8, !!value);
-  if (value && inputType(input) === 'radio') {
-    var name = N.getAttribute(input, 'name');
-    if (name) {
-      var root = formOf(input) || document;
-      N.query(root, 'input[type=radio][name=' + quote(name) + ']', true).forEach(function (other) {
-        if (other !== input && formOf(other) === formOf(input) && checked(other)) {
-          ownState(other).checkedDirty = true;
-          ownState(other).checked = false;
-          N.setState(other, 8, false);
-        }
-      });
-    }
-  }
+  N.setControlChecked(input, !!value);
+  changed();
+}
+
+// The radio button of input's group that is checked, or null.
+function checkedRadio(input) {
+  var name = N.getAttribute(input, 'name');
+  if (!name) return checked(input) ? input : null;
+  var form = formOf(input);
+  return N.query(form || document, 'input[type=radio][name=' + quote(name) + ']', true).filter(function (other) {
+    return formOf(other) === form && checked(other);
+  })[0] || null;
+}
+
+function setValue(control, value) {
+  N.setControlValue(control, value === null ? '' : String(value));
   changed();
 }
 
@@ -1196,18 +1190,7 @@ var HTMLInputElement = element('HTMLInputElement', 'input', extend(controlAttrib
   min: ['min'], max: ['max'], step: ['step'], pattern: ['pattern'], multiple: ['multiple', 'bool'], accept: ['accept']
 }), extend(controlAccessors, {
   type: [function () { return inputType(this); }, function (value) { N.setAttribute(this, 'type', String(value)); changed(); }],
-  value: [function () {
-    var state = ownState(this);
-    if (state.valueDirty) return state.value;
-    var value = N.getAttribute(this, 'value');
-    return value === null ? (checkable(this) ? 'on' : '') : value.replace(/[\r\n]/g, '');
-  }, function (value) {
-    value = value === null ? '' : String(value);
-    if (checkable(this)) { N.setAttribute(this, 'value', value); changed(); return; }
-    var state = ownState(this);
-    state.valueDirty = true;
-    state.value = value;
-  }],
+  value: [function () { return N.controlValue(this); }, function (value) { setValue(this, value); }],
   checked: [function () { return checked(this); }, function (value) { setChecked(this, value); }]
 }));
 methods(HTMLInputElement.prototype, {select: function () {}, setSelectionRange: function () {}});
@@ -1217,8 +1200,7 @@ var HTMLTextAreaElement = element('HTMLTextAreaElement', 'textarea', extend(cont
 }), extend(controlAccessors, {
   type: [function () { return 'textarea'; }],
   defaultValue: [function () { return N.textContent(this); }, function (value) { this.textContent = value; }],
-  value: [function () { var state = ownState(this); return state.valueDirty ? state.value : N.textContent(this); },
-    function (value) { var state = ownState(this); state.valueDirty = true; state.value = value === null ? '' : String(value); }]
+  value: [function () { return N.controlValue(this); }, function (value) { setValue(this, value); }]
 }));
 methods(HTMLTextAreaElement.prototype, {select: function () {}});
 
@@ -1229,27 +1211,8 @@ element('HTMLButtonElement', 'button', extend(controlAttributes, {value: ['value
 
 function optionsOf(select) { return N.query(select, 'option', true); }
 
-function selected(option) {
-  var state = ownState(option);
-  if (state.selectedDirty) return state.selected;
-  return N.getAttribute(option, 'selected') !== null;
-}
-
-function selectedIndex(select) {
-  var options = optionsOf(select), i;
-  for (i = 0; i < options.length; i++) if (selected(options[i])) return i;
-  var multiple = N.getAttribute(select, 'multiple') !== null;
-  var size = parseInt(N.getAttribute(select, 'size'), 10);
-  return !multiple && !(size > 1) && options.length ? 0 : -1;
-}
-
 function setSelectedIndex(select, index) {
-  optionsOf(select).forEach(function (option, i) {
-    var state = ownState(option);
-    state.selectedDirty = true;
-    state.selected = i === index;
-    N.setState(option, 8, i === index);
-  });
+  N.setSelectedIndex(select, index);
   changed();
 }
 
@@ -1262,13 +1225,8 @@ var HTMLSelectElement = element('HTMLSelectElement', 'select', extend(controlAtt
     return options;
   }],
   length: [function () { return optionsOf(this).length; }],
-  selectedIndex: [function () { return selectedIndex(this); }, function (index) { setSelectedIndex(this, +index); }],
-  value: [function () { var option = optionsOf(this)[selectedIndex(this)]; return option ? option.value : ''; },
-    function (value) {
-      var options = optionsOf(this), index = -1;
-      for (var i = 0; i < options.length; i++) if (options[i].value === String(value)) { index = i; break; }
-      setSelectedIndex(this, index);
-    }],
+  selectedIndex: [function () { return N.selectedIndex(this); }, function (index) { setSelectedIndex(this, +index); }],
+  value: [function () { return N.controlValue(this); }, function (value) { setValue(this, value); }],
   selectedOptions: [function () { return optionsOf(this).filter(function (o, i) { return o.selected; }); }]
 }));
 methods(HTMLSelectElement.prototype, {
@@ -1283,16 +1241,9 @@ element('HTMLOptionElement', 'option', {disabled: ['disabled', 'bool'], label: [
     function (value) { this.textContent = value; }],
   selected: [function () {
     var select = this.closest('select');
-    return select ? optionsOf(select)[selectedIndex(select)] === this || selected(this) : selected(this);
-  }, function (value) {
-    var select = this.closest('select');
-    if (value && select && N.getAttribute(select, 'multiple') === null) { setSelectedIndex(select, optionsOf(select).indexOf(this)); return; }
-    var state = ownState(this);
-    state.selectedDirty = true;
-    state.selected = !!value;
-    N.setState(this, 8, !!value);
-    changed();
-  }],
+    if (select) N.selectedIndex(select);  // options that came or went settle first
+    return N.optionSelected(this);
+  }, function (value) { N.setOptionSelected(this, !!value); changed(); }],
   index: [function () { var select = this.closest('select'); return select ? optionsOf(select).indexOf(this) : 0; }],
   form: [function () { var select = this.closest('select'); return select ? formOf(select) : null; }]
 });
@@ -1301,7 +1252,7 @@ put(global, 'Option', function Option(text, value, defaultSelected, isSelected) 
   if (text !== undefined) N.append(option, N.createText(document, String(text)));
   if (value !== undefined) N.setAttribute(option, 'value', String(value));
   if (defaultSelected) N.setAttribute(option, 'selected', '');
-  if (isSelected) { ownState(option).selectedDirty = true; ownState(option).selected = true; }
+  if (isSelected) N.setOptionSelected(option, true);
   return option;
 });
 
@@ -1318,11 +1269,7 @@ element('HTMLLegendElement', 'legend');
 
 function resetForm(form) {
   if (!fire(form, 'reset', true, true)) return;
-  N.query(form, 'input, textarea, select, option', true).forEach(function (control) {
-    var state = ownState(control);
-    state.valueDirty = state.checkedDirty = state.selectedDirty = false;
-    if (N.localName(control) === 'input' && checkable(control)) N.setState(control, 8, N.getAttribute(control, 'checked') !== null);
-  });
+  N.resetForm(form);
   changed();
 }
 
@@ -1338,7 +1285,7 @@ element('HTMLFormElement', 'form', {action: ['action', 'url'], method: ['method'
   length: [function () { return this.elements.length; }]
 });
 methods(prototypes.form, {
-  submit: function () { N.submitForm(this); },
+  submit: function () { N.submitForm(this); },  // no submit event, as in browsers
   requestSubmit: function () { if (fire(this, 'submit', true, true)) N.submitForm(this); },
   reset: function () { resetForm(this); },
   checkValidity: function () { return true; }
@@ -1349,11 +1296,12 @@ function activate(target) {
   var input = N.nodeType(target) === 1 && N.localName(target) === 'input' && N.isHtml(target) ? target : null;
   var toggled = input && checkable(input) && !(inputType(input) === 'radio' && checked(input));
   var before = input && checked(input);
+  var previous = toggled && inputType(input) === 'radio' ? checkedRadio(input) : null;
   if (toggled) setChecked(input, inputType(input) === 'radio' ? true : !before);
   var event = new MouseEvent('click', {bubbles: true, cancelable: true, view: global, detail: 1});
   event.isTrusted = true;
   if (!dispatch(target, event)) {
-    if (toggled) setChecked(input, before);
+    if (toggled) setChecked(previous || input, previous ? true : before);  // a cancelled click undoes the check
     return;
   }
   if (toggled) {
@@ -1465,7 +1413,7 @@ var documentAccessors = {
   location: [function () { return location; }, function (value) { location.href = value; }],
   cookie: [function () { return readCookies(); }, function (value) { writeCookie(value); }],
   defaultView: [function () { return global; }],
-  activeElement: [function () { return focused && N.contains(document, focused) ? focused : this.body; }],
+  activeElement: [function () { var focused = N.focused(); return focused && N.contains(document, focused) ? focused : this.body; }],
   compatMode: [function () { return 'CSS1Compat'; }],
   characterSet: [function () { return 'UTF-8'; }],
   charset: [function () { return 'UTF-8'; }],
@@ -2186,9 +2134,11 @@ return {
   click: function (target) { activate(target); },
   focus: function (element) {
     if (element) focus(element);
-    else if (focused) focused.blur();
+    else if (N.focused()) N.focused().blur();
   },
-  dispatch: function (target, type, bubbles, cancelable) { return fire(target || global, type, bubbles, cancelable); },
+  dispatch: function (target, type, bubbles, cancelable) {
+    return fire(target || global, type, bubbles, cancelable, type === 'click' ? MouseEvent : Event);
+  },
   runJavaScriptUrl: runJavaScriptUrl,
   runTimer: function (id) {
     var timer = timers[id];

@@ -1,6 +1,7 @@
 // What a document's scripts need of the page and the browser around it: navigations (each
-// asks before-browse or before-popup, exactly as a click does), modal boxes, layout geometry,
-// computed styles, fetching for XMLHttpRequest, the clock and the debug output. The page
+// asks before-browse or before-popup, exactly as a click does), the state of its form
+// controls, modal boxes, layout geometry, computed styles, fetching for XMLHttpRequest, the
+// clock and the debug output. The page
 // implements it; the script layer itself never navigates, draws or fetches.
 #pragma once
 #include <cstdint>
@@ -11,6 +12,10 @@
 #include <vector>
 
 #include "runtime/dom/Node.h"
+
+namespace forms {
+class TFormState;
+}
 
 namespace script {
 
@@ -62,6 +67,11 @@ public:
   virtual void GoHistory(int delta) = 0;
   // history.length: the entries of the browser's session history.
   virtual int HistoryLength() = 0;
+  // The state of the document's form controls that the reader's input, the painting and the
+  // submission share: scripts read and set values, checkedness and selection there.
+  virtual forms::TFormState& Forms() = 0;
+  // A script changed what a control shows: it is painted again after the run.
+  virtual void ControlsChanged() = 0;
   // A form submitted (form.submit(), or a submit whose event was not cancelled); the page
   // builds the request from the form's controls and navigates through before-browse.
   virtual void SubmitForm(dom::TElement& form) = 0;

@@ -647,4 +647,47 @@ TEST(RuntimeInteraction, MovesPaintOnlyWhenAHoverRuleChangesWhatShows) {
     PumpFor(200ms);
     EXPECT_EQ(browser.PaintCount() > painted, styled) << (styled ? "a:hover" : "no hover rules");
   }
+
+TEST(RuntimeInteraction, ScriptsHearTheReadersTypingAndClicksAndSubmitWhatTheySet) {
+  TestHttpServer server;
+  server.Serve("/form.html", Html(
+      "<form action=\"results.html\"><input name=\"q\" id=\"q\"><input type=\"checkbox\" id=\"c\"></form><script>"
+      "var log = [], clicks = 0, q = document.getElementById('q'), c = document.getElementById('c');"
+      // Shown once the event's default action is done.
+      "function note(e) { log.push(e.type + ' ' + e.target.id);"
+      " setTimeout(function () { document.title = log.join(', ') + ' | ' + q.value + ' ' + c.checked; }, 0); }"
+      "['click', 'input', 'change'].forEach(function (type) { document.addEventListener(type, note); });"
+      "c.addEventListener('click', function (e) { if (++clicks == 2) e.preventDefault(); });"
+      "q.focus();</script>"));
+  server.Serve("/scripted.html", Html(
+      "<form action=\"results.html\"><input name=\"q\" value=\"markup\"></form><script>onload = function () {"
+      " var form = document.forms[0]; form.elements.q.value = 'set by script'; form.submit(); };</script>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  const HWND view = browser.Window();
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/form.html")));
+  auto space = [&] {
+    SendMessageW(view, WM_KEYDOWN, VK_SPACE, 0);
+    SendMessageW(view, WM_KEYUP, VK_SPACE, 0);
+  };
+  const struct {
+    const char* Name;
+    std::function<void()> Act;
+    std::wstring Title;
+  } steps[] = {
+      {"typing where the page's script put the focus", [&] { for (wchar_t ch : std::wstring(L"ab")) SendMessageW(view, WM_CHAR, ch, 0); },
+       L"input q, input q | ab false"},
+      {"leaving the field", [&] { SendMessageW(view, WM_KEYDOWN, VK_TAB, 0); }, L"input q, input q, change q | ab false"},
+      {"the box pressed", space, L"input q, input q, change q, click c, input c, change c | ab true"},
+      {"a press whose click is cancelled", space, L"input q, input q, change q, click c, input c, change c, click c | ab true"},
+  };
+  for (const auto& step : steps) {
+    step.Act();
+    EXPECT_TRUE(Pump([&] { return DocumentName(view) == step.Title; })) << step.Name << ": " << std::string(step.Title.begin(), step.Title.end());
+  }
+
+  client.CancelBrowse = [](const RecordedEvent& event) { return event.Url.find(L"results.html") != std::wstring::npos; };
+  browser.Load(server.Url("/scripted.html"));
+  EXPECT_TRUE(Pump([&] { return client.Has("browse", server.Url("/results.html?q=set+by+script")); }))
+      << "form.submit() sends the value the script set";
 }

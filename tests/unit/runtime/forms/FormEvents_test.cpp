@@ -5,9 +5,13 @@
 
 namespace {
 
-// Writes down every event as "input #id", "change #id", "submit #form", "reset #form".
+// Writes down every event as "click #id", "input #id", "change #id", "submit #form", "reset #form".
 class TRecorder : public forms::TFormEvents {
 public:
+  bool Click(dom::TElement& control) override {
+    Log += L"click " + control.Id() + L"; ";
+    return AllowClick;
+  }
   void Input(dom::TElement& control) override { Log += L"input " + control.Id() + L"; "; }
   void Change(dom::TElement& control) override { Log += L"change " + control.Id() + L"; "; }
   bool Submit(dom::TElement& form, dom::TElement*) override {
@@ -21,7 +25,8 @@ public:
   std::wstring Take() { return std::exchange(Log, L""); }
 
   std::wstring Log;
-  bool Allow = true;
+  bool Allow = true;       // submit and reset
+  bool AllowClick = true;
 };
 
 }  // namespace
@@ -36,9 +41,10 @@ TEST(FormEvents, ScriptsHearInputAndChange) {
   page.Key(VK_LEFT);
   EXPECT_EQ(events.Take(), L"input t; input t; ") << "typing is input; moving the caret is nothing";
   page.Click(L"#c");
-  EXPECT_EQ(events.Take(), L"change t; input c; change c; ") << "a field changes when it loses the focus";
+  EXPECT_EQ(events.Take(), L"change t; click c; input c; change c; ")
+      << "a field changes when it loses the focus; a box's click comes before its change";
   page.Click(L"#r1");
-  EXPECT_EQ(events.Take(), L"") << "a checked radio clicked again does not change";
+  EXPECT_EQ(events.Take(), L"click r1; ") << "a checked radio clicked again does not change";
   page.Key(VK_DOWN);
   EXPECT_EQ(events.Take(), L"input r2; change r2; ");
   page.Focus(L"#s");
@@ -64,9 +70,27 @@ TEST(FormEvents, AHandlerCancelsSubmissionAndReset) {
   EXPECT_FALSE(page.Click(L"#go").Navigation);
   page.Click(L"#clear");
   EXPECT_EQ(page.Value(L"#t"), L"startx");
-  EXPECT_EQ(events.Take(), L"submit f; change t; submit f; reset f; ");
+  EXPECT_EQ(events.Take(), L"click go; submit f; change t; click go; submit f; click clear; reset f; ")
+      << "Enter presses the default button";
   events.Allow = true;
   page.Click(L"#clear");
   EXPECT_EQ(page.Value(L"#t"), L"start");
   EXPECT_TRUE(page.Click(L"#go").Navigation);
+}
+
+TEST(FormEvents, ACancelledClickUndoesTheCheckAndStopsTheButton) {
+  TFormPage page(LR"(<form id=f action=go><input type=checkbox id=c><input type=radio name=r id=r1 checked>
+    <input type=radio name=r id=r2><input type=radio name=n id=n1><input type=submit id=go></form>)");
+  TRecorder events;
+  page.State.SetEvents(&events);
+  events.AllowClick = false;
+  page.Click(L"#c");
+  page.Click(L"#r2");
+  page.Click(L"#n1");
+  EXPECT_FALSE(page.Click(L"#go").Navigation);
+  EXPECT_EQ(events.Take(), L"click c; click r2; click n1; click go; ") << "no input, change or submit after them";
+  EXPECT_FALSE(page.Checked(L"#c"));
+  EXPECT_TRUE(page.Checked(L"#r1")) << "the group's check goes back";
+  EXPECT_FALSE(page.Checked(L"#r2"));
+  EXPECT_FALSE(page.Checked(L"#n1")) << "a group that had none has none again";
 }

@@ -97,6 +97,26 @@ TEST_P(ScriptJQuery, AjaxThroughTheHost) {
   EXPECT_EQ(page.Eval(L"got"), L"T");
 }
 
+// What the reader typed, checked and chose is what .val() and .prop() read, and what they set
+// is what the page shows.
+TEST_P(ScriptJQuery, ValAndPropReadAndSetTheControlsState) {
+  TScriptPage page(L"<form id=f><input id=q name=q value=start><input type=checkbox id=c name=c>"
+                   L"<select id=s name=s><option>a<option value=2>b</select><textarea id=t name=t>old</textarea></form>");
+  Load(page);
+  forms::TFormState& controls = page.Host.Forms();
+  controls.SetValue(*page.ById(L"q"), L"typed");
+  controls.SetChecked(*page.ById(L"c"), true);
+  controls.SetSelectedIndex(*page.ById(L"s"), 1);
+  controls.SetValue(*page.ById(L"t"), L"two\nlines");
+  EXPECT_EQ(page.Eval(L"[$('#q').val(), $('#c').prop('checked'), $('#c').is(':checked'), $('#s').val(), $('#t').val()].join('|')"),
+            L"typed|true|true|2|two\nlines");
+  EXPECT_EQ(page.Eval(L"$('#f').serialize()"), L"q=typed&c=on&s=2&t=two%0D%0Alines");
+  page.Run(L"$('#q').val('by script'); $('#c').prop('checked', false); $('#s').val('a');");
+  EXPECT_EQ(controls.Value(*page.ById(L"q")), L"by script");
+  EXPECT_FALSE(controls.Checked(*page.ById(L"c")));
+  EXPECT_EQ(controls.SelectedIndex(*page.ById(L"s")), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, ScriptJQuery, testing::Values("jquery1", "jquery3"));
 
 }  // namespace

@@ -29,6 +29,11 @@ void TRecordingHost::Navigate(const std::wstring& url, bool replace) {
   Calls.push_back((replace ? L"replace " : L"navigate ") + url);
 }
 
+forms::TFormState& TRecordingHost::Forms() {
+  if (!Controls) Controls = std::make_unique<forms::TFormState>(*Page);
+  return *Controls;
+}
+
 void TRecordingHost::SubmitForm(dom::TElement& form) { Calls.push_back(L"submit " + IdOf(form)); }
 
 void TRecordingHost::FollowLink(dom::TElement& link) { Calls.push_back(L"follow " + IdOf(link)); }
@@ -126,6 +131,7 @@ script::TScriptSettings TScriptPage::Settings() {
 TScriptPage::TScriptPage(const std::wstring& html, script::TScriptSettings settings, script::TWebStorage* storage)
     : Document(std::make_unique<dom::TDocument>()),
       Context(std::make_unique<script::TScriptContext>(*Document, Host, storage ? *storage : Storage, std::move(settings))) {
+  Host.Page = Document.get();
   TInlineScripts scripts(*Context);
   dom::TParser parser(*Document, &scripts);
   parser.Feed(html);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/dom/Parser.h"
+#include "runtime/forms/FormState.h"
 #include "runtime/script/Context.h"
 
 namespace script_test {
@@ -33,6 +34,12 @@ public:
   void GoHistory(int delta) override { Calls.push_back(L"history " + std::to_wstring(delta)); }
   int HistoryLength() override { return HistoryEntries; }
   int HistoryEntries = 1;
+  // The document's form controls, as the reader's input would find them.
+  forms::TFormState& Forms() override;
+  void ControlsChanged() override { ++ControlChanges; }
+  int ControlChanges = 0;
+  dom::TDocument* Page = nullptr;  // the document whose controls Forms holds
+  std::unique_ptr<forms::TFormState> Controls;
   void SubmitForm(dom::TElement& form) override;
   void FollowLink(dom::TElement& link) override;
   bool OpenWindow(const std::wstring& url, const std::wstring& target) override;
