@@ -170,16 +170,19 @@ float TGdiTextMeasure::Advance(TFontId font, std::wstring_view text) {
     }
     previous = c;
   }
-  // The browser's font engine scales a face to its size in whole 64ths of a pixel, cut down:
-  // at 14.4px the advances are those of 14.390625px.
-  double scale = std::floor(f.Request.Size * 64.0) / 64.0;
-  return static_cast<float>(units * scale / kDesignEm);
+  return static_cast<float>(units * PixelsPerUnit(f));
+}
+
+// The browser's font engine scales a face to its size in whole 64ths of a pixel, cut down:
+// at 14.4px the advances are those of 14.390625px.
+double TGdiTextMeasure::PixelsPerUnit(const TFont& font) {
+  return std::floor(font.Request.Size * 64.0) / 64.0 / kDesignEm;
 }
 
 void TGdiTextMeasure::UnitAdvances(TFontId font, std::wstring_view text, std::vector<float>& advances) {
   TFont& f = FFonts[font];
   TFace& face = FFaces[f.Face];
-  const double scale = f.Request.Size / kDesignEm;
+  const double scale = PixelsPerUnit(f);
   advances.resize(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     double units = DesignWidth(face, text[i]);
