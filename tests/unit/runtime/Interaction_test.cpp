@@ -647,6 +647,7 @@ TEST(RuntimeInteraction, MovesPaintOnlyWhenAHoverRuleChangesWhatShows) {
     PumpFor(200ms);
     EXPECT_EQ(browser.PaintCount() > painted, styled) << (styled ? "a:hover" : "no hover rules");
   }
+}
 
 TEST(RuntimeInteraction, ScriptsHearTheReadersTypingAndClicksAndSubmitWhatTheySet) {
   TestHttpServer server;

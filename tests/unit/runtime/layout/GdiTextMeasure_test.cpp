@@ -38,7 +38,7 @@ TEST(GdiTextMeasure, MetricsAndAdvancesAsTheBrowserHasThem) {
     measure.UnitAdvances(font, L"AVATAR To Wa", shares);
     ASSERT_EQ(shares.size(), 12u);
     EXPECT_NEAR(std::accumulate(shares.begin(), shares.end(), 0.f), c.Kerned, 0.1);
-    EXPECT_LT(shares[0], measure.Advance(font, L"A")) << "A before V is kerned";
+    EXPECT_NEAR(shares[0], measure.Advance(font, L"AV") - measure.Advance(font, L"V"), 0.001) << "A with its kerning before V";
   }
 }
 
