@@ -86,7 +86,9 @@ class ReferenceBrowser:
         # Chromium will not start as root with its sandbox; users are not root, and keep it.
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             options.add_argument("--no-sandbox")
-        self.driver = webdriver.Chrome(options=options, service=Service(driver))
+        fonts = dict(os.environ, FONTCONFIG_FILE=os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                                "reference-fonts.conf"))
+        self.driver = webdriver.Chrome(options=options, service=Service(driver, env=fonts))
         self.driver.set_page_load_timeout(30)
         # The viewport exactly, whatever the headless window adds or takes.
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
