@@ -18,6 +18,7 @@
 #include "runtime/forms/FormPainter.h"
 #include "runtime/forms/SystemClipboard.h"
 #include "runtime/layout/GdiTextMeasure.h"
+#include "runtime/paint/TextAdvances.h"
 #include "runtime/layout/Layout.h"
 #include "runtime/page/Hit.h"
 #include "runtime/page/Images.h"
@@ -131,7 +132,12 @@ paint::TDisplayList VisiblePart(const paint::TDisplayList& list, float top, floa
   for (const paint::TDisplayItem& item : list.Items) {
     if (std::holds_alternative<paint::TPushFixedItem>(item)) ++fixed;
     if (std::holds_alternative<paint::TPopFixedItem>(item)) --fixed;
-    if (fixed > 0 || std::visit(shows, item)) part.Items.push_back(item);
+    if (fixed > 0 || std::visit(shows, item)) {
+      part.Items.push_back(item);
+      // The glyphs of the text shown stand where layout measured them.
+      if (auto* text = std::get_if<paint::TTextItem>(&part.Items.back()); text && text->Advances.empty())
+        text->Advances = paint::TextAdvances(measure, text->Font, text->Text);
+    }
   }
   return part;
 }

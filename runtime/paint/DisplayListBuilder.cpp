@@ -24,6 +24,7 @@
 #include "runtime/dom/Node.h"
 #include "runtime/paint/ScrollBars.h"
 #include "runtime/paint/Shapes.h"
+#include "runtime/paint/TextAdvances.h"
 
 namespace paint {
 
@@ -498,7 +499,10 @@ private:
       item.Font = fragment->Font;
       item.Text = fragment->Text;
       item.Color = box.Style->Color;
-      item.Advances = Advances(*fragment);
+      // Spaced text carries its advances; plain text gets them where it is painted, for the
+      // rows shown only (see TextAdvances).
+      if (fragment->LetterSpacing != 0 || fragment->SpaceExtra != 0)
+        item.Advances = TextAdvances(FMeasure, fragment->Font, fragment->Text, fragment->LetterSpacing, fragment->SpaceExtra);
       item.Decorations = decorations;
       auto highlight = FHighlights.find(fragment);
       if (highlight == FHighlights.end())
@@ -545,29 +549,6 @@ private:
     return decorations;
   }
 
-  // Whole-pixel advances per character that add up to where layout put each one: the face's
-  // own widths with kerning and spacing, as the text was measured, where GDI's hinted advances
-  // would drift along a run and eat the space before the next piece. The second half of a
-  // surrogate pair advances nothing.
-  std::vector<int> Advances(const TTextFragment& fragment) {
-    const std::wstring_view text = fragment.Text;
-    FMeasure.UnitAdvances(fragment.Font, text, FUnitAdvances);
-    std::vector<int> advances(text.size(), 0);
-    float pen = 0;
-    long placed = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-      const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                        text[i + 1] <= 0xDFFF;
-      pen += FUnitAdvances[i] + (pair ? FUnitAdvances[i + 1] : 0) + fragment.LetterSpacing +
-             (text[i] == L' ' ? fragment.SpaceExtra : 0);
-      const long end = std::lround(pen);
-      advances[i] = static_cast<int>(end - placed);
-      placed = end;
-      if (pair) ++i;  // its second half advances nothing
-    }
-    return advances;
-  }
-
   // An image, or, for an image that failed, its alt text in a thin box as browsers show it.
   void ReplacedContent(const TBox& box, const TChain& chain) {
     if (!Shows(box) || !ShowsImage(box)) return;  // frames are windows; form controls are drawn elsewhere
@@ -597,7 +578,6 @@ private:
 
   const layout::TLayoutTree& FTree;
   layout::TTextMeasure& FMeasure;
-  std::vector<float> FUnitAdvances;  // one text's at a time, kept for its room
   const TImageSource& FImages;
   const TSelectionPaint* FSelection;
   std::unordered_map<const TTextFragment*, layout::TRect> FHighlights;

@@ -11,6 +11,7 @@
 #include "runtime/image/GdiObject.h"
 #include "runtime/paint/Painter.h"
 #include "runtime/paint/ScrollBars.h"
+#include "runtime/paint/TextAdvances.h"
 
 namespace {
 
@@ -152,11 +153,13 @@ TEST(DisplayListBuilder, TextGetsTheAdvancesLayoutPlacedItBy) {
   const float expected = page.Measure.Advance(spaced.Font, L"a b c") + 5 * 3 + 2 * 10;
   EXPECT_NEAR(std::accumulate(spaced.Advances.begin(), spaced.Advances.end(), 0), expected, 0.5);
   EXPECT_GE(spaced.Advances[1], 10 + 3) << "the space carries word- and letter-spacing";
-  // Unspaced text too: the glyphs stand where layout measured them, kerning included, not at
-  // the font's hinted advances.
+  // Plain text gets its advances where it is painted: there too the glyphs stand where layout
+  // measured them, kerning included, not at the font's hinted advances.
   const paint::TTextItem& plain = ItemAt<paint::TTextItem>(page, page.Find("text:plain"));
-  ASSERT_EQ(plain.Advances.size(), plain.Text.size());
-  EXPECT_NEAR(std::accumulate(plain.Advances.begin(), plain.Advances.end(), 0), page.Measure.Advance(plain.Font, plain.Text), 0.5);
+  EXPECT_TRUE(plain.Advances.empty());
+  const std::vector<int> painted = paint::TextAdvances(page.Measure, plain.Font, plain.Text);
+  ASSERT_EQ(painted.size(), plain.Text.size());
+  EXPECT_NEAR(std::accumulate(painted.begin(), painted.end(), 0), page.Measure.Advance(plain.Font, plain.Text), 0.5);
 }
 
 TEST(DisplayListBuilder, OverflowClipsWhatItsContainingBlocksHold) {
