@@ -227,11 +227,11 @@ public:
   }
 
   void Arrived(const std::wstring& url, const std::string* body) {
+    const bool sheet = (Sheets && Sheets->Wants(url)) || (ParseSheets && ParseSheets->Wants(url));
+    if (sheet) StylesStale = true;  // first, for the scripts it held back
     if (Scripts && Scripts->Arrived(url, body)) {
       // The script ran; the tree it changed is styled again at the next layout.
-    } else if (Sheets && Sheets->Wants(url)) {
-      StylesStale = true;
-    } else {
+    } else if (!sheet) {
       const bool decoded = Images.Arrived(url, body);
       if (Scripts) Scripts->ImageArrived(url, decoded, StyledViewport.Width);
       if (decoded && Tree && PaintOnly.count(url) && !SizesBoxes.count(url)) {
@@ -464,6 +464,8 @@ public:
   TZoomedImageSizes ImageSizes{Images};
   TResources Resources;
   std::unique_ptr<TSheetList> Sheets;
+  std::unique_ptr<TSheetList> ParseSheets;  // while parsing: those the next script waits for
+  bool ParseSheetsSettled = false;          // they and their imports had all come
   std::unique_ptr<TPageScripts> Scripts;
   std::function<void()> Changed;
   bool ChangeReported = false;
@@ -533,12 +535,25 @@ void TPage::RunScripts(script::TScriptHost& host, script::TWebStorage& storage,
                                                    std::move(settings));
   if (contextFirst) content.Scripts->Context();
   content.Scripts->Start(std::exchange(content.ScriptText, {}), [this] {
+    FContent->ParseSheets.reset();
     FContent->Read();
     FContent->Sheets->Request(FContent->Resources);
-  }, std::move(parsed));
+  }, std::move(parsed), [this] {
+    // The sheets of the document as far as it is parsed, or all of them once it is whole.
+    TContent& content = *FContent;
+    if (content.Sheets) return content.Sheets->Loading(content.BaseUrl, content.Resources);
+    const std::wstring* href = content.Document.BaseHref();
+    const std::wstring base = href ? style::ResolveUrl(content.Url, TrimSpace(*href)) : content.Url;
+    auto sheets = std::make_unique<TSheetList>(content.Document, base);
+    // Reading every sheet again for each of many scripts would cost more than the parse.
+    if (content.ParseSheetsSettled && sheets->SameSheets(*content.ParseSheets)) return false;
+    content.ParseSheets = std::move(sheets);
+    content.ParseSheetsSettled = !content.ParseSheets->Loading(base, content.Resources);
+    return !content.ParseSheetsSettled;
+  });
 }
 
-bool TPage::Parsed() const { return FContent->Sheets != nullptr; }
+bool TPage::Parsed() const { return FContent->Sheets && (!FContent->Scripts || FContent->Scripts->Parsed()); }
 
 bool TPage::ReadChanges() {
   if (!Parsed() || FContent->Document.Changes() == FContent->TreeRead) return false;

@@ -1,6 +1,7 @@
 #include "runtime/page/PageScripts.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/Text.h"
 
@@ -41,9 +42,11 @@ script::TScriptContext& TPageScripts::Context() {
   return *FContext;
 }
 
-void TPageScripts::Start(std::wstring_view text, std::function<void()> whole, std::function<void()> parsed) {
+void TPageScripts::Start(std::wstring_view text, std::function<void()> whole, std::function<void()> parsed,
+                         std::function<bool()> sheetsLoading) {
   FOnWhole = std::move(whole);
   FOnParsed = std::move(parsed);
+  FSheetsLoading = std::move(sheetsLoading);
   FParser.Feed(text);
   FParser.Finish();
   FinishWhenReady();
@@ -61,8 +64,8 @@ std::wstring TPageScripts::SourceUrl(const dom::TElement& script) const {
 bool TPageScripts::ScriptEnded(dom::TParser& parser, dom::TElement& script) {
   if (!script::TScriptContext::IsClassicScript(script)) return false;
   if (!script.HasAttribute(L"src")) {
-    Context().Run(script.TextContent(), FUrl, &parser, &script);
-    return false;
+    FBlocking = TExternal{L"", &script};
+    return !RunBlockingWhenReady();
   }
   TExternal external{SourceUrl(script), &script};
   if (external.Url.empty()) return false;
@@ -77,11 +80,26 @@ bool TPageScripts::ScriptEnded(dom::TParser& parser, dom::TElement& script) {
     FDeferred.push_back(std::move(external));
     return false;
   }
-  if (!pending) {  // fetched before, or read in place (data:)
-    RunExternal(external, FResources.Body(external.Url), &parser);
-    return false;
-  }
-  FBlocking = std::move(external);
+  FBlocking = std::move(external);  // or fetched before, or read in place (data:)
+  return !RunBlockingWhenReady();
+}
+
+bool TPageScripts::SheetsLoading() {
+  if (!FSheetsLoading) return false;
+  FAskingSheets = true;
+  const bool loading = FSheetsLoading();
+  FAskingSheets = false;
+  return loading;
+}
+
+bool TPageScripts::RunBlockingWhenReady() {
+  if (!FBlocking || FAskingSheets) return false;
+  if (!FBlocking->Url.empty() && FResources.Pending(FBlocking->Url)) return false;
+  if (SheetsLoading()) return false;
+  const TExternal blocking = *FBlocking;
+  FBlocking.reset();
+  if (blocking.Url.empty()) Context().Run(blocking.Element->TextContent(), FUrl, &FParser, blocking.Element);
+  else RunExternal(blocking, FResources.Body(blocking.Url), &FParser);
   return true;
 }
 
@@ -91,14 +109,8 @@ void TPageScripts::RunExternal(const TExternal& script, const std::string* body,
 }
 
 bool TPageScripts::Arrived(const std::wstring& url, const std::string* body) {
-  bool ours = false;
-  if (FBlocking && FBlocking->Url == url) {
-    ours = true;
-    const TExternal blocking = *FBlocking;
-    FBlocking.reset();
-    RunExternal(blocking, body, &FParser);
-    FParser.Resume();
-  }
+  bool ours = FBlocking && FBlocking->Url == url;
+  if (RunBlockingWhenReady()) FParser.Resume();
   for (auto it = FAsync.begin(); it != FAsync.end();) {
     if (it->Url != url) {
       ++it;
@@ -110,7 +122,7 @@ bool TPageScripts::Arrived(const std::wstring& url, const std::string* body) {
     RunExternal(script, body, nullptr);
   }
   ours = ours || std::any_of(FDeferred.begin(), FDeferred.end(), [&](const TExternal& s) { return s.Url == url; });
-  if (ours) FinishWhenReady();
+  FinishWhenReady();  // also after a sheet that held the deferred ones
   return ours;
 }
 
@@ -141,16 +153,16 @@ void TPageScripts::WantImage(dom::TElement& image, float viewportWidth) {
 }
 
 void TPageScripts::FinishWhenReady() {
-  if (FParsed || !FParser.Done() || FParser.Blocked()) return;
+  if (FParsed || FAskingSheets || !FParser.Done() || FParser.Blocked()) return;
+  if (FOnWhole) std::exchange(FOnWhole, nullptr)();
   while (!FDeferred.empty()) {
-    if (FResources.Pending(FDeferred.front().Url)) return;
+    if (FResources.Pending(FDeferred.front().Url) || SheetsLoading()) return;
     const TExternal script = FDeferred.front();
     FDeferred.erase(FDeferred.begin());
     RunExternal(script, FResources.Body(script.Url), nullptr);
   }
   if (!FContext && RunsScriptWithout(FDocument)) Context();
   FParsed = true;
-  if (FOnWhole) FOnWhole();
   if (FContext) FContext->DocumentParsed();
   if (FOnParsed) FOnParsed();
 }

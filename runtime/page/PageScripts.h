@@ -1,9 +1,11 @@
 // The scripts of one page: the page parsed with scripting on, inline scripts run as the
 // parser meets their end tags, external ones fetched as the page's sub-resources while the
 // parser waits for them (defer ones after the parse in order, async ones as they come), then
-// DOMContentLoaded. The script context (and its share of the script heap) is made only for a
-// page that needs one: before its first script runs, at the end of the parse when a handler
-// attribute or a javascript: address may run one, or when asked. UI thread only.
+// DOMContentLoaded. A parser's script and a deferred one also wait, as in browsers, for the
+// style sheets before them, so that what they measure is styled. The script context (and its
+// share of the script heap) is made only for a page that needs one: before its first script
+// runs, at the end of the parse when a handler attribute or a javascript: address may run one,
+// or when asked. UI thread only.
 #pragma once
 #include <functional>
 #include <memory>
@@ -26,12 +28,15 @@ public:
   TPageScripts(const TPageScripts&) = delete;
   TPageScripts& operator=(const TPageScripts&) = delete;
 
-  // Parses text; once the document is whole and its deferred scripts ran (maybe inside this
-  // call) whole runs, then DOMContentLoaded, so that its listeners find the page styled and
-  // laid out, then parsed.
-  void Start(std::wstring_view text, std::function<void()> whole, std::function<void()> parsed);
+  // Parses text; once the document is whole (maybe inside this call) whole runs, so that the
+  // deferred scripts and then DOMContentLoaded's listeners find the page styled and laid out,
+  // then parsed. sheetsLoading says whether a style sheet of the document as it is
+  // now is still on its way (asking for those not asked for yet); Arrived goes on when none is.
+  void Start(std::wstring_view text, std::function<void()> whole, std::function<void()> parsed,
+             std::function<bool()> sheetsLoading);
   bool Parsed() const { return FParsed; }
   // A sub-resource arrived (body null: it failed); false when it was none of the scripts.
+  // Scripts held back for the style sheets go on here too.
   bool Arrived(const std::wstring& url, const std::string* body);
   // The context, made now if it was not; Made: null until then.
   script::TScriptContext& Context();
@@ -47,7 +52,7 @@ public:
 
 private:
   struct TExternal {
-    std::wstring Url;
+    std::wstring Url;  // "" for an inline script held back
     dom::TElement* Element;
   };
 
@@ -56,6 +61,10 @@ private:
   std::wstring SourceUrl(const dom::TElement& script) const;
   // Runs an external script whose body came (null: it failed, and nothing runs).
   void RunExternal(const TExternal& script, const std::string* body, dom::TParser* parser);
+  bool SheetsLoading();
+  // The script that holds the parser, once its source and the sheets before it are here: run,
+  // and the parser goes on. False when it still waits.
+  bool RunBlockingWhenReady();
   // After the parse and after each arrival: the deferred scripts whose turn came, then the end.
   void FinishWhenReady();
 
@@ -67,10 +76,12 @@ private:
   std::function<script::TScriptSettings()> FSettings;
   std::unique_ptr<script::TScriptContext> FContext;
   dom::TParser FParser;
-  std::optional<TExternal> FBlocking;  // holds the parser until it arrives
+  std::optional<TExternal> FBlocking;  // holds the parser until it and the sheets before it arrive
   std::vector<TExternal> FDeferred, FAsync;
   std::vector<TExternal> FLooseImages;  // images outside the document, by the address fetched
   std::function<void()> FOnWhole, FOnParsed;
+  std::function<bool()> FSheetsLoading;
+  bool FAskingSheets = false;  // a data: sheet arrives inside the asking
   bool FParsed = false;
 };
 

@@ -76,6 +76,19 @@ void TSheetList::Request(TResources& resources) const {
     if (!sheet.Url.empty()) resources.Want(sheet.Url);
 }
 
+bool TSheetList::Loading(const std::wstring& documentUrl, TResources& resources) {
+  Request(resources);
+  auto pending = [&](const std::wstring& url) { return !url.empty() && resources.Pending(url); };
+  if (std::any_of(FSheets.begin(), FSheets.end(), [&](const TSheet& s) { return pending(s.Url); })) return true;
+  MakeEngine(FViewport, documentUrl, resources);  // reading the sheets that came asks for their imports
+  return std::any_of(FImports.begin(), FImports.end(), pending);
+}
+
+bool TSheetList::SameSheets(const TSheetList& other) const {
+  return std::equal(FSheets.begin(), FSheets.end(), other.FSheets.begin(), other.FSheets.end(),
+                    [](const TSheet& a, const TSheet& b) { return a.Url == b.Url && a.Text == b.Text; });
+}
+
 bool TSheetList::Wants(const std::wstring& url) const {
   return std::any_of(FSheets.begin(), FSheets.end(), [&](const TSheet& s) { return s.Url == url; }) ||
          std::find(FImports.begin(), FImports.end(), url) != FImports.end();

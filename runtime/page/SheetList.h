@@ -26,6 +26,11 @@ public:
   void Request(TResources& resources) const;
   // Whether a sheet that applies in the viewport, or one it imports, is still on its way.
   bool Pending(const TResources& resources, const style::TViewport& viewport) const;
+  // Asks for every linked sheet and for the imports of those that arrived; whether a linked
+  // one (in any media) or an import is still on its way. What the parser's scripts wait for.
+  bool Loading(const std::wstring& documentUrl, TResources& resources);
+  // Whether the two name the same sheets, in the same order.
+  bool SameSheets(const TSheetList& other) const;
   // Whether url is a sheet (linked or imported) this list has asked for.
   bool Wants(const std::wstring& url) const;
   // A style engine for the viewport with every sheet that has arrived, in order; imports

@@ -419,3 +419,42 @@ TEST(RuntimePageScripts, ImagesFireLoadOrErrorBeforeTheDocumentsLoad) {
   ASSERT_TRUE(browser.LoadAndWait(site.Url("/start.html")));
   EXPECT_EQ(report.Wait(), std::optional<std::wstring>(L"broken error,made load,missing error,page load, then the document"));
 }
+
+// A parser's script waits for the style sheets before it, linked or imported, however slowly
+// they come, so that it and DOMContentLoaded's listeners measure the page styled; a sheet
+// that fails holds nothing back.
+TEST(RuntimePageScripts, ScriptsWaitForTheStyleSheetsBeforeThem) {
+  const struct {
+    const char* Name;
+    std::string Sheets;  // before the scripts
+    std::string Script;  // reports what the page saw
+  } cases[] = {
+      {"linked, at DOMContentLoaded", "<link rel=\"stylesheet\" href=\"slow.css\">",
+       Script("document.addEventListener('DOMContentLoaded', function () {" + Report("box().offsetWidth") + "});")},
+      {"imported by a <style>, jQuery's ready", "<style>@import url(slow.css);</style>",
+       "<script src=\"jquery.js\"></script>" + Script("$(function () {" + Report("$('#box').outerWidth()") + "});")},
+      {"deferred", "<link rel=\"stylesheet\" href=\"slow.css\"><script defer src=\"measure.js\"></script>", ""},
+      {"a sheet that fails", "<link rel=\"stylesheet\" href=\"missing.css\"><link rel=\"stylesheet\" href=\"slow.css\">",
+       Script("document.addEventListener('DOMContentLoaded', function () {" + Report("box().offsetWidth") + "});")},
+  };
+  TestHttpServer site;
+  TestHttpServer::Response slow;  // imports another that comes as slowly
+  slow.ContentType = "text/css";
+  slow.Body = "@import url(deep.css); #box { height: 20px }";
+  slow.DelayMs = 400;
+  site.Serve("/slow.css", slow);
+  slow.Body = "#box { width: 230px; display: block }";
+  site.Serve("/deep.css", slow);
+  site.Serve("/missing.css", {.Status = 404, .ContentType = "text/html", .Body = "gone"});
+  site.Serve("/jquery.js", {.ContentType = "text/javascript", .Body = JQuery("jquery3")});
+  site.Serve("/measure.js", {.ContentType = "text/javascript", .Body = Report("box().offsetWidth")});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    site.Serve("/start.html", Html(Script("function box() { return document.getElementById('box'); }") + c.Sheets +
+                                   "<span id=\"box\">box</span>" + c.Script));
+    TReport report;
+    TestBrowser browser(report.Client);
+    ASSERT_TRUE(browser.LoadAndWait(site.Url("/start.html")));
+    EXPECT_EQ(report.Wait(), std::optional<std::wstring>(L"230"));
+  }
+}
