@@ -4,6 +4,8 @@
 #include <cwctype>
 #include <random>
 
+#include "base/Text.h"
+
 namespace forms {
 
 namespace {
@@ -42,32 +44,9 @@ std::wstring CrLf(const std::wstring& text) {
   return out;
 }
 
-std::string Utf8(const std::wstring& text) {
-  std::string out;
-  auto byte = [&](unsigned b) { out += static_cast<char>(b); };
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;  // half a pair is no character
-    }
-    if (c < 0x80) {
-      byte(c);
-    } else if (c < 0x800) {
-      byte(0xC0 | (c >> 6)), byte(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      byte(0xE0 | (c >> 12)), byte(0x80 | ((c >> 6) & 0x3F)), byte(0x80 | (c & 0x3F));
-    } else {
-      byte(0xF0 | (c >> 18)), byte(0x80 | ((c >> 12) & 0x3F)), byte(0x80 | ((c >> 6) & 0x3F)), byte(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 void AppendEncoded(std::string& out, const std::wstring& text) {
   static const char kHex[] = "0123456789ABCDEF";
-  for (const char c : Utf8(text)) {
+  for (const char c : WideToUtf8(text)) {
     const unsigned b = static_cast<unsigned char>(c);
     const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '*' ||
                        b == '-' || b == '.' || b == '_';
@@ -86,7 +65,7 @@ void AppendEncoded(std::string& out, const std::wstring& text) {
 // A part's name in its quotes: line breaks and quotes escaped as the standard escapes them.
 std::string QuotedName(const std::wstring& name) {
   std::string out;
-  for (const char c : Utf8(name)) {
+  for (const char c : WideToUtf8(name)) {
     if (c == '\n') out += "%0A";
     else if (c == '\r') out += "%0D";
     else if (c == '"') out += "%22";
@@ -162,13 +141,13 @@ std::string MultipartEncoded(const std::vector<TEntry>& entries, const std::stri
   std::string out;
   for (const TEntry& entry : entries)
     out += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + QuotedName(CrLf(entry.first)) +
-           "\"\r\n\r\n" + Utf8(CrLf(entry.second)) + "\r\n";
+           "\"\r\n\r\n" + WideToUtf8(CrLf(entry.second)) + "\r\n";
   return out + "--" + boundary + "--\r\n";
 }
 
 std::string PlainTextEncoded(const std::vector<TEntry>& entries) {
   std::string out;
-  for (const TEntry& entry : entries) out += Utf8(CrLf(entry.first)) + "=" + Utf8(CrLf(entry.second)) + "\r\n";
+  for (const TEntry& entry : entries) out += WideToUtf8(CrLf(entry.first)) + "=" + WideToUtf8(CrLf(entry.second)) + "\r\n";
   return out;
 }
 
@@ -191,7 +170,7 @@ std::optional<TFormRequest> Submission(TFormState& state, const dom::TElement& f
   const std::wstring enctype = Lower(Setting(form, submitter, L"formenctype", L"enctype"));
   if (enctype == L"multipart/form-data") {
     std::string content;
-    for (const TEntry& entry : entries) content += Utf8(entry.first) + Utf8(entry.second);
+    for (const TEntry& entry : entries) content += WideToUtf8(entry.first) + WideToUtf8(entry.second);
     const std::string boundary = Boundary(content);
     request.Body = MultipartEncoded(entries, boundary);
     request.ContentType = L"multipart/form-data; boundary=" + std::wstring(boundary.begin(), boundary.end());
