@@ -157,19 +157,21 @@ int TGdiTextMeasure::DesignWidth(TFace& face, wchar_t c) {
   return block[c & 0xFF];
 }
 
+// A character's design width and its kerning with the next one (0: none).
+double TGdiTextMeasure::KernedUnits(TFace& face, wchar_t c, wchar_t next) {
+  double units = DesignWidth(face, c);
+  if (next && !face.Kerning.empty()) {
+    auto pair = face.Kerning.find((static_cast<uint32_t>(c) << 16) | next);
+    if (pair != face.Kerning.end()) units += pair->second;
+  }
+  return units;
+}
+
 float TGdiTextMeasure::Advance(TFontId font, std::wstring_view text) {
   TFont& f = FFonts[font];
   TFace& face = FFaces[f.Face];
   double units = 0;
-  wchar_t previous = 0;
-  for (wchar_t c : text) {
-    units += DesignWidth(face, c);
-    if (previous && !face.Kerning.empty()) {
-      auto pair = face.Kerning.find((static_cast<uint32_t>(previous) << 16) | c);
-      if (pair != face.Kerning.end()) units += pair->second;
-    }
-    previous = c;
-  }
+  for (size_t i = 0; i < text.size(); ++i) units += KernedUnits(face, text[i], i + 1 < text.size() ? text[i + 1] : 0);
   return static_cast<float>(units * PixelsPerUnit(f));
 }
 
@@ -184,14 +186,8 @@ void TGdiTextMeasure::UnitAdvances(TFontId font, std::wstring_view text, std::ve
   TFace& face = FFaces[f.Face];
   const double scale = PixelsPerUnit(f);
   advances.resize(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    double units = DesignWidth(face, text[i]);
-    if (i + 1 < text.size() && !face.Kerning.empty()) {
-      auto pair = face.Kerning.find((static_cast<uint32_t>(text[i]) << 16) | text[i + 1]);
-      if (pair != face.Kerning.end()) units += pair->second;
-    }
-    advances[i] = static_cast<float>(units * scale);
-  }
+  for (size_t i = 0; i < text.size(); ++i)
+    advances[i] = static_cast<float>(KernedUnits(face, text[i], i + 1 < text.size() ? text[i + 1] : 0) * scale);
 }
 
 float TGdiTextMeasure::XHeight(const style::TComputedStyle& style) {

@@ -64,6 +64,7 @@ private:
   std::wstring MatchFamily(const std::vector<std::wstring>& families) const;
   size_t FaceFor(const std::wstring& name, int weight, bool italic);
   int DesignWidth(TFace& face, wchar_t c);
+  double KernedUnits(TFace& face, wchar_t c, wchar_t next);
   static double PixelsPerUnit(const TFont& font);  // of the design widths, at the size laid out
 
   std::unique_ptr<std::remove_pointer_t<HDC>, TDcDeleter> FDC;
