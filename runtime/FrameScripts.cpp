@@ -179,10 +179,7 @@ TDialogAnswer TFrameScripts::AskReader(TDialogKind kind, const std::wstring& mes
 std::wstring TFrameScripts::DialogCaption() const {
   const script::TScriptContext* scripts = FFrame.FDocument ? FFrame.FDocument->Scripts() : nullptr;
   const std::wstring origin = scripts ? scripts->Settings().Origin : L"";
-  if (origin.empty()) return L"This page says";
-  if (!FFrame.IsMain() && script::TScriptContext::Origin(FFrame.FBrowser.MainFrame().Url()) != origin)
-    return L"An embedded page at " + Site(origin) + L" says";
-  return Site(origin) + L" says";
+  return origin.empty() ? L"This page says" : Site(origin) + L" says";
 }
 
 void TFrameScripts::Alert(const std::wstring& message) { AskReader(TDialogKind::Alert, message, L""); }
