@@ -207,17 +207,29 @@ void TScriptDialog::Place(HWND owner) {
 
   RECT text{0, 0, maxTextWidth, 0};
   RECT check{0, 0, 0, 0};
+  RECT caption{0, 0, 0, 0};
   {
     TWindowDC dc(FWindow);
     const HGDIOBJ old = SelectObject(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(FWindow, WM_GETFONT, 0, 0)));
     DrawTextW(dc.get(), FRequest.Message.c_str(), -1, &text, DT_CALCRECT | MessageFormat);
     if (FRequest.OfferSuppress) DrawTextW(dc.get(), SuppressText, -1, &check, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+    const TGdiObject<HFONT> captionFont(CreateFontIndirectW(&metrics.lfCaptionFont));
+    if (captionFont) SelectObject(dc.get(), captionFont.get());
+    DrawTextW(dc.get(), FRequest.Caption.c_str(), -1, &caption, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc.get(), old);
   }
   const int checkWidth = FRequest.OfferSuppress ? check.right + GetSystemMetrics(SM_CXMENUCHECK) + gap : 0;
   const int buttonsWidth = buttons * buttonWidth + (buttons - 1) * gap;
-  // A prompt's field is as wide as a message may be; a short message's box no wider than its buttons.
-  const int width = std::max({static_cast<int>(text.right), buttonsWidth, checkWidth, prompt ? maxTextWidth : 0});
+  // The caption, which tells the reader whose box it is, is never cut: room for it beside the
+  // close box.
+  const int captionWidth = caption.right + 2 * GetSystemMetrics(SM_CXSIZE) - 2 * margin;
+  // A prompt's field is as wide as a message may be; a short message's box as wide as its buttons
+  // and its caption need.
+  const int width = std::max({static_cast<int>(text.right), buttonsWidth, checkWidth, captionWidth,
+                              prompt ? maxTextWidth : 0});
 
   MONITORINFO monitor{};
   monitor.cbSize = sizeof(monitor);
