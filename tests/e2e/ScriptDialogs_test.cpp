@@ -165,6 +165,7 @@ TEST(ScriptDialogs, EachBoxAsksTheReaderAndTheScriptGoesOnWithTheAnswer) {
     std::wstring Value;  // the prompt's field as it opens
     TAction Action;
     std::string Answer;
+    bool Long = false;  // wraps to many lines, in a box within the screen
   } cases[] = {
       {"alert", "alert('Saved.\\nLine two & more') + ''", L"Saved.\nLine two & more", L"", TAction::Enter, "undefined"},
       {"confirm-ok", "confirm('Delete?')", L"Delete?", L"", TAction::ClickOk, "true"},
@@ -175,6 +176,13 @@ TEST(ScriptDialogs, EachBoxAsksTheReaderAndTheScriptGoesOnWithTheAnswer) {
       {"prompt-default", "prompt('Name?', 'Reader')", L"Name?", L"Reader", TAction::Enter, "Reader"},
       {"prompt-empty", "prompt('Name?') === '' ? 'empty' : 'not'", L"Name?", L"", TAction::ClickOk, "empty"},
       {"prompt-escape", "prompt('Name?', 'Reader')", L"Name?", L"Reader", TAction::Escape, "null"},
+      {"long", "alert(new Array(201).join('word ') + new Array(101).join('x')) + ''",
+       [] {
+         std::wstring words;
+         for (int i = 0; i < 200; ++i) words += L"word ";
+         return words + std::wstring(100, L'x');
+       }(),
+       L"", TAction::Enter, "undefined", true},
   };
   int x = 0;
   for (const auto& test : cases) {
@@ -198,6 +206,20 @@ TEST(ScriptDialogs, EachBoxAsksTheReaderAndTheScriptGoesOnWithTheAnswer) {
     EXPECT_EQ(shown.Check, nullptr);  // a first box offers no stop
     EXPECT_EQ(FocusOf(box), prompt ? shown.Field : shown.Ok);
     EXPECT_FALSE(IsWindowEnabled(site.Main));
+    if (test.Long) {
+      MONITORINFO monitor{};
+      monitor.cbSize = sizeof(monitor);
+      GetMonitorInfoW(MonitorFromWindow(box, MONITOR_DEFAULTTONEAREST), &monitor);
+      RECT frame{}, message{}, button{};
+      GetWindowRect(box, &frame);
+      for (HWND child : ChildWindows(box))
+        if (ClassName(child) == L"Static") GetWindowRect(child, &message);
+      GetWindowRect(shown.Ok, &button);
+      RECT inside{};
+      EXPECT_TRUE(IntersectRect(&inside, &frame, &monitor.rcWork) && EqualRect(&inside, &frame));
+      EXPECT_LT(frame.right - frame.left, (monitor.rcWork.right - monitor.rcWork.left) / 2);
+      EXPECT_GT(message.bottom - message.top, 4 * (button.bottom - button.top));
+    }
     switch (test.Action) {
       case TAction::Enter: Press(box, VK_RETURN); break;
       case TAction::Escape: Press(box, VK_ESCAPE); break;
