@@ -171,6 +171,9 @@ TDialogAnswer TFrameScripts::AskReader(TDialogKind kind, const std::wstring& mes
   if (FDialogs.Refused) return {};
   const bool again = FDialogs.LastClosed && Now() - *FDialogs.LastClosed < DialogRepeatTime;
   const TDialogAnswer answer = FFrame.FBrowser.ShowDialog({kind, DialogCaption(), message, value, again});
+  // The program or the browser is ending: the script that asked goes no further, nor any later.
+  if (TScriptDialog::Quitting() || FFrame.FBrowser.Closing())
+    if (script::TScriptContext* scripts = FFrame.FDocument ? FFrame.FDocument->Scripts() : nullptr) scripts->Stop();
   FDialogs.LastClosed = Now();
   FDialogs.Refused = answer.Suppress;
   return answer;
