@@ -1,6 +1,7 @@
 // A browser: the window of its main frame, its frame tree, the client it reports to, its
 // history, its context menu, its scripts' modal boxes and pop-ups. The opaque handles of the
-// binary interface are these objects. UI thread only (the pop-up question alone runs on a thread of its own).
+// binary interface are these objects. UI thread only (the pop-up question alone runs on a
+// thread of its own).
 #pragma once
 #include <windows.h>
 #include <ole2.h>

@@ -14,7 +14,7 @@ const wchar_t* const SuppressText = L"Prevent this page from creating additional
 // words wrapped, a word too long for a line broken, line breaks and tabs kept, & shown as is.
 constexpr UINT MessageFormat = DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS;
 
-TScriptDialog* Shown = nullptr;
+bool BoxUp = false;  // one at a time
 bool QuitSeen = false;
 
 // A dialog template in memory, in the classic layout: the box, then its controls, each on a
@@ -80,8 +80,8 @@ TDialogTemplate MakeTemplate(const TDialogRequest& request) {
 // The one box up, for its run.
 class TShownScope {
 public:
-  explicit TShownScope(TScriptDialog* dialog) { Shown = dialog; }
-  ~TShownScope() { Shown = nullptr; }
+  TShownScope() { BoxUp = true; }
+  ~TShownScope() { BoxUp = false; }
   TShownScope(const TShownScope&) = delete;
   TShownScope& operator=(const TShownScope&) = delete;
 };
@@ -112,12 +112,12 @@ std::wstring WindowString(HWND window) {
 bool TScriptDialog::Quitting() { return QuitSeen; }
 
 TDialogAnswer TScriptDialog::Run(HWND owner) {
-  if (Shown || QuitSeen) return {};
+  if (BoxUp || QuitSeen) return {};
   const TDialogTemplate layout = MakeTemplate(FRequest);
   const HWND focus = GetFocus();
   {
     TTaskQueue::THold hold(TRuntime::Current().Queue());
-    TShownScope shown(this);
+    TShownScope shown;
     TOwner<HWND, DestroyWindow> window;
     TDisabledOwner disabled(owner);
     window.reset(CreateDialogIndirectParamW(TRuntime::Module(), layout.Get(), owner, DialogProc,
