@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 enum class TDialogKind { Alert, Confirm, Prompt };
 
