@@ -88,7 +88,11 @@ int tbr_frame_is_main(tbr_frame* frame) { return frame && Of(frame)->IsMain() ? 
 const wchar_t* tbr_frame_get_url(tbr_frame* frame) { return frame ? Of(frame)->Url().c_str() : L""; }
 
 void tbr_frame_load_url(tbr_frame* frame, const wchar_t* url) {
-  if (frame && url) Guarded([&] { Of(frame)->LoadUrl(url); return 0; }, Answer(0));
+  if (frame && url) Guarded([&] {
+    if (Of(frame)->IsMain()) Of(frame)->Browser().HostNavigating();
+    Of(frame)->LoadUrl(url);
+    return 0;
+  }, Answer(0));
 }
 
 int tbr_menu_model_get_count(tbr_menu_model* model) {

@@ -59,6 +59,18 @@ bool AskPopup(const std::shared_ptr<TPopupQuestion>& question) {
   return false;
 }
 
+// The browser's box for as long as it is up, so that the host's calls can end it.
+class TDialogSlot {
+public:
+  TDialogSlot(TScriptDialog*& slot, TScriptDialog& dialog) : FSlot(slot) { FSlot = &dialog; }
+  ~TDialogSlot() { FSlot = nullptr; }
+  TDialogSlot(const TDialogSlot&) = delete;
+  TDialogSlot& operator=(const TDialogSlot&) = delete;
+
+private:
+  TScriptDialog*& FSlot;
+};
+
 void CopyText(HWND owner, const std::wstring& text) {
   TGlobalMemory memory(GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t)));
   if (!memory) return;
@@ -111,6 +123,7 @@ void TWebBrowser::Release() {
 void TWebBrowser::OnWindowDestroyed() {
   if (FClosing) return;
   FClosing = true;
+  if (FDialog) FDialog->End();
   RevokeDragDrop(Window());
   FDropTarget->Detach();
   if (FReleased) TRuntime::Current().DeleteLater(this);
@@ -135,6 +148,7 @@ void TWebBrowser::Reload() {
 }
 
 void TWebBrowser::Committed(const std::wstring& url, TNavigationKind kind, int historyIndex) {
+  FLeaving = false;
   if (kind == TNavigationKind::History && historyIndex >= 0 && historyIndex < static_cast<int>(FHistory.size())) {
     FHistoryIndex = historyIndex;
   } else if (kind == TNavigationKind::Normal || FHistoryIndex < 0) {
@@ -144,6 +158,18 @@ void TWebBrowser::Committed(const std::wstring& url, TNavigationKind kind, int h
     return;
   }
   FHistory[FHistoryIndex] = url;  // a reload or a history step may have been redirected
+}
+
+TDialogAnswer TWebBrowser::ShowDialog(const TDialogRequest& request) {
+  if (FClosing || FLeaving || !Window()) return {};
+  TScriptDialog dialog(request);
+  const TDialogSlot slot(FDialog, dialog);
+  return dialog.Run(GetAncestor(Window(), GA_ROOT));
+}
+
+void TWebBrowser::HostNavigating() {
+  FLeaving = true;
+  if (FDialog) FDialog->End();
 }
 
 bool TWebBrowser::AskBeforeBrowse(TWebFrame& frame, const std::wstring& url, bool redirect) {

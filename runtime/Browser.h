@@ -1,6 +1,7 @@
 // A browser: the window of its main frame, its frame tree, the client it reports to, its
-// history, its context menu and pop-ups. The opaque handles of the binary interface are
-// these objects. UI thread only (the pop-up question alone runs on a thread of its own).
+// history, its context menu, its scripts' modal boxes and pop-ups. The opaque handles of the
+// binary interface are these objects. UI thread only (the pop-up question alone runs on a
+// thread of its own).
 #pragma once
 #include <windows.h>
 #include <ole2.h>
@@ -12,6 +13,7 @@
 
 #include "abi/RuntimeApi.h"
 #include "runtime/Runtime.h"
+#include "runtime/ScriptDialog.h"
 #include "runtime/Zoom.h"
 
 class TWebFrame;
@@ -78,6 +80,12 @@ public:
   bool ReportAddress(const std::wstring& url);
   int AskDragEnter(tbr_drag_data& data, DWORD allowed);
   void ShowContextMenu(TWebFrame& frame, POINT client, const std::wstring& linkUrl);
+  // A box of the page's scripts, owned by the browser's top-level window. Cancelled at once
+  // while the browser is closing or the host is taking it to another page.
+  TDialogAnswer ShowDialog(const TDialogRequest& request);
+  // The host loads a page into the main frame: a box up is ended as cancelled, and the pages
+  // on show open no more until the main frame shows another.
+  void HostNavigating();
   // A link for a new window: asks before-popup on a thread of its own, then opens it.
   void OpenPopup(TWebFrame& from, const std::wstring& url, const std::wstring& targetName,
                  const TFetchRequest& request = {});
@@ -93,5 +101,7 @@ private:
   int FHistoryIndex = -1;
   bool FReleased;
   bool FClosing = false;
+  bool FLeaving = false;  // the host's navigation is under way
+  TScriptDialog* FDialog = nullptr;  // the box up now
   int FZoomPercent = zoom::DefaultPercent;
 };

@@ -602,30 +602,9 @@ LRESULT TWebFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       OnContextMenu(lParam);
       return 0;
     case WM_TIMER:
-      if (wParam == ScriptTimer) {
-        KillTimer(FWindow, ScriptTimer);
-        if (script::TScriptContext* scripts = FDocument ? FDocument->Scripts() : nullptr) {
-          const uint64_t start = FScripts->Now();
-          scripts->RunTimers();
-          scripts->RunAnimationFrames();
-          // A timer that keeps running into the time limit would hold the UI thread again and
-          // again: the page's scripts are stopped for good, as a browser stops a page's script
-          // that does not answer. The page stays as it is.
-          if (FScripts->Now() - start >= scripts->Settings().TimeLimit) {
-            FScripts->DebugOutput(L"the page's scripts ran past their time again and again: stopped");
-            scripts->Stop();
-          }
-          AfterScripts();
-        }
-        return 0;
-      }
-      if (wParam != RefreshTimer) break;
-      KillTimer(FWindow, RefreshTimer);
-      if (FDocument) {
-        std::wstring url = FUrl;
-        if (!FDocument->RefreshUrl().empty() && !ResolveUrl(BaseUrl(), FDocument->RefreshUrl(), url)) return 0;
-        Navigate(url);
-      }
+      if (wParam != ScriptTimer && wParam != RefreshTimer) break;
+      KillTimer(FWindow, wParam);
+      OnTimer(wParam);
       return 0;
     case WM_DESTROY:
       if (FAccess) FAccess->Provider.PageReplaced();
@@ -637,6 +616,42 @@ LRESULT TWebFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
   }
   return DefWindowProcW(FWindow, message, wParam, lParam);
+}
+
+void TWebFrame::OnTimer(UINT_PTR timer) {
+  // Under a script's modal box the page's world stands still: the timer comes once the box has
+  // gone, unless the document changed meanwhile or a stop ended its refresh.
+  TTaskQueue& queue = TRuntime::Current().Queue();
+  if (queue.Held()) {
+    queue.Post([weak = weak_from_this(), timer, document = FCommits, ticket = FLoadTicket] {
+      auto frame = weak.lock();
+      if (frame && frame->FWindow && frame->FCommits == document && (timer == ScriptTimer || frame->FLoadTicket == ticket))
+        frame->OnTimer(timer);
+    });
+    return;
+  }
+  if (timer == RefreshTimer) {
+    if (!FDocument) return;
+    std::wstring url = FUrl;
+    if (!FDocument->RefreshUrl().empty() && !ResolveUrl(BaseUrl(), FDocument->RefreshUrl(), url)) return;
+    return Navigate(url);
+  }
+  script::TScriptContext* scripts = FDocument ? FDocument->Scripts() : nullptr;
+  if (!scripts) return;
+  const uint64_t start = FScripts->Now();
+  const auto held = queue.HeldTime();
+  scripts->RunTimers();
+  scripts->RunAnimationFrames();
+  // A timer that keeps running into the time limit would hold the UI thread again and again: the
+  // page's scripts are stopped for good, as a browser stops a page's script that does not
+  // answer. The page stays as it is. The reader's time with a box is not the script's.
+  const uint64_t ran = FScripts->Now() - start;
+  const uint64_t waited = static_cast<uint64_t>((queue.HeldTime() - held).count());
+  if (ran > waited && ran - waited >= scripts->Settings().TimeLimit) {
+    FScripts->DebugOutput(L"the page's scripts ran past their time again and again: stopped");
+    scripts->Stop();
+  }
+  AfterScripts();
 }
 
 void TWebFrame::OnPaint() {

@@ -35,6 +35,7 @@ public:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   HWND Window() const { return FWindow; }
+  TWebBrowser& Browser() const { return FBrowser; }
   bool IsMain() const { return FParent == nullptr; }
   const std::wstring& Url() const { return FUrl; }
   const std::wstring& Name() const { return FName; }
@@ -116,6 +117,8 @@ private:
   void AfterScripts();
   void ScheduleScriptTimer();
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // The refresh or the script timer came (and was killed): run now, or after a modal box.
+  void OnTimer(UINT_PTR timer);
   void OnPaint();
   void OnKey(WPARAM key);
   // Ctrl with + or - (either keyboard) or 0: the browser's zoom; whether the key was one.

@@ -15,6 +15,23 @@ namespace {
 constexpr unsigned ScriptTimeLimit = 400;
 // The documents of a window that share its heap, at most.
 constexpr size_t MaxSharedRealms = 32;
+// A box that comes this soon after the document's last one closed offers the reader to stop
+// them: a page that opens boxes in a loop cannot hold the reader.
+constexpr uint64_t DialogRepeatTime = 1000;
+
+// An origin as the reader knows the site: its host, and its port where not the scheme's own.
+std::wstring Site(const std::wstring& origin) {
+  const size_t scheme = origin.find(L"://");
+  std::wstring site = scheme == std::wstring::npos ? origin : origin.substr(scheme + 3);
+  const std::wstring name = scheme == std::wstring::npos ? L"" : origin.substr(0, scheme);
+  const size_t port = site.rfind(L':');
+  if (port != std::wstring::npos) {
+    const std::wstring number = site.substr(port + 1);
+    if ((name == L"http" && number == L"80") || (name == L"https" && number == L"443") || (name == L"ftp" && number == L"21"))
+      site.erase(port);
+  }
+  return site;
+}
 }  // namespace
 
 script::TScriptSettings TFrameScripts::Settings(const std::wstring& url) {
@@ -149,16 +166,33 @@ void TFrameScripts::PostMessage(script::TWindowId window, const std::wstring& me
   });
 }
 
-void TFrameScripts::Alert(const std::wstring& message) { DebugOutput(L"alert (not shown): " + message); }
-
-bool TFrameScripts::Confirm(const std::wstring& message) {
-  DebugOutput(L"confirm (not shown, answered no): " + message);
-  return false;
+TDialogAnswer TFrameScripts::AskReader(TDialogKind kind, const std::wstring& message, const std::wstring& value) {
+  if (FDialogs.Document != FFrame.FCommits) FDialogs = {FFrame.FCommits, std::nullopt, false};
+  if (FDialogs.Refused) return {};
+  const bool again = FDialogs.LastClosed && Now() - *FDialogs.LastClosed < DialogRepeatTime;
+  const TDialogAnswer answer = FFrame.FBrowser.ShowDialog({kind, DialogCaption(), message, value, again});
+  // The program or the browser is ending: the script that asked goes no further, nor any later.
+  if (TScriptDialog::Quitting() || FFrame.FBrowser.Closing())
+    if (script::TScriptContext* scripts = FFrame.FDocument ? FFrame.FDocument->Scripts() : nullptr) scripts->Stop();
+  FDialogs.LastClosed = Now();
+  FDialogs.Refused = answer.Suppress;
+  return answer;
 }
 
-std::optional<std::wstring> TFrameScripts::Prompt(const std::wstring& message, const std::wstring&) {
-  DebugOutput(L"prompt (not shown, cancelled): " + message);
-  return std::nullopt;
+std::wstring TFrameScripts::DialogCaption() const {
+  const script::TScriptContext* scripts = FFrame.FDocument ? FFrame.FDocument->Scripts() : nullptr;
+  const std::wstring origin = scripts ? scripts->Settings().Origin : L"";
+  return origin.empty() ? L"This page says" : Site(origin) + L" says";
+}
+
+void TFrameScripts::Alert(const std::wstring& message) { AskReader(TDialogKind::Alert, message, L""); }
+
+bool TFrameScripts::Confirm(const std::wstring& message) { return AskReader(TDialogKind::Confirm, message, L"").Accepted; }
+
+std::optional<std::wstring> TFrameScripts::Prompt(const std::wstring& message, const std::wstring& value) {
+  TDialogAnswer answer = AskReader(TDialogKind::Prompt, message, value);
+  if (!answer.Accepted) return std::nullopt;
+  return std::move(answer.Value);
 }
 
 // Scripts measure in CSS pixels: a zoomed page's device pixels divided by its zoom.

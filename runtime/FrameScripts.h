@@ -1,12 +1,12 @@
 // What the scripts of a frame's document get of the frame around them: every navigation goes
 // through the frame's Navigate (before-browse) or the browser's pop-up path (before-popup),
 // other windows are found in the browser's frame tree, geometry comes from the page's layout.
-// It also tells the scripts of the reader's work in the page's forms, as DOM events.
-// Modal boxes are refused quietly: a box's message loop inside a running script would let
-// the page go away under it. UI thread only.
+// It also tells the scripts of the reader's work in the page's forms, as DOM events, and asks
+// the reader through the browser's modal boxes. UI thread only.
 #pragma once
 #include <windows.h>  // first, so that PostMessage reads the same here and in the frame
 
+#include "runtime/ScriptDialog.h"
 #include "runtime/forms/FormEvents.h"
 #include "runtime/script/Context.h"
 
@@ -65,7 +65,20 @@ private:
   TWebFrame* Window(script::TWindowId window);
   // The documents of frame and the frames in it that have no script context get one.
   void MakeScripts(TWebFrame& frame);
+  // A box for the document on show, unless the reader stopped its boxes.
+  TDialogAnswer AskReader(TDialogKind kind, const std::wstring& message, const std::wstring& value);
+  // Whom the reader hears: the document's site, never a text of the page's own.
+  std::wstring DialogCaption() const;
+
+  // The boxes of the document on show, by its commit: when its last one closed, and whether
+  // the reader asked for no more.
+  struct TDialogHistory {
+    unsigned Document = 0;
+    std::optional<uint64_t> LastClosed;
+    bool Refused = false;
+  };
 
   TWebFrame& FFrame;
   std::weak_ptr<script::TScriptHeap> FWindowHeap;  // the main frame's: its window's heap
+  TDialogHistory FDialogs;
 };

@@ -1,5 +1,14 @@
 #include "runtime/TaskQueue.h"
 
+TTaskQueue::THold::THold(TTaskQueue& queue) : FQueue(queue), FStart(std::chrono::steady_clock::now()) {
+  ++FQueue.FHolds;
+}
+
+TTaskQueue::THold::~THold() {
+  --FQueue.FHolds;
+  FQueue.FHeldTime += std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FStart);
+}
+
 void TTaskQueue::Post(std::function<void()> task) {
   TTaskQueue* forward = nullptr;
   {
@@ -15,6 +24,7 @@ void TTaskQueue::Post(std::function<void()> task) {
 }
 
 void TTaskQueue::RunPending() {
+  if (Held()) return;
   std::deque<std::function<void()>> tasks;
   {
     std::lock_guard<std::mutex> lock(FLock);

@@ -1,6 +1,7 @@
 // Work handed to the runtime's UI thread by its other threads (WinHTTP's, the pop-up
 // question's) and by the UI thread itself for later: queued under a lock, run in order by
-// tbr_do_message_loop_work. Post from any thread; RunPending on the UI thread only.
+// tbr_do_message_loop_work, and held while a script's modal box is up. Post from any thread;
+// RunPending and holds on the UI thread only.
 #pragma once
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +15,20 @@ public:
   // input) wait no longer than this however much a page queued.
   static constexpr std::chrono::milliseconds Budget{50};
 
+  // While one lives, RunPending runs nothing: a script waits for the reader in a modal box,
+  // and nothing may change or go under it. What is queued meanwhile runs after, in order.
+  class THold {
+  public:
+    explicit THold(TTaskQueue& queue);
+    ~THold();
+    THold(const THold&) = delete;
+    THold& operator=(const THold&) = delete;
+
+  private:
+    TTaskQueue& FQueue;
+    std::chrono::steady_clock::time_point FStart;
+  };
+
   void Post(std::function<void()> task);
   // Runs what was queued before the call, in order, until the budget is spent; the rest runs
   // first the next time. Tasks queued meanwhile wait for the next call, so a task that
@@ -22,6 +37,9 @@ public:
   void Clear();
   // Nothing is queued (what runs now may still queue more).
   bool Empty();
+  bool Held() const { return FHolds > 0; }
+  // How long the queue stood held so far, all holds that ended: runaway limits leave that out.
+  std::chrono::milliseconds HeldTime() const { return FHeldTime; }
   // Until a task is queued or timeout has passed.
   void WaitFor(std::chrono::milliseconds timeout);
   // What is queued here, and all that is posted later, goes to other (which must outlive
@@ -33,4 +51,6 @@ private:
   std::condition_variable FPosted;
   std::deque<std::function<void()>> FTasks;
   TTaskQueue* FForward = nullptr;
+  int FHolds = 0;  // the UI thread's
+  std::chrono::milliseconds FHeldTime{0};
 };

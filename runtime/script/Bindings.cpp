@@ -493,18 +493,47 @@ duk_ret_t OpenWindow(duk_context* ctx) {
   return 1;
 }
 
+// The reader's time with a modal box is not the script's: the run's time limit leaves it out.
+class TReaderWait {
+public:
+  explicit TReaderWait(TScriptContext& context) : FContext(context), FStart(context.Host().Now()) {}
+  ~TReaderWait() { FContext.Waited(FContext.Host().Now() - FStart); }
+  TReaderWait(const TReaderWait&) = delete;
+  TReaderWait& operator=(const TReaderWait&) = delete;
+
+private:
+  TScriptContext& FContext;
+  uint64_t FStart;
+};
+
 duk_ret_t Alert(duk_context* ctx) {
-  Context(ctx).Host().Alert(ToText(ctx, 0));
+  TScriptContext& context = Context(ctx);
+  const std::wstring message = ToText(ctx, 0);
+  TReaderWait wait(context);
+  context.Host().Alert(message);
   return 0;
 }
 
 duk_ret_t Confirm(duk_context* ctx) {
-  duk_push_boolean(ctx, Context(ctx).Host().Confirm(ToText(ctx, 0)));
+  TScriptContext& context = Context(ctx);
+  const std::wstring message = ToText(ctx, 0);
+  bool accepted = false;
+  {
+    TReaderWait wait(context);
+    accepted = context.Host().Confirm(message);
+  }
+  duk_push_boolean(ctx, accepted);
   return 1;
 }
 
 duk_ret_t Prompt(duk_context* ctx) {
-  auto answer = Context(ctx).Host().Prompt(ToText(ctx, 0), ToText(ctx, 1));
+  TScriptContext& context = Context(ctx);
+  const std::wstring message = ToText(ctx, 0), value = ToText(ctx, 1);
+  std::optional<std::wstring> answer;
+  {
+    TReaderWait wait(context);
+    answer = context.Host().Prompt(message, value);
+  }
   if (answer) PushText(ctx, *answer);
   else duk_push_null(ctx);
   return 1;

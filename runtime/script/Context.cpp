@@ -227,6 +227,10 @@ std::wstring TScriptContext::Origin(const std::wstring& url) {
   return origin;
 }
 
+void TScriptContext::Waited(uint64_t milliseconds) {
+  if (!FHeap->FRunning.empty()) FHeap->FDeadline += milliseconds;
+}
+
 TScriptContext& TScriptContext::Calling(duk_context* ctx) {
   duk_push_current_function(ctx);
   duk_get_prop_string(ctx, -1, kRealmKey);

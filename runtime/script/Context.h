@@ -138,6 +138,8 @@ public:
   size_t HeapUsed() const { return FHeap->Used(); }
   // When the run of script under way is cut off (GetTickCount64's clock).
   uint64_t Deadline() const { return FHeap->Deadline(); }
+  // The run under way waited this long for the reader (a modal box): its time limit leaves that out.
+  void Waited(uint64_t milliseconds);
   // From any thread: the script that runs now stops at once, and every later one does too (the
   // document is going away, or the viewer is closing); so do calls into its realm from others.
   void Stop() { FStopped = true; }

@@ -95,7 +95,9 @@ public:
   // page hands it to that window's context (ReceiveMessage) on a later turn.
   virtual void PostMessage(TWindowId window, const std::wstring& message, const std::wstring& origin) = 0;
 
-  // Small modal boxes owned by the browser window.
+  // Small modal boxes owned by the browser window; the script waits for the reader's answer.
+  // One the reader, the host or the closing browser cancelled answers as Cancel does: confirm
+  // false, prompt no text.
   virtual void Alert(const std::wstring& message) = 0;
   virtual bool Confirm(const std::wstring& message) = 0;
   virtual std::optional<std::wstring> Prompt(const std::wstring& message, const std::wstring& value) = 0;

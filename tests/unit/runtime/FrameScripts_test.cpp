@@ -24,6 +24,36 @@ const char kReport[] =
     "<script>function report(text) { var x = new XMLHttpRequest(); x.open('GET', '/report?' + encodeURIComponent(text));"
     " x.send(); }</script>";
 
+struct TBoxSearch {
+  HWND Owner;
+  HWND Found;
+};
+
+BOOL CALLBACK FindOwnedBox(HWND window, LPARAM data) {
+  auto& search = *reinterpret_cast<TBoxSearch*>(data);
+  if (GetWindow(window, GW_OWNER) == search.Owner && ClassName(window) == L"#32770") search.Found = window;
+  return search.Found ? FALSE : TRUE;
+}
+
+// A box of this thread's owned by owner, or null.
+HWND OwnedBox(HWND owner) {
+  TBoxSearch search{owner, nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), FindOwnedBox, reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
+// The host's call while a script's box is up: the browser closed, once the box is there.
+tbr_browser* ClosingBrowser = nullptr;
+HWND BoxOwner = nullptr;
+bool BrowserClosed = false;
+
+void CALLBACK CloseUnderTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
+  if (!OwnedBox(BoxOwner)) return;
+  KillTimer(nullptr, timer);
+  Runtime().browser_close(ClosingBrowser, 0);
+  BrowserClosed = true;
+}
+
 // The text of the first report the server got, once one came ("" when none came in time).
 std::string ReportTo(const TestHttpServer& site) {
   std::string report;
@@ -164,6 +194,31 @@ TEST(RuntimeFrameScripts, TheSampleFramePageOpensTheTopicAndMarksItInTheContents
   ASSERT_TRUE(browser.LoadAndWait(site.Url("/help/index.html?reports.htm")));
   EXPECT_TRUE(Pump([&] { return FramesShowing(browser.Window(), site.Url("/help/reports.htm")) == 1; }));
   EXPECT_EQ(ReportTo(site), "reports.htm");
+}
+
+// The host closes the browser from a call that a script's box dispatched: the box ends, the
+// script that waited in it goes no further, nothing of the browser goes under it, and the owner
+// takes input again.
+TEST(RuntimeFrameScripts, ClosingTheBrowserUnderAScriptsBoxEndsTheBoxAndTheScript) {
+  TestHttpServer site;
+  site.Serve("/box.html", Page(std::string("<html><head>") + kReport +
+                               "<script>setTimeout(function () { alert('up'); report('went on');"
+                               " document.title = 'after'; }, 10);</script></head><body>box</body></html>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  ASSERT_TRUE(browser.LoadAndWait(site.Url("/box.html")));
+  ClosingBrowser = browser.Get();
+  BoxOwner = browser.Parent();
+  BrowserClosed = false;
+  // A thread timer of the host's, which the box's loop runs as it runs any message.
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, CloseUnderTheBox);
+  ASSERT_NE(timer, 0u);
+  EXPECT_TRUE(Pump([] { return BrowserClosed; }));
+  KillTimer(nullptr, timer);
+  PumpFor(std::chrono::milliseconds(300));
+  EXPECT_EQ(OwnedBox(BoxOwner), nullptr);
+  EXPECT_TRUE(IsWindowEnabled(BoxOwner));
+  for (const auto& request : site.Requests()) EXPECT_NE(request.Target, "/report?went%20on");
 }
 
 }  // namespace
