@@ -28,6 +28,7 @@ namespace {
 
 // Each block carries its size in front, so that the heap's total is known exactly.
 constexpr size_t kBlockHeader = 8;
+constexpr size_t kLateBlock = 1024;  // what a script past its time may still get: the engine's own small blocks
 
 // The cap grows by this for each realm after the first, about what one takes with its
 // built-ins and the prelude, so that a window of many frames gives each of them its scripts.
@@ -84,12 +85,14 @@ TScriptHeap::~TScriptHeap() = default;
 
 void TScriptHeap::TDeleter::operator()(duk_hthread* heap) const { duk_destroy_heap(heap); }
 
-// A script past its time gets no more memory: that stops one whose loop runs mostly in native
-// code, where the engine's interrupt check comes too seldom.
+// A script past its time gets no more large blocks: that stops one whose loop runs mostly in
+// native code, where the engine's interrupt check comes too seldom. Small ones it still gets, so
+// that the engine can make the error that unwinds it: refused, each would cost up to ten
+// collections of the whole heap, each compacting every object.
 size_t TScriptHeap::Limit() const { return FLimit + (FContexts.empty() ? 0 : FContexts.size() - 1) * kRealmAllowance; }
 
 void* TScriptHeap::Allocate(size_t size) {
-  if (FUsed > Limit() || size > Limit() - FUsed || TimedOut()) return nullptr;
+  if (FUsed > Limit() || size > Limit() - FUsed || (size >= kLateBlock && TimedOut())) return nullptr;
   auto* block = static_cast<unsigned char*>(std::malloc(size + kBlockHeader));
   if (!block) return nullptr;
   std::memcpy(block, &size, sizeof size);
@@ -102,7 +105,8 @@ void* TScriptHeap::Reallocate(void* block, size_t size) {
   auto* start = static_cast<unsigned char*>(block) - kBlockHeader;
   size_t old = 0;
   std::memcpy(&old, start, sizeof old);
-  if (size > old && (FUsed > Limit() || size - old > Limit() - FUsed || TimedOut())) return nullptr;
+  if (size > old && (FUsed > Limit() || size - old > Limit() - FUsed || (size - old >= kLateBlock && TimedOut())))
+    return nullptr;
   auto* moved = static_cast<unsigned char*>(std::realloc(start, size + kBlockHeader));
   if (!moved) return nullptr;
   std::memcpy(moved, &size, sizeof size);
