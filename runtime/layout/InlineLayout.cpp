@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cwctype>
 #include <limits>
+#include <string_view>
 
 #include "runtime/layout/Formatter.h"
 
@@ -23,6 +24,35 @@ bool IsCjk(wchar_t c) {
 }
 
 bool IsWordCharacter(wchar_t c) { return std::iswalnum(c) != 0; }
+
+bool IsAsciiAlphanumeric(wchar_t c) { return c < 0x80 && std::iswalnum(c) != 0; }
+
+// Between two ASCII characters other than spaces, browsers break only after a hyphen or a
+// question mark (not before closing punctuation), and before an opening bracket that follows
+// punctuation or a symbol.
+bool AsciiBreaksBetween(wchar_t c, wchar_t next) {
+  constexpr std::wstring_view kNotAfterHyphen = L"!$),./:;?]}";
+  constexpr std::wstring_view kNotAfterQuestion = L"!\"'),./:;?]}";
+  constexpr std::wstring_view kOpening = L"(<[{";
+  constexpr std::wstring_view kBeforeOpening = L"!\"#%&)*+,-.:;=>?\\]|}~";
+  if (c == L'-') return kNotAfterHyphen.find(next) == std::wstring_view::npos;
+  if (c == L'?') return kNotAfterQuestion.find(next) == std::wstring_view::npos;
+  return kOpening.find(next) != std::wstring_view::npos && kBeforeOpening.find(c) != std::wstring_view::npos;
+}
+
+// Whether a line may break between c and next; prev comes before c (0: nothing does).
+bool BreaksBetween(wchar_t prev, wchar_t c, wchar_t next, const style::TComputedStyle& s) {
+  if (c == L' ') return next != L' ';
+  if (next == L' ') return false;
+  if (s.WordBreak == style::TWordBreak::BreakAll || c == L'\u200B') return true;
+  // A hyphen before a digit is a minus sign unless a letter or digit comes before it ("x-1").
+  if (c == L'-' && next < 0x80 && std::iswdigit(next)) return IsAsciiAlphanumeric(prev);
+  if (c < 0x80 && next < 0x80) return AsciiBreaksBetween(c, next);
+  if (c == L'-' || c == L'?') return std::iswalpha(next) != 0;
+  if (c == L'\u2010' || c == L'\u2013') return IsWordCharacter(next);  // hyphen, en dash
+  if (c == L'\u2014' || next == L'\u2014') return true;                  // em dash
+  return s.WordBreak != style::TWordBreak::KeepAll && (IsCjk(c) || IsCjk(next));
+}
 
 // A run between two break opportunities (or a tag, an atomic inline, a forced break).
 struct TPiece {
@@ -119,6 +149,23 @@ bool Wraps(const style::TComputedStyle& style) {
   return style.WhiteSpace != style::TWhiteSpace::Nowrap && style.WhiteSpace != style::TWhiteSpace::Pre;
 }
 
+// The text characters next to a text item across the inline boxes' edges (0: an atomic
+// inline, a forced break or the container's edge is there).
+wchar_t NextCharacter(const std::vector<TInlineItem>& items, size_t index) {
+  for (size_t i = index + 1; i < items.size(); ++i) {
+    if (items[i].Kind == TKind::Text) return items[i].Text.front();
+    if (items[i].Kind != TKind::Open && items[i].Kind != TKind::Close) return 0;
+  }
+  return 0;
+}
+wchar_t PreviousCharacter(const std::vector<TInlineItem>& items, size_t index) {
+  for (size_t i = index; i-- > 0;) {
+    if (items[i].Kind == TKind::Text) return items[i].Text.back();
+    if (items[i].Kind != TKind::Open && items[i].Kind != TKind::Close) return 0;
+  }
+  return 0;
+}
+
 // The pieces of items; atomic inlines are as wide as atomicWidth says.
 template <typename TWidth>
 std::vector<TPiece> MakePieces(TFormatter& formatter, const std::vector<TInlineItem>& items, TWidth atomicWidth) {
@@ -138,31 +185,13 @@ std::vector<TPiece> MakePieces(TFormatter& formatter, const std::vector<TInlineI
           pieces.push_back(piece);
           start = end;
         };
-        bool breakAll = s.WordBreak == style::TWordBreak::BreakAll;
-        bool keepAll = s.WordBreak == style::TWordBreak::KeepAll;
-        for (size_t i = 0; i + 1 < text.size() && item.Wraps; ++i) {
-          wchar_t c = text[i], next = text[i + 1];
-          bool after = false;
-          if (c == L' ')
-            after = next != L' ';
-          else if (next == L' ')
-            after = false;
-          else if (c == L'-' || c == L'\u2010') {
-            // After the last of a run of hyphens that follows a word ("value--errors").
-            size_t run = i;
-            while (run > 0 && (text[run - 1] == L'-' || text[run - 1] == L'\u2010')) --run;
-            after = run > 0 && IsWordCharacter(text[run - 1]) && IsWordCharacter(next);
-          } else if (c == L'?' || c == L'!')
-            after = IsWordCharacter(next);
-          else if (c == L'\u200B')
-            after = true;
-          else if (breakAll)
-            after = true;
-          else if (!keepAll)
-            after = IsCjk(c) || IsCjk(next);
-          if (after) emit(i + 1, true);
-        }
-        emit(text.size(), item.Wraps && text.back() == L' ');
+        // Opportunities are found in the paragraph's text: at an item's ends its neighbours count.
+        wchar_t before = PreviousCharacter(items, index);
+        for (size_t i = 0; i + 1 < text.size() && item.Wraps; ++i)
+          if (BreaksBetween(i > 0 ? text[i - 1] : before, text[i], text[i + 1], s)) emit(i + 1, true);
+        wchar_t after = NextCharacter(items, index);
+        wchar_t last = text.back(), beforeLast = text.size() > 1 ? text[text.size() - 2] : before;
+        emit(text.size(), item.Wraps && (last == L' ' || (after && BreaksBetween(beforeLast, last, after, s))));
         break;
       }
       case TKind::Open:
