@@ -18,6 +18,8 @@ namespace {
 using TKind = TInlineItem::TKind;
 constexpr float kEpsilon = 1.f / 64;  // the browsers' layout unit
 
+float CeilToLayoutUnit(float width) { return std::ceil(width / kEpsilon) * kEpsilon; }
+
 bool IsCjk(wchar_t c) {
   return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
          (c >= 0xFF00 && c <= 0xFFEF);
@@ -177,11 +179,18 @@ std::vector<TPiece> MakePieces(TFormatter& formatter, const std::vector<TInlineI
       case TKind::Text: {
         const std::wstring& text = item.Text;
         size_t start = 0;
+        // Browsers round a text's width up to their layout unit where it ends: the pieces end
+        // where the text up to them would, rounded so, and add up to the rounded whole.
+        float measured = 0, placed = 0;
         auto emit = [&](size_t end, bool breakAfter) {
           size_t spaces = end;
           while (spaces > start && text[spaces - 1] == L' ') --spaces;
-          TPiece piece{index, start, end, formatter.TextWidth(item, start, end), 0, breakAfter};
-          if (spaces < end && (item.SpacesCollapse || item.Wraps)) piece.Trailing = formatter.TextWidth(item, spaces, end);
+          float begin = placed;
+          measured += formatter.TextWidth(item, start, end);
+          placed = CeilToLayoutUnit(measured);
+          TPiece piece{index, start, end, placed - begin, 0, breakAfter};
+          if (spaces < end && (item.SpacesCollapse || item.Wraps))
+            piece.Trailing = placed - CeilToLayoutUnit(measured - formatter.TextWidth(item, spaces, end));
           pieces.push_back(piece);
           start = end;
         };
@@ -224,7 +233,8 @@ struct TEntry {
   bool Counts = true;                   // its height takes part in the line's
   float StartX = 0;
   bool Start = false;
-  size_t Fragment = 0;
+  bool HasContent = false;              // text or an atomic inline stands in it on this line
+  std::optional<size_t> Fragment;       // none where it holds nothing on a line it only passes through
 };
 
 struct TPlacedAtomic {
@@ -446,10 +456,14 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
     };
     auto closeEntry = [&](bool end) {
       TEntry& e = entries[stack.back()];
+      stack.pop_back();
+      if (e.HasContent) entries[stack.back()].HasContent = true;
       float endX = x - (end ? e.Box->Margin.Right : 0);
+      // Browsers give a box no fragment on a line where it has nothing, not even an edge, and
+      // which it only passes through (a line that ends in a forced break at its start).
+      if (!e.HasContent && !(e.Start && end) && endX <= e.StartX) return;
       e.Fragment = e.Box->Fragments.size();
       e.Box->Fragments.push_back({{e.StartX, 0, std::max(0.f, endX - e.StartX), 0}, e.Start, end});
-      stack.pop_back();
     };
     for (TBox* box : open) openEntry(box, false);
 
@@ -487,6 +501,7 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
             AppendText(result.Texts.back(), item, p.Start, p.End);
             texts.emplace_back(result.Texts.size() - 1, stack.back());
           }
+          if (p.End > p.Start) entries[stack.back()].HasContent = true;
           x += width;
           break;
         }
@@ -501,6 +516,7 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
           e.Above = e.Ascent = baseline ? *baseline - marginTop : height;
           e.Below = e.Descent = height - e.Above;
           align(e, box.Style->VerticalAlign, height);
+          entries[stack.back()].HasContent = true;
           entries.push_back(e);
           atomics.push_back({&box, static_cast<int>(entries.size() - 1), x + box.Margin.Left});
           x += p.Width;
@@ -554,8 +570,8 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
     result.Baseline = baseline;
     for (auto [index, entry] : texts) result.Texts[index].Baseline = baseline + entries[entry].Shift;
     for (const TEntry& e : entries) {
-      if (!e.Box || e.Box->Kind != TBoxKind::Inline) continue;
-      TRect& r = e.Box->Fragments[e.Fragment].BorderBox;
+      if (!e.Box || e.Box->Kind != TBoxKind::Inline || !e.Fragment) continue;
+      TRect& r = e.Box->Fragments[*e.Fragment].BorderBox;
       r.Y = baseline + e.Shift - e.Ascent - e.Box->Padding.Top - e.Box->Border.Top;
       r.Height = e.Ascent + e.Descent + e.Box->Padding.Vertical() + e.Box->Border.Vertical();
     }

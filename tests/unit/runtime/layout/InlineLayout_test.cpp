@@ -319,6 +319,31 @@ TEST(InlineLayout, AnInlineBoxBrokenOverLinesHasAFragmentOnEach) {
   ExpectRect(page.Box(span), {0, 0, 77, 32}, "the element's box is around both");
 }
 
+// "abc<span>TEXT</span>" in pre: a line the span only passes through, holding nothing but a
+// forced break, gives it no fragment unless an edge of its own stands there.
+TEST(InlineLayout, AnInlineBoxHasNoFragmentWhereItHoldsOnlyABreak) {
+  struct {
+    const char* What;
+    const wchar_t* Text;
+    float Padding;
+    TRect Box;
+  } cases[] = {
+      {"a newline first", L"\ndef", 0, {0, 16, 24, 16}},
+      {"two newlines first", L"\n\ndef", 0, {0, 32, 24, 16}},
+      {"a newline last", L"def\n", 0, {24, 0, 24, 16}},
+      {"with padding its start edge stays", L"\ndef", 5, {0, 0, 29, 32}},
+  };
+  for (const auto& c : cases) {
+    TPage page;
+    dom::TElement& pre = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.WhiteSpace = style::TWhiteSpace::Pre; });
+    page.Text(pre, L"abc");
+    dom::TElement& span = page.Add(pre, L"span", [&](TComputedStyle& s) { s.PaddingLeft = Px(c.Padding); });
+    page.Text(span, c.Text);
+    page.Layout();
+    ExpectRect(page.Box(span), c.Box, c.What);
+  }
+}
+
 // Every run keeps its text node and where each character sits in the node's data, across
 // collapsed white space and line breaks, so that a point on the page maps back to the text.
 TEST(InlineLayout, FragmentsMapToTheirNode) {
