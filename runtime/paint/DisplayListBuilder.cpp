@@ -406,7 +406,8 @@ private:
       return;
     }
     if (box.Kind != TBoxKind::Inline) {
-      const TRect frame = ToPaint(box.Frame);
+      const bool table = s.Display == style::TDisplay::Table || s.Display == style::TDisplay::InlineTable;
+      const TRect frame = ToPaint(table ? layout::TableBox(box) : box.Frame);
       const bool collapsed = s.BorderCollapse && s.Display == style::TDisplay::TableCell;
       const TRadii radii = collapsed ? TRadii{} : RadiiOf(s, frame);
       if (!canvas) Background(s, frame, ToPaint(box.Border), ToPaint(box.Padding), radii, chain, {});
