@@ -374,7 +374,10 @@ TIntrinsic TFormatter::TableIntrinsic(TBox& table) {
   max = std::max(max, percentNeed);
   if (otherMax > 0) max = percents < 100 ? std::max(max, otherMax * 100 / (100 - percents)) : kTableMaxWidth;
   TIntrinsic result{edges + min, edges + std::max(min, max)};
-  for (TBox* caption : grid.Captions) result.Min = std::max(result.Min, Intrinsic(*caption).Min);
+  for (TBox* caption : grid.Captions) {
+    float margins = Px(caption->Style->MarginLeft, 0) + Px(caption->Style->MarginRight, 0);
+    result.Min = std::max(result.Min, Intrinsic(*caption).Min + margins);
+  }
   return result;
 }
 

@@ -357,6 +357,17 @@ TEST(TableLayout, CaptionsStandOutsideTheTablesBorder) {
   ExpectRect(page.Box(below), {0, 58, 42, 16}, "below the border");
   ExpectRect(page.Box(*page.Table), {0, 0, 42, 74}, "the table's box around all");
   ExpectRect(layout::TableBox(*page.Tree->BoxesOf(*page.Table).front()), {0, 20, 42, 38}, "its border box");
+
+  // A caption's longest word and its side margins widen the table.
+  TTablePage wide;
+  dom::TElement& caption = wide.Add(*wide.Table, L"caption", [](TComputedStyle& s) {
+    s.Display = TDisplay::TableCaption; s.MarginLeft = s.MarginRight = Px(4);
+  });
+  wide.Text(caption, L"a caption");
+  wide.Cell(wide.Row(), L"a");
+  wide.Layout();
+  ExpectRect(wide.Box(caption), {4, 0, 56, 32}, "its words on lines of their own, within its margins");
+  EXPECT_FLOAT_EQ(wide.Box(*wide.Table).Width, 64);
 }
 
 TEST(TableLayout, FixedLayoutAndCaptions) {
