@@ -168,6 +168,21 @@ wchar_t PreviousCharacter(const std::vector<TInlineItem>& items, size_t index) {
   return 0;
 }
 
+// The outside marker of the list item whose first line is the container's first line: the
+// item itself or what starts it, block in block.
+TBox* MarkerBeside(TBox& container) {
+  for (TBox* box = &container; box; box = box->Parent) {
+    if (!box->Children.empty() && box->Children.front()->Kind == TBoxKind::Marker) return box->Children.front().get();
+    if (!box->Parent || box->Parent->ChildrenInline) return nullptr;
+    for (const auto& child : box->Parent->Children) {
+      if (child->Kind == TBoxKind::Marker || child->IsFloat() || child->IsOutOfFlow()) continue;
+      if (child.get() != box) return nullptr;
+      break;
+    }
+  }
+  return nullptr;
+}
+
 // The pieces of items; atomic inlines are as wide as atomicWidth says.
 template <typename TWidth>
 std::vector<TPiece> MakePieces(TFormatter& formatter, const std::vector<TInlineItem>& items, TWidth atomicWidth) {
@@ -345,6 +360,7 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
   float left = content.X, right = content.X + content.Width;
   float indent = Clamp(cs.TextIndent.Resolve(content.Width));
   bool firstLine = true;
+  TBox* marker = MarkerBeside(container);
   TBand band;
   float available = 0;
   auto measureBand = [&] {
@@ -446,6 +462,9 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
     };
     entries.push_back(metricsEntry(nullptr, cs, -1));
     stack.assign(1, 0);
+    // An outside marker sits on its item's first line: its line height counts there, in quirks
+    // mode too.
+    if (firstLine && marker) entries.push_back(metricsEntry(marker, *marker->Style, 0));
     auto openEntry = [&](TBox* box, bool start) {
       TEntry e = metricsEntry(box, *box->Style, stack.back());
       align(e, box->Style->VerticalAlign, LineHeightOf(*box->Style));

@@ -273,6 +273,10 @@ TEST(InlineLayout, TheLineHeightQuirk) {
          image(p, div);
        }, 16, 16},
       {"a line break alone", [](TPage& p, dom::TElement& div) { p.Add(div, L"br"); }, 16, 16},
+      {"a list item's first line, in a block of its own: its marker's line height", [](TPage& p, dom::TElement& div) {
+         dom::TElement& item = p.Add(p.Add(div, L"ul"), L"li");
+         p.Text(p.Add(p.Add(item, L"div"), L"span", [](TComputedStyle& s) { s.FontSize = 8; }), L"x");
+       }, 16, 16},
       {"a line break after an image, then text", [&](TPage& p, dom::TElement& div) {
          image(p, div);
          p.Add(div, L"br");
