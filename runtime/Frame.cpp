@@ -716,6 +716,17 @@ void TWebFrame::ScrollTo(int y) {
   PlaceChildren();
   InvalidateRect(FWindow, nullptr, FALSE);
   UpdateCaret();
+  HoverAfterScroll();
+}
+
+// What scrolls under a mouse that stays still is hovered now, as browsers restyle on scroll.
+void TWebFrame::HoverAfterScroll() {
+  POINT point{};
+  RECT client{};
+  if (!FDocument || !FTrackingLeave || !GetCursorPos(&point) || !ScreenToClient(FWindow, &point) ||
+      !GetClientRect(FWindow, &client) || !PtInRect(&client, point))
+    return;
+  PointerChanged(FDocument->PointerAt(POINT{point.x, point.y + FScrollY}));
 }
 
 void TWebFrame::UpdateCaret() {
@@ -763,6 +774,7 @@ void TWebFrame::OnWheel(POINT screen, int dy) {
   // A scroll container under the mouse that can still move takes the wheel first.
   if (FDocument && FDocument->ScrollAt({point.x, point.y + FScrollY}, dy)) {
     InvalidateRect(FWindow, nullptr, FALSE);
+    HoverAfterScroll();
     return;
   }
   ScrollTo(FScrollY + dy);

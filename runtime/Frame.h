@@ -145,6 +145,7 @@ private:
   // The page's style sheets and images: fetched as sub-resources, laid out again as they come.
   void LoadResources();
   void ScrollTo(int y);
+  void HoverAfterScroll();
   void PlaceChildren();
   // Tab: to the next link or form control.
   void MoveFocus(bool backwards);

@@ -81,10 +81,13 @@ std::optional<paint::TControlLook> TFormPainter::LookOf(const layout::TBox& box)
         ChosenOption(box, focused && !state->Open, look.Items);
       break;
     }
-    default:  // text fields
-      if (Unstyled(s, 2, style::TBorderStyle::Inset, {}, kField)) native(paint::TControlPart::TextField);
+    default: {  // text fields; a text area's border is a thin solid line
+      const bool unstyled = box.Element->IsHtml(L"textarea") ? Unstyled(s, 1, style::TBorderStyle::Solid, kControlBorder, kField)
+                                                             : Unstyled(s, 2, style::TBorderStyle::Inset, {}, kField);
+      if (unstyled) native(paint::TControlPart::TextField);
       FieldText(box, *state, focused, look.Items);
       break;
+    }
   }
   return look;
 }

@@ -323,6 +323,7 @@ void TFormatter::LayoutRootOfContext(TBox& box, float x, float y, float width, s
     float end = cursor.Y + (IsQuirkyContainer(box) ? cursor.Pending.QuirkyContainerSum() : cursor.Pending.Sum());
     float bottom = std::max(end, floats.Bottom());
     float height = specified ? *specified : std::max({0.f, bottom - content.Y, QuirkyRootHeight(box)});
+    if (IsTable(box)) height = std::max(height, bottom - content.Y);  // rows and captions are never cut short
     if (!contentHeight) height = ClampHeight(box, height, containingHeight);
     return std::pair{height, bottom - content.Y > height + kEpsilon};
   };

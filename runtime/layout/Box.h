@@ -124,6 +124,9 @@ struct TBox {
 // initial values of the others.
 style::TComputedStyle InheritedStyle(const style::TComputedStyle& parent);
 
+// A table's border box: its frame less the captions, which the frame holds outside it.
+TRect TableBox(const TBox& table);
+
 // The font request a style asks for.
 TFontRequest FontOf(const style::TComputedStyle& style);
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cwctype>
 #include <limits>
+#include <string_view>
 
 #include "runtime/layout/Formatter.h"
 
@@ -17,12 +18,43 @@ namespace {
 using TKind = TInlineItem::TKind;
 constexpr float kEpsilon = 1.f / 64;  // the browsers' layout unit
 
+float CeilToLayoutUnit(float width) { return std::ceil(width / kEpsilon) * kEpsilon; }
+
 bool IsCjk(wchar_t c) {
   return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
          (c >= 0xFF00 && c <= 0xFFEF);
 }
 
 bool IsWordCharacter(wchar_t c) { return std::iswalnum(c) != 0; }
+
+bool IsAsciiAlphanumeric(wchar_t c) { return c < 0x80 && std::iswalnum(c) != 0; }
+
+// Between two ASCII characters other than spaces, browsers break only after a hyphen or a
+// question mark (not before closing punctuation), and before an opening bracket that follows
+// punctuation or a symbol.
+bool AsciiBreaksBetween(wchar_t c, wchar_t next) {
+  constexpr std::wstring_view kNotAfterHyphen = L"!$),./:;?]}";
+  constexpr std::wstring_view kNotAfterQuestion = L"!\"'),./:;?]}";
+  constexpr std::wstring_view kOpening = L"(<[{";
+  constexpr std::wstring_view kBeforeOpening = L"!\"#%&)*+,-.:;=>?\\]|}~";
+  if (c == L'-') return kNotAfterHyphen.find(next) == std::wstring_view::npos;
+  if (c == L'?') return kNotAfterQuestion.find(next) == std::wstring_view::npos;
+  return kOpening.find(next) != std::wstring_view::npos && kBeforeOpening.find(c) != std::wstring_view::npos;
+}
+
+// Whether a line may break between c and next; prev comes before c (0: nothing does).
+bool BreaksBetween(wchar_t prev, wchar_t c, wchar_t next, const style::TComputedStyle& s) {
+  if (c == L' ') return next != L' ';
+  if (next == L' ') return false;
+  if (s.WordBreak == style::TWordBreak::BreakAll || c == L'\u200B') return true;
+  // A hyphen before a digit is a minus sign unless a letter or digit comes before it ("x-1").
+  if (c == L'-' && next < 0x80 && std::iswdigit(next)) return IsAsciiAlphanumeric(prev);
+  if (c < 0x80 && next < 0x80) return AsciiBreaksBetween(c, next);
+  if (c == L'-' || c == L'?') return std::iswalpha(next) != 0;
+  if (c == L'\u2010' || c == L'\u2013') return IsWordCharacter(next);  // hyphen, en dash
+  if (c == L'\u2014' || next == L'\u2014') return true;                  // em dash
+  return s.WordBreak != style::TWordBreak::KeepAll && (IsCjk(c) || IsCjk(next));
+}
 
 // A run between two break opportunities (or a tag, an atomic inline, a forced break).
 struct TPiece {
@@ -119,6 +151,38 @@ bool Wraps(const style::TComputedStyle& style) {
   return style.WhiteSpace != style::TWhiteSpace::Nowrap && style.WhiteSpace != style::TWhiteSpace::Pre;
 }
 
+// The text characters next to a text item across the inline boxes' edges (0: an atomic
+// inline, a forced break or the container's edge is there).
+wchar_t NextCharacter(const std::vector<TInlineItem>& items, size_t index) {
+  for (size_t i = index + 1; i < items.size(); ++i) {
+    if (items[i].Kind == TKind::Text) return items[i].Text.front();
+    if (items[i].Kind != TKind::Open && items[i].Kind != TKind::Close) return 0;
+  }
+  return 0;
+}
+wchar_t PreviousCharacter(const std::vector<TInlineItem>& items, size_t index) {
+  for (size_t i = index; i-- > 0;) {
+    if (items[i].Kind == TKind::Text) return items[i].Text.back();
+    if (items[i].Kind != TKind::Open && items[i].Kind != TKind::Close) return 0;
+  }
+  return 0;
+}
+
+// The outside marker of the list item whose first line is the container's first line: the
+// item itself or what starts it, block in block.
+TBox* MarkerBeside(TBox& container) {
+  for (TBox* box = &container; box; box = box->Parent) {
+    if (!box->Children.empty() && box->Children.front()->Kind == TBoxKind::Marker) return box->Children.front().get();
+    if (!box->Parent || box->Parent->ChildrenInline) return nullptr;
+    for (const auto& child : box->Parent->Children) {
+      if (child->Kind == TBoxKind::Marker || child->IsFloat() || child->IsOutOfFlow()) continue;
+      if (child.get() != box) return nullptr;
+      break;
+    }
+  }
+  return nullptr;
+}
+
 // The pieces of items; atomic inlines are as wide as atomicWidth says.
 template <typename TWidth>
 std::vector<TPiece> MakePieces(TFormatter& formatter, const std::vector<TInlineItem>& items, TWidth atomicWidth) {
@@ -130,39 +194,28 @@ std::vector<TPiece> MakePieces(TFormatter& formatter, const std::vector<TInlineI
       case TKind::Text: {
         const std::wstring& text = item.Text;
         size_t start = 0;
+        // Browsers round a text's width up to their layout unit where it ends: the pieces end
+        // where the text up to them would, rounded so, and add up to the rounded whole.
+        float measured = 0, placed = 0;
         auto emit = [&](size_t end, bool breakAfter) {
           size_t spaces = end;
           while (spaces > start && text[spaces - 1] == L' ') --spaces;
-          TPiece piece{index, start, end, formatter.TextWidth(item, start, end), 0, breakAfter};
-          if (spaces < end && (item.SpacesCollapse || item.Wraps)) piece.Trailing = formatter.TextWidth(item, spaces, end);
+          float begin = placed;
+          measured += formatter.TextWidth(item, start, end);
+          placed = CeilToLayoutUnit(measured);
+          TPiece piece{index, start, end, placed - begin, 0, breakAfter};
+          if (spaces < end && (item.SpacesCollapse || item.Wraps))
+            piece.Trailing = placed - CeilToLayoutUnit(measured - formatter.TextWidth(item, spaces, end));
           pieces.push_back(piece);
           start = end;
         };
-        bool breakAll = s.WordBreak == style::TWordBreak::BreakAll;
-        bool keepAll = s.WordBreak == style::TWordBreak::KeepAll;
-        for (size_t i = 0; i + 1 < text.size() && item.Wraps; ++i) {
-          wchar_t c = text[i], next = text[i + 1];
-          bool after = false;
-          if (c == L' ')
-            after = next != L' ';
-          else if (next == L' ')
-            after = false;
-          else if (c == L'-' || c == L'\u2010') {
-            // After the last of a run of hyphens that follows a word ("value--errors").
-            size_t run = i;
-            while (run > 0 && (text[run - 1] == L'-' || text[run - 1] == L'\u2010')) --run;
-            after = run > 0 && IsWordCharacter(text[run - 1]) && IsWordCharacter(next);
-          } else if (c == L'?' || c == L'!')
-            after = IsWordCharacter(next);
-          else if (c == L'\u200B')
-            after = true;
-          else if (breakAll)
-            after = true;
-          else if (!keepAll)
-            after = IsCjk(c) || IsCjk(next);
-          if (after) emit(i + 1, true);
-        }
-        emit(text.size(), item.Wraps && text.back() == L' ');
+        // Opportunities are found in the paragraph's text: at an item's ends its neighbours count.
+        wchar_t before = PreviousCharacter(items, index);
+        for (size_t i = 0; i + 1 < text.size() && item.Wraps; ++i)
+          if (BreaksBetween(i > 0 ? text[i - 1] : before, text[i], text[i + 1], s)) emit(i + 1, true);
+        wchar_t after = NextCharacter(items, index);
+        wchar_t last = text.back(), beforeLast = text.size() > 1 ? text[text.size() - 2] : before;
+        emit(text.size(), item.Wraps && (last == L' ' || (after && BreaksBetween(beforeLast, last, after, s))));
         break;
       }
       case TKind::Open:
@@ -195,7 +248,8 @@ struct TEntry {
   bool Counts = true;                   // its height takes part in the line's
   float StartX = 0;
   bool Start = false;
-  size_t Fragment = 0;
+  bool HasContent = false;              // text or an atomic inline stands in it on this line
+  std::optional<size_t> Fragment;       // none where it holds nothing on a line it only passes through
 };
 
 struct TPlacedAtomic {
@@ -306,6 +360,7 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
   float left = content.X, right = content.X + content.Width;
   float indent = Clamp(cs.TextIndent.Resolve(content.Width));
   bool firstLine = true;
+  TBox* marker = MarkerBeside(container);
   TBand band;
   float available = 0;
   auto measureBand = [&] {
@@ -407,6 +462,9 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
     };
     entries.push_back(metricsEntry(nullptr, cs, -1));
     stack.assign(1, 0);
+    // An outside marker sits on its item's first line: its line height counts there, in quirks
+    // mode too.
+    if (firstLine && marker) entries.push_back(metricsEntry(marker, *marker->Style, 0));
     auto openEntry = [&](TBox* box, bool start) {
       TEntry e = metricsEntry(box, *box->Style, stack.back());
       align(e, box->Style->VerticalAlign, LineHeightOf(*box->Style));
@@ -417,10 +475,14 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
     };
     auto closeEntry = [&](bool end) {
       TEntry& e = entries[stack.back()];
+      stack.pop_back();
+      if (e.HasContent) entries[stack.back()].HasContent = true;
       float endX = x - (end ? e.Box->Margin.Right : 0);
+      // Browsers give a box no fragment on a line where it has nothing, not even an edge, and
+      // which it only passes through (a line that ends in a forced break at its start).
+      if (!e.HasContent && !(e.Start && end) && endX <= e.StartX) return;
       e.Fragment = e.Box->Fragments.size();
       e.Box->Fragments.push_back({{e.StartX, 0, std::max(0.f, endX - e.StartX), 0}, e.Start, end});
-      stack.pop_back();
     };
     for (TBox* box : open) openEntry(box, false);
 
@@ -458,6 +520,7 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
             AppendText(result.Texts.back(), item, p.Start, p.End);
             texts.emplace_back(result.Texts.size() - 1, stack.back());
           }
+          if (p.End > p.Start) entries[stack.back()].HasContent = true;
           x += width;
           break;
         }
@@ -472,6 +535,7 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
           e.Above = e.Ascent = baseline ? *baseline - marginTop : height;
           e.Below = e.Descent = height - e.Above;
           align(e, box.Style->VerticalAlign, height);
+          entries[stack.back()].HasContent = true;
           entries.push_back(e);
           atomics.push_back({&box, static_cast<int>(entries.size() - 1), x + box.Margin.Left});
           x += p.Width;
@@ -525,8 +589,8 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
     result.Baseline = baseline;
     for (auto [index, entry] : texts) result.Texts[index].Baseline = baseline + entries[entry].Shift;
     for (const TEntry& e : entries) {
-      if (!e.Box || e.Box->Kind != TBoxKind::Inline) continue;
-      TRect& r = e.Box->Fragments[e.Fragment].BorderBox;
+      if (!e.Box || e.Box->Kind != TBoxKind::Inline || !e.Fragment) continue;
+      TRect& r = e.Box->Fragments[*e.Fragment].BorderBox;
       r.Y = baseline + e.Shift - e.Ascent - e.Box->Padding.Top - e.Box->Border.Top;
       r.Height = e.Ascent + e.Descent + e.Box->Padding.Vertical() + e.Box->Border.Vertical();
     }

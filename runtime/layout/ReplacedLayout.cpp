@@ -122,21 +122,23 @@ void TFormatter::SizeReplaced(TBox& box, const TContaining& containing) {
       baseline = 1 + m.Ascent;
     }
   } else if (element->IsHtml(L"input") || element->IsHtml(L"textarea")) {
-    // Sized in characters of the font's average width, in whole pixels: a field has room for
-    // its widest glyph past the last, a text area room for its scroll bar.
+    // Sized in characters of the font's average width, the columns rounded up to whole pixels:
+    // a field has room for its widest glyph past the last, a text area room for its scroll bar.
+    // Browsers round an average width that is a half pixel or more past a whole one up to the
+    // next, and keep one below that as it is.
     TFontId font;
     TFontMetrics m = MetricsOf(s, &font);
     float line = m.LineSpacing();
     bool trusted = TrustsAverageWidth(s);
-    float average = trusted ? std::round(m.AverageCharWidth) : FMeasure.Advance(font, L"0");
+    float average = trusted ? std::max(m.AverageCharWidth, std::round(m.AverageCharWidth)) : FMeasure.Advance(font, L"0");
     if (element->IsHtml(L"textarea")) {
       // No baseline: its bottom margin edge sits on the line's, as for a scrolling block.
       bool scrolls = s.OverflowY == style::TOverflow::Auto || s.OverflowY == style::TOverflow::Scroll;
-      natural.Width = average * PositiveAttribute(*element, L"cols", 20) + (scrolls ? kScrollbarWidth : 0);
+      natural.Width = std::ceil(average * PositiveAttribute(*element, L"cols", 20)) + (scrolls ? kScrollbarWidth : 0);
       natural.Height = line * PositiveAttribute(*element, L"rows", 2);
     } else {
       float size = PositiveAttribute(*element, L"size", 20);
-      natural.Width = trusted ? average * size + m.MaxCharWidth - average : std::ceil(average * size);
+      natural.Width = std::ceil(average * size) + (trusted ? m.MaxCharWidth - average : 0);
       natural.Height = line;
       baseline = m.Ascent + (line - m.Ascent - m.Descent) / 2;
     }

@@ -3,7 +3,7 @@
 // out from the cells' and col elements' constraints (auto layout) or from the col elements
 // and first row (fixed layout); rows as tall as their cells, baseline-aligned cells on one
 // baseline, spans and a taller table growing the rows without heights of their own;
-// border-spacing or collapsed borders; captions above or below.
+// border-spacing or collapsed borders; captions above or below, outside the table's border.
 #include <algorithm>
 #include <cwchar>
 
@@ -374,7 +374,10 @@ TIntrinsic TFormatter::TableIntrinsic(TBox& table) {
   max = std::max(max, percentNeed);
   if (otherMax > 0) max = percents < 100 ? std::max(max, otherMax * 100 / (100 - percents)) : kTableMaxWidth;
   TIntrinsic result{edges + min, edges + std::max(min, max)};
-  for (TBox* caption : grid.Captions) result.Min = std::max(result.Min, Intrinsic(*caption).Min);
+  for (TBox* caption : grid.Captions) {
+    float margins = Px(caption->Style->MarginLeft, 0) + Px(caption->Style->MarginRight, 0);
+    result.Min = std::max(result.Min, Intrinsic(*caption).Min + margins);
+  }
   return result;
 }
 
@@ -423,17 +426,25 @@ void TFormatter::LayoutTableContent(TBox& table, const TContaining& content, TFl
   std::vector<float> left(grid.Columns + 1, content.X + spacingX);
   for (size_t c = 0; c < grid.Columns; ++c) left[c + 1] = left[c] + widths[c] + spacingX;
 
-  float y = cursor.Y;
-  auto layCaption = [&](TBox& caption) {
-    TFlowCursor flow;
-    flow.Y = y;
-    TFloats floats;
-    LayoutFlowBlock(caption, {content.X, content.Width, {}, y}, flow, floats);
-    flow.PlaceFloats(flow.Peek());
-    y = flow.Peek();
+  // Captions stand outside the table's border and padding, as wide as its border box: the
+  // table's frame holds them and the table box, as browsers' table wrapper box does.
+  const float edgeTop = table.Border.Top + table.Padding.Top, edgeBottom = table.Border.Bottom + table.Padding.Bottom;
+  const float outerX = content.X - table.Border.Left - table.Padding.Left;
+  const float outerWidth = content.Width + table.Border.Horizontal() + table.Padding.Horizontal();
+  float y = cursor.Y - edgeTop;
+  auto layCaptions = [&](style::TCaptionSide side) {
+    for (TBox* caption : grid.Captions) {
+      if (caption->Style->CaptionSide != side) continue;
+      TFlowCursor flow;
+      flow.Y = y;
+      TFloats floats;
+      LayoutFlowBlock(*caption, {outerX, outerWidth, {}, y}, flow, floats);
+      flow.PlaceFloats(flow.Peek());
+      y = flow.Peek();
+    }
   };
-  for (TBox* caption : grid.Captions)
-    if (caption->Style->CaptionSide == style::TCaptionSide::Top) layCaption(*caption);
+  layCaptions(style::TCaptionSide::Top);
+  y += edgeTop;
 
   // Cells laid out at the origin in their columns' width. A row is as tall as its tallest
   // cell, as its own height and its cells' heights ask, and as its baseline-aligned cells
@@ -444,6 +455,7 @@ void TFormatter::LayoutTableContent(TBox& table, const TContaining& content, TFl
     TBox* row = grid.Rows[r].Box;
     if (!row) continue;
     ResolveEdges(*row, content.Width);
+    if (row->Style->Height.HasPercent()) continue;  // of the table's height, below
     if (auto h = SpecifiedHeight(*row, {})) heights[r] = *h, given[r] = true;
   }
   std::vector<float> contentHeights, baselines;
@@ -489,11 +501,20 @@ void TFormatter::LayoutTableContent(TBox& table, const TContaining& content, TFl
     for (size_t r = cell->Row; r < cell->Row + cell->RowSpan; ++r) have += heights[r];
     grow(cell->Row, cell->Row + cell->RowSpan, cell->Box->Frame.Height - have);
   }
-  // A table taller than its rows gives them the rest.
+  // A table taller than its rows gives them the rest: first, in order, to rows with a
+  // percentage of its height within the outer spacing, as far as the room left allows; then to
+  // the others.
   if (content.Height && !grid.Rows.empty()) {
-    float used = spacingY * static_cast<float>(grid.Rows.size() + 1) + (y - cursor.Y);
-    for (float h : heights) used += h;
-    grow(0, grid.Rows.size(), *content.Height - used);
+    const float inner = std::max(0.f, *content.Height - 2 * spacingY);
+    float room = inner - spacingY * static_cast<float>(grid.Rows.size() - 1);
+    for (float h : heights) room -= h;
+    for (size_t r = 0; r < grid.Rows.size(); ++r) {
+      const TBox* row = grid.Rows[r].Box;
+      if (!row || !row->Style->Height.HasPercent() || given[r]) continue;
+      float more = std::clamp(row->Style->Height.Resolve(inner) - heights[r], 0.f, std::max(0.f, room));
+      heights[r] += more, room -= more, given[r] = true;
+    }
+    grow(0, grid.Rows.size(), room);
   }
   std::vector<float> top(grid.Rows.size() + 1, y + spacingY);
   for (size_t r = 0; r < grid.Rows.size(); ++r) top[r + 1] = top[r] + heights[r] + spacingY;
@@ -540,9 +561,21 @@ void TFormatter::LayoutTableContent(TBox& table, const TContaining& content, TFl
     element.Box->Frame = {left[first], top[0], left[last] - left[first] - spacingX, top[grid.Rows.size()] - top[0] - spacingY};
   }
   y = grid.Rows.empty() ? y + (grid.Columns ? spacingY : 0) : top[grid.Rows.size()];
-  for (TBox* caption : grid.Captions)
-    if (caption->Style->CaptionSide == style::TCaptionSide::Bottom) layCaption(*caption);
-  cursor.Y = y;
+  y += edgeBottom;
+  layCaptions(style::TCaptionSide::Bottom);
+  cursor.Y = y - edgeBottom;
+}
+
+TRect TableBox(const TBox& table) {
+  float top = table.Frame.Y, bottom = table.Frame.Bottom();
+  for (const auto& child : table.Children) {
+    if (!IsCaption(*child)) continue;
+    if (child->Style->CaptionSide == style::TCaptionSide::Top)
+      top = std::max(top, child->Frame.Bottom() + child->Margin.Bottom);
+    else
+      bottom = std::min(bottom, child->Frame.Y - child->Margin.Top);
+  }
+  return {table.Frame.X, top, table.Frame.Width, std::max(0.f, bottom - top)};
 }
 
 }  // namespace layout

@@ -60,6 +60,15 @@ struct TBorderItem {
   style::TBorderSide Top, Right, Bottom, Left;
 };
 
+// One box-shadow of a box: its border box, outer radii and border widths, and the shadow. An
+// outer shadow shows only outside the border box, an inset one only inside the padding box.
+struct TShadowItem {
+  TRect Box;
+  TRadii Radii;
+  TEdges Border;
+  style::TBoxShadow Shadow;
+};
+
 // Lines of one decorating box over the text it decorates, in that box's colour.
 struct TTextDecoration {
   unsigned char Lines = style::DecorationNone;  // TTextDecorationLine bits
@@ -114,7 +123,7 @@ struct TPopOpacityItem {};
 struct TPushFixedItem {};
 struct TPopFixedItem {};
 
-using TDisplayItem = std::variant<TFillItem, TBackgroundImageItem, TBorderItem, TTextItem, TImageItem, TControlItem,
+using TDisplayItem = std::variant<TFillItem, TBackgroundImageItem, TBorderItem, TShadowItem, TTextItem, TImageItem, TControlItem,
                                   TPushClipItem, TPopClipItem, TPushOpacityItem, TPopOpacityItem, TPushFixedItem,
                                   TPopFixedItem>;
 

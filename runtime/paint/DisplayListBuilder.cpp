@@ -388,6 +388,13 @@ private:
       FEmitter.Add(TFillItem{{bars[0].Track.X, bars[1].Track.Y, bars[0].Track.Width, bars[1].Track.Height}, {}, kScrollTrackColor}, chain);
   }
 
+  // Outer shadows go under the background, inset ones over it; the first shadow is on top.
+  void Shadows(const style::TComputedStyle& s, const TRect& frame, const TRadii& radii, const TEdges& border, bool inset,
+               const TChain& chain) {
+    for (auto shadow = s.BoxShadows.rbegin(); shadow != s.BoxShadows.rend(); ++shadow)
+      if (shadow->Inset == inset) FEmitter.Add(TShadowItem{frame, radii, border, *shadow}, chain);
+  }
+
   // Background, border and (kept for the end of the stacking context) outline of one box.
   void BoxDecorations(const TBox& box, const TChain& chain) {
     if (!Shows(box) || box.Kind == TBoxKind::Text || box.Kind == TBoxKind::Marker || HiddenEmptyCell(box)) return;
@@ -406,10 +413,15 @@ private:
       return;
     }
     if (box.Kind != TBoxKind::Inline) {
-      const TRect frame = ToPaint(box.Frame);
+      const bool table = s.Display == style::TDisplay::Table || s.Display == style::TDisplay::InlineTable;
+      const TRect frame = ToPaint(table ? layout::TableBox(box) : box.Frame);
       const bool collapsed = s.BorderCollapse && s.Display == style::TDisplay::TableCell;
       const TRadii radii = collapsed ? TRadii{} : RadiiOf(s, frame);
-      if (!canvas) Background(s, frame, ToPaint(box.Border), ToPaint(box.Padding), radii, chain, {});
+      if (!canvas) {
+        Shadows(s, frame, radii, ToPaint(box.Border), false, chain);
+        Background(s, frame, ToPaint(box.Border), ToPaint(box.Padding), radii, chain, {});
+        Shadows(s, frame, radii, ToPaint(box.Border), true, chain);
+      }
       if (collapsed)
         FEmitter.Add(CollapsedBorder(box), chain);
       else

@@ -9,6 +9,7 @@
 #include "runtime/paint/BorderPainter.h"
 #include "runtime/paint/Canvas.h"
 #include "runtime/paint/ControlDrawing.h"
+#include "runtime/paint/ShadowPainter.h"
 
 namespace paint {
 
@@ -77,6 +78,13 @@ public:
 
   void operator()(const TBorderItem& item) {
     if (!Outside(item.Box)) PaintBorder(FCanvas, item);
+  }
+
+  void operator()(const TShadowItem& item) {
+    const style::TBoxShadow& s = item.Shadow;
+    const float reach = s.Blur + std::abs(s.Spread);
+    if (!Outside({item.Box.X + s.X - reach, item.Box.Y + s.Y - reach, item.Box.Width + 2 * reach, item.Box.Height + 2 * reach}))
+      PaintShadow(FCanvas, item);
   }
 
   void operator()(const TImageItem& item) {

@@ -106,6 +106,14 @@ struct TBackgroundLayer {
   bool operator==(const TBackgroundLayer&) const = default;
 };
 
+// One shadow of box-shadow: offsets, blur radius and spread in pixels, currentColor resolved.
+struct TBoxShadow {
+  float X = 0, Y = 0, Blur = 0, Spread = 0;
+  TColor Color;
+  bool Inset = false;
+  bool operator==(const TBoxShadow&) const = default;
+};
+
 struct TBorderSide {
   float Width = 0;  // computed: 0 when the style is none or hidden
   TBorderStyle Style = TBorderStyle::None;
@@ -164,6 +172,7 @@ struct TComputedStyle {
   float Opacity = 1;
   TBorderSide Outline;  // outline-style auto computes to solid
   float OutlineOffset = 0;
+  std::vector<TBoxShadow> BoxShadows;  // the first is painted on top
   TCursor Cursor = TCursor::Auto;
 
   // Colours and backgrounds

@@ -308,6 +308,39 @@ std::optional<TLength> ReadGap(TValueReader& r, const TUnits& units) {
   return ReadLength(r, units, AllowPercent);
 }
 
+// box-shadow: none, or shadows split by commas, each two to four lengths together with inset
+// and a colour before or after them.
+std::optional<std::vector<TBoxShadow>> ReadBoxShadows(TValueReader& r, const TUnits& units, TColor current) {
+  std::vector<TBoxShadow> shadows;
+  if (r.TakeIdent(L"none")) return r.AtEnd() ? std::optional(shadows) : std::nullopt;
+  do {
+    TBoxShadow shadow;
+    std::optional<TColorValue> color;
+    std::vector<float> lengths;
+    bool lengthsDone = false;
+    while (true) {
+      if (!lengthsDone && lengths.size() < 4)
+        if (std::optional<float> length = ReadPixels(r, units, lengths.size() != 2)) {  // the blur is never negative
+          lengths.push_back(*length);
+          continue;
+        }
+      lengthsDone = !lengths.empty();
+      if (!shadow.Inset && r.TakeIdent(L"inset")) {
+        shadow.Inset = true;
+        continue;
+      }
+      if (!color && (color = ReadColor(r))) continue;
+      break;
+    }
+    if (lengths.size() < 2) return std::nullopt;
+    lengths.resize(4, 0);
+    shadow.X = lengths[0], shadow.Y = lengths[1], shadow.Blur = lengths[2], shadow.Spread = lengths[3];
+    shadow.Color = color ? color->Or(current) : current;
+    shadows.push_back(shadow);
+  } while (r.TakeDelim(L','));
+  return shadows;
+}
+
 std::optional<std::vector<TCounterChange>> ReadCounters(TValueReader& r, int implied) {
   std::vector<TCounterChange> changes;
   if (r.TakeIdent(L"none")) return r.AtEnd() ? std::optional(changes) : std::nullopt;
@@ -1099,6 +1132,11 @@ std::vector<TProperty> MakeProperties() {
            Value<float>([](TValueReader& r, TStyleBuilder& b) { return ReadPixels(r, b.Units, true); },
                         [](TStyleBuilder& b, float v) { b.Style.OutlineOffset = v; }),
            Copy<float, &S::OutlineOffset>());
+  longhand(L"box-shadow",
+           Value<std::vector<TBoxShadow>>(
+               [](TValueReader& r, TStyleBuilder& b) { return ReadBoxShadows(r, b.Units, b.Style.Color); },
+               [](TStyleBuilder& b, std::vector<TBoxShadow> v) { b.Style.BoxShadows = std::move(v); }),
+           Copy<std::vector<TBoxShadow>, &S::BoxShadows>());
   longhand(
       L"cursor",
       [](TValueReader& r, TStyleBuilder& b) {

@@ -82,6 +82,7 @@ bool PaintsOnly(const TComputedStyle& before, TComputedStyle after) {
   after.TextDecorationColor = before.TextDecorationColor;
   after.Outline = before.Outline;
   after.OutlineOffset = before.OutlineOffset;
+  after.BoxShadows = before.BoxShadows;
   after.Visibility = before.Visibility;
   after.Cursor = before.Cursor;
   after.BorderTop.Color = before.BorderTop.Color;

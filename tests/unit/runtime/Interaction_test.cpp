@@ -631,6 +631,23 @@ TEST(RuntimeInteraction, TheMouseHoversAndPressesElementsUntilItLeavesOrIsReleas
   EXPECT_EQ(FirstChildWidth(view), 100) << "left the window";
 }
 
+TEST(RuntimeInteraction, ScrollingHoversWhatComesUnderAStillMouse) {
+  TestHttpServer server;
+  server.Serve("/tall.html", Html("<style>body { margin: 0 } #box { width: 100px; height: 40px }"
+                                  " #box:hover { width: 300px } #tall { height: 3000px }</style>"
+                                  "<div id=box>box</div><div id=tall>tall</div>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  const HWND view = browser.Window();
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/tall.html")));
+  MouseTo(view, {10, 10});
+  ASSERT_EQ(FirstChildWidth(view), 300);
+  SendMessageW(view, WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_EQ(FirstChildWidth(view), 100) << "scrolled away from under the mouse";
+  SendMessageW(view, WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(FirstChildWidth(view), 300) << "scrolled back under it";
+}
+
 TEST(RuntimeInteraction, MovesPaintOnlyWhenAHoverRuleChangesWhatShows) {
   TestHttpServer server;
   server.Serve("/plain.html", Html("<p>text and <a href=x>a link</a></p>"));

@@ -203,6 +203,9 @@ TEST(BoxTree, ReplacedElementsTakeTheirIntrinsicSize) {
       // At 15px the average width (7.5) is rounded, the "0" (7.5 too) is not.
       {"a text field: whole average widths and room for the widest glyph", L"input", {{L"size", L"10"}},
        [](TComputedStyle& s) { s.FontSize = 15; s.FontFamily = {L"Verdana"}; }, 10 * 8 + 7.5f - 8, 15},
+      // At 12.5px the average width (6.25) is kept: the columns take 62.5, rounded up to 63.
+      {"an average width less than half a pixel past a whole one is kept", L"input", {{L"size", L"10"}},
+       [](TComputedStyle& s) { s.FontSize = 12.5f; s.FontFamily = {L"Verdana"}; }, 63, 12.5f},
       {"a family whose average width is not trusted: whole pixels of its \"0\"", L"input", {{L"size", L"10"}},
        [](TComputedStyle& s) { s.FontSize = 15; s.FontFamily = {L"Lucida Grande", L"Verdana"}; }, 75, 15},
       {"a text area: cols and rows", L"textarea", {{L"cols", L"10"}, {L"rows", L"3"}}, {}, 80, 48},

@@ -62,7 +62,7 @@ TEST(InlineLayout, LinesOfOneText) {
        {{0, 16, L"aaaaaaaaaaaa", 0, 96}, {16, 16, L"aaaaaaaa", 0, 64}}},
       {"after a hyphen inside a word", L"aaaa-bbbb", 60, {}, {{0, 16, L"aaaa-", 0, 40}, {16, 16, L"bbbb", 0, 32}}},
       {"after a run of hyphens", L"aaaa--bbbb", 60, {}, {{0, 16, L"aaaa--", 0, 48}, {16, 16, L"bbbb", 0, 32}}},
-      {"not after hyphens that start a word", L"--bbbbbbbb", 40, {}, {{0, 16, L"--bbbbbbbb", 0, 80}}},
+      {"after hyphens that start a word too", L"--bbbbbbbb", 40, {}, {{0, 16, L"--", 0, 16}, {16, 16, L"bbbbbbbb", 0, 64}}},
       {"after a question mark", L"aaaa?bbbb", 50, {}, {{0, 16, L"aaaa?", 0, 40}, {16, 16, L"bbbb", 0, 32}}},
       {"between ideographs", L"\u4E2D\u6587\u4E2D\u6587\u4E2D", 20, {},
        {{0, 16, L"\u4E2D\u6587", 0, 16}, {16, 16, L"\u4E2D\u6587", 0, 16}, {32, 16, L"\u4E2D", 0, 8}}},
@@ -105,6 +105,47 @@ TEST(InlineLayout, LinesOfOneText) {
     page.Layout();
     ExpectLines(LinesOf(page, div), c.Lines, c.What);
     EXPECT_FLOAT_EQ(page.Box(div).Height, c.Lines.back().Y + c.Lines.back().Height) << c.What;
+  }
+}
+
+// Where a line may break inside a word, as browsers find it: every opportunity taken in a div
+// narrower than any character. Texts are split at a "|" into a span holding the second part.
+TEST(InlineLayout, BreakOpportunitiesInsideWords) {
+  struct {
+    const wchar_t* Text;
+    std::vector<std::wstring> Lines;
+  } cases[] = {
+      {L"aaaa-bbbb", {L"aaaa-", L"bbbb"}},
+      {L"a--bcd", {L"a-", L"-", L"bcd"}},
+      {L"--abc", {L"-", L"-", L"abc"}},  // a long option at a line's end
+      {L"abc-123", {L"abc-", L"123"}},
+      {L"x=-1", {L"x=-1"}},  // a minus sign stays with its number
+      {L"abc-(def)", {L"abc-", L"(def)"}},
+      {L"(abc)-def", {L"(abc)-", L"def"}},
+      {L"abc-/def-.g-]", {L"abc-/def-.g-]"}},  // nor before closing punctuation or a slash
+      {L"a?b!c", {L"a?", L"b!c"}},
+      {L"ab(cd),(e)", {L"ab(cd),", L"(e)"}},  // an opening bracket after punctuation only
+      {L"a=b&c", {L"a=b&c"}},
+      {L"\u00E9-\u00E9", {L"\u00E9-", L"\u00E9"}},
+      {L"ab\u2013cd\u2014ef\u2011gh", {L"ab\u2013", L"cd", L"\u2014", L"ef\u2011gh"}},
+      {L"abc-|def", {L"abc-", L"def"}},  // across an inline box's edge
+      {L"x=|-1", {L"x=-1"}},
+  };
+  for (const auto& c : cases) {
+    TPage page;
+    dom::TElement& div = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.Width = Px(1); });
+    std::wstring text = c.Text;
+    size_t split = text.find(L'|');
+    page.Text(div, text.substr(0, split).c_str());
+    if (split != std::wstring::npos) page.Text(page.Add(div, L"span"), text.substr(split + 1).c_str());
+    page.Layout();
+    std::vector<std::wstring> lines;
+    for (const TLine& line : LinesOf(page, div)) {
+      std::wstring joined = line.Text;
+      std::erase(joined, L'|');
+      lines.push_back(joined);
+    }
+    EXPECT_EQ(lines, c.Lines) << Narrow(c.Text);
   }
 }
 
@@ -232,6 +273,10 @@ TEST(InlineLayout, TheLineHeightQuirk) {
          image(p, div);
        }, 16, 16},
       {"a line break alone", [](TPage& p, dom::TElement& div) { p.Add(div, L"br"); }, 16, 16},
+      {"a list item's first line, in a block of its own: its marker's line height", [](TPage& p, dom::TElement& div) {
+         dom::TElement& item = p.Add(p.Add(div, L"ul"), L"li");
+         p.Text(p.Add(p.Add(item, L"div"), L"span", [](TComputedStyle& s) { s.FontSize = 8; }), L"x");
+       }, 16, 16},
       {"a line break after an image, then text", [&](TPage& p, dom::TElement& div) {
          image(p, div);
          p.Add(div, L"br");
@@ -276,6 +321,31 @@ TEST(InlineLayout, AnInlineBoxBrokenOverLinesHasAFragmentOnEach) {
   ExpectRect(fragments[1].BorderBox, {0, 16, 37, 16}, "second piece: end edge only");
   EXPECT_TRUE(fragments[0].Start && !fragments[0].End && !fragments[1].Start && fragments[1].End);
   ExpectRect(page.Box(span), {0, 0, 77, 32}, "the element's box is around both");
+}
+
+// "abc<span>TEXT</span>" in pre: a line the span only passes through, holding nothing but a
+// forced break, gives it no fragment unless an edge of its own stands there.
+TEST(InlineLayout, AnInlineBoxHasNoFragmentWhereItHoldsOnlyABreak) {
+  struct {
+    const char* What;
+    const wchar_t* Text;
+    float Padding;
+    TRect Box;
+  } cases[] = {
+      {"a newline first", L"\ndef", 0, {0, 16, 24, 16}},
+      {"two newlines first", L"\n\ndef", 0, {0, 32, 24, 16}},
+      {"a newline last", L"def\n", 0, {24, 0, 24, 16}},
+      {"with padding its start edge stays", L"\ndef", 5, {0, 0, 29, 32}},
+  };
+  for (const auto& c : cases) {
+    TPage page;
+    dom::TElement& pre = page.Add(*page.Body, L"div", [](TComputedStyle& s) { s.WhiteSpace = style::TWhiteSpace::Pre; });
+    page.Text(pre, L"abc");
+    dom::TElement& span = page.Add(pre, L"span", [&](TComputedStyle& s) { s.PaddingLeft = Px(c.Padding); });
+    page.Text(span, c.Text);
+    page.Layout();
+    ExpectRect(page.Box(span), c.Box, c.What);
+  }
 }
 
 // Every run keeps its text node and where each character sits in the node's data, across

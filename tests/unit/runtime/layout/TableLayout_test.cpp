@@ -303,22 +303,27 @@ TEST(TableLayout, RowHeightsFromBaselinesAndCellHeights) {
 }
 
 // A table given more height than its rows need shares the rest among the rows without a
-// height of their own, by their heights.
+// height of their own, by their heights; a percentage row takes its share of the table's
+// height within the outer spacing (96 here) first, as far as the room left allows.
 TEST(TableLayout, TableHeightGoesToRowsWithoutTheirOwn) {
   struct {
     const char* What;
-    std::optional<float> SecondRowHeight;
+    std::optional<TLength> FirstRowHeight, SecondRowHeight;
     TRect First, Second;
   } cases[] = {
-      {"both rows open: half each", std::nullopt, {2, 2, 10, 47}, {2, 51, 10, 47}},
-      {"a row of a given height keeps it", 30, {2, 2, 10, 64}, {2, 68, 10, 30}},
+      {"both rows open: half each", std::nullopt, std::nullopt, {2, 2, 10, 47}, {2, 51, 10, 47}},
+      {"a row of a given height keeps it", std::nullopt, Px(30), {2, 2, 10, 64}, {2, 68, 10, 30}},
+      {"a percentage row its share, the open row the rest", std::nullopt, Percent(25), {2, 2, 10, 70}, {2, 74, 10, 24}},
+      {"percentages beyond the room: the later row keeps its content's height", Percent(80), Percent(60),
+       {2, 2, 10, 76}, {2, 80, 10, 18}},
   };
   for (const auto& c : cases) {
     TTablePage page([](TComputedStyle& s) { s.Height = Px(100); });
     dom::TElement& first = page.Row();
+    if (c.FirstRowHeight) page.StyleOf(first).Height = *c.FirstRowHeight;
     dom::TElement& a = page.Cell(first, L"a");
     dom::TElement& second = page.Row();
-    if (c.SecondRowHeight) page.StyleOf(second).Height = Px(*c.SecondRowHeight);
+    if (c.SecondRowHeight) page.StyleOf(second).Height = *c.SecondRowHeight;
     page.Cell(second, L"b");
     page.Layout();
     ExpectRect(page.Box(first), c.First, c.What);
@@ -326,6 +331,43 @@ TEST(TableLayout, TableHeightGoesToRowsWithoutTheirOwn) {
     ExpectRect(page.Box(a), c.First, c.What);
     ExpectRect(page.Box(*page.Table), {0, 0, 14, 100}, c.What);
   }
+}
+
+// Captions stand outside the table's border and padding, as wide as its border box; the
+// table's box holds them, its border goes around the rest.
+TEST(TableLayout, CaptionsStandOutsideTheTablesBorder) {
+  TTablePage page([](TComputedStyle& s) {
+    s.BorderTop.Width = s.BorderRight.Width = s.BorderBottom.Width = s.BorderLeft.Width = 5;
+    s.PaddingTop = s.PaddingRight = s.PaddingBottom = s.PaddingLeft = Px(3);
+  });
+  dom::TElement& above = page.Add(*page.Table, L"caption", [](TComputedStyle& s) {
+    s.Display = TDisplay::TableCaption; s.MarginBottom = Px(4);
+  });
+  page.Text(above, L"cap");
+  dom::TElement& below = page.Add(*page.Table, L"caption", [](TComputedStyle& s) {
+    s.Display = TDisplay::TableCaption; s.CaptionSide = style::TCaptionSide::Bottom;
+  });
+  page.Text(below, L"end");
+  dom::TElement& row = page.Row();
+  dom::TElement& a = page.Cell(row, L"a");
+  page.Cell(row, L"b");
+  page.Layout();
+  ExpectRect(page.Box(above), {0, 0, 42, 16}, "above the border");
+  ExpectRect(page.Box(a), {10, 30, 10, 18}, "the grid inside the border, below the caption and its margin");
+  ExpectRect(page.Box(below), {0, 58, 42, 16}, "below the border");
+  ExpectRect(page.Box(*page.Table), {0, 0, 42, 74}, "the table's box around all");
+  ExpectRect(layout::TableBox(*page.Tree->BoxesOf(*page.Table).front()), {0, 20, 42, 38}, "its border box");
+
+  // A caption's longest word and its side margins widen the table.
+  TTablePage wide;
+  dom::TElement& caption = wide.Add(*wide.Table, L"caption", [](TComputedStyle& s) {
+    s.Display = TDisplay::TableCaption; s.MarginLeft = s.MarginRight = Px(4);
+  });
+  wide.Text(caption, L"a caption");
+  wide.Cell(wide.Row(), L"a");
+  wide.Layout();
+  ExpectRect(wide.Box(caption), {4, 0, 56, 32}, "its words on lines of their own, within its margins");
+  EXPECT_FLOAT_EQ(wide.Box(*wide.Table).Width, 64);
 }
 
 TEST(TableLayout, FixedLayoutAndCaptions) {

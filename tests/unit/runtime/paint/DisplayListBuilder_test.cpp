@@ -92,6 +92,29 @@ TEST(DisplayListBuilder, PaintsInStackingOrder) {
   }
 }
 
+// box-shadow as written, parsed: outer shadows under the background, inset ones over it and
+// under the border, the first of a list on top; currentColor where no colour is given.
+TEST(DisplayListBuilder, ShadowsPaintAroundTheBackground) {
+  TPaintPage page(LR"(<div id=a></div><div id=b></div><div id=c></div>)",
+                  LR"(div { width: 20px; height: 20px; border: 1px solid; background: #000001; color: #000002 }
+      #a { box-shadow: 3px 4px 5px 6px #ff0000, inset 0 0 2px, 1px 1px blue }
+      #b { box-shadow: inset 1px 1px 1px 1px 1px red }
+      #c { box-shadow: none })");
+  page.Build();
+  std::vector<std::string> words = page.Words();
+  std::vector<const paint::TShadowItem*> shadows;
+  for (const paint::TDisplayItem& item : page.List.Items)
+    if (const auto* shadow = std::get_if<paint::TShadowItem>(&item)) shadows.push_back(shadow);
+  ASSERT_EQ(shadows.size(), 3u) << "b's five lengths are not a shadow; c has none: " << Joined(words);
+  EXPECT_EQ(shadows[0]->Shadow, (style::TBoxShadow{1, 1, 0, 0, {0, 0, 255}, false})) << "the last listed first";
+  EXPECT_EQ(shadows[1]->Shadow, (style::TBoxShadow{3, 4, 5, 6, {255, 0, 0}, false}));
+  EXPECT_EQ(shadows[2]->Shadow, (style::TBoxShadow{0, 0, 2, 0, {0, 0, 2}, true})) << "currentColor";
+  const int background = page.Find("fill #000001");
+  EXPECT_LT(page.Find("shadow"), background);
+  EXPECT_GT(page.Find("inset shadow"), background);
+  EXPECT_LT(page.Find("inset shadow"), page.Find("border"));
+}
+
 TEST(DisplayListBuilder, FloatsAndInlineBlocksPaintWhole) {
   // A float's own text comes before the blocks after it take their turn for inline content,
   // and a positioned box inside a float is painted with the positioned boxes of its context.

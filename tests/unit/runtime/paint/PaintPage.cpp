@@ -48,6 +48,7 @@ struct TWord {
   }
   std::string operator()(const paint::TBackgroundImageItem&) const { return "background image"; }
   std::string operator()(const paint::TBorderItem&) const { return "border"; }
+  std::string operator()(const paint::TShadowItem& item) const { return item.Shadow.Inset ? "inset shadow" : "shadow"; }
   std::string operator()(const paint::TTextItem& item) const {
     std::string word = "text:";
     for (wchar_t c : item.Text) word += c < 128 ? static_cast<char>(c) : '?';

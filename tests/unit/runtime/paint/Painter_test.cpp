@@ -349,6 +349,43 @@ TEST(Painter, OutlineGoesOutsideTheBorderBox) {
   EXPECT_EQ(canvas.Pixel(44, 30), kBlue);
 }
 
+// A box at (20, 20) 20 x 20 with its shadows: outer ones only outside it, moved by their
+// offsets and grown by their spread; a blur fades from the shadow's colour to nothing across
+// its edge; inset ones only inside the padding box, along the edges they fall from.
+TEST(Painter, ShadowsFallOutsideOrInsideTheBox) {
+  auto shadow = [](float x, float y, float blur, float spread, bool inset) {
+    return paint::TShadowItem{{20, 20, 20, 20}, {}, {2, 2, 2, 2}, {x, y, blur, spread, kBlackColor, inset}};
+  };
+  {
+    TCanvasBitmap canvas(80, 80);
+    canvas.Paint(shadow(5, 5, 0, 2, false));
+    EXPECT_EQ(canvas.Pixel(30, 30), kWhite) << "not under the box";
+    EXPECT_EQ(canvas.Pixel(45, 45), kBlack) << "moved by its offsets, grown by its spread";
+    EXPECT_EQ(canvas.Pixel(46, 30), kBlack);
+    EXPECT_EQ(canvas.Pixel(47, 30), kWhite);
+    EXPECT_EQ(canvas.Pixel(30, 46), kBlack);
+    EXPECT_EQ(canvas.Pixel(18, 30), kWhite) << "the offset leaves the left side bare";
+  }
+  {
+    TCanvasBitmap canvas(80, 80);
+    canvas.Paint(shadow(0, 0, 8, 0, false));
+    const int edge = canvas.Channel(30, 19, 16), out = canvas.Channel(30, 14, 16), beyond = canvas.Channel(30, 4, 16);
+    EXPECT_LT(edge, 200) << "dark at the box's edge";
+    EXPECT_GT(edge, 40) << "but already blurred";
+    EXPECT_GT(out, edge) << "fading outwards";
+    EXPECT_EQ(beyond, 255) << "gone beyond the blur";
+  }
+  {
+    TCanvasBitmap canvas(80, 80);
+    canvas.Paint(shadow(4, 4, 0, 0, true));
+    EXPECT_EQ(canvas.Pixel(23, 30), kBlack) << "inside along the left, where the shadow falls from";
+    EXPECT_EQ(canvas.Pixel(30, 30), kWhite) << "not in the middle";
+    EXPECT_EQ(canvas.Pixel(36, 30), kWhite) << "nor along the right";
+    EXPECT_EQ(canvas.Pixel(20, 30), kWhite) << "nor on the border";
+    EXPECT_EQ(canvas.Pixel(15, 30), kWhite) << "nor outside";
+  }
+}
+
 TEST(Painter, HostileGeometryStaysBounded) {
   // Sizes and places no layout should hand over, and pops without pushes: painted without
   // hanging or crashing, and what is sane on the list still paints.
