@@ -90,7 +90,7 @@ size_t TScriptHeap::Limit() const { return FLimit + (FContexts.empty() ? 0 : FCo
 
 void* TScriptHeap::Allocate(size_t size) {
   if (FUsed > Limit() || size > Limit() - FUsed || TimedOut()) return nullptr;
-  auto* block = static_cast<unsigned char*>(std::malloc(size + kBlockHeader));
+  auto* block = static_cast<unsigned char*>(FBlocks.Allocate(size + kBlockHeader));
   if (!block) return nullptr;
   std::memcpy(block, &size, sizeof size);
   FUsed += size;
@@ -103,7 +103,7 @@ void* TScriptHeap::Reallocate(void* block, size_t size) {
   size_t old = 0;
   std::memcpy(&old, start, sizeof old);
   if (size > old && (FUsed > Limit() || size - old > Limit() - FUsed || TimedOut())) return nullptr;
-  auto* moved = static_cast<unsigned char*>(std::realloc(start, size + kBlockHeader));
+  auto* moved = static_cast<unsigned char*>(FBlocks.Reallocate(start, old + kBlockHeader, size + kBlockHeader));
   if (!moved) return nullptr;
   std::memcpy(moved, &size, sizeof size);
   FUsed = FUsed - old + size;
@@ -116,7 +116,7 @@ void TScriptHeap::Free(void* block) {
   size_t size = 0;
   std::memcpy(&size, start, sizeof size);
   FUsed -= size;
-  std::free(start);
+  FBlocks.Free(start, size + kBlockHeader);
 }
 
 // A stopped context stops the whole run it takes part in: the window's scripts run one at a time.

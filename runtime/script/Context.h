@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "runtime/dom/Parser.h"
+#include "runtime/script/BlockPool.h"
 #include "runtime/script/ScriptHost.h"
 #include "runtime/script/Timers.h"
 #include "runtime/script/WebStorage.h"
@@ -70,6 +71,7 @@ private:
   // The contexts of the nested runs under way, outermost first; null for one that went meanwhile.
   std::vector<TScriptContext*> FRunning;
   uint64_t FDeadline = 0;          // of the outermost run
+  TBlockPool FBlocks;  // where the engine's blocks come from
   std::unique_ptr<duk_hthread, TDeleter> FRoot;  // last: it frees through the fields above
 };
 
