@@ -1,5 +1,7 @@
 #include "runtime/TaskQueue.h"
 
+#include <windows.h>
+
 TTaskQueue::THold::THold(TTaskQueue& queue) : FQueue(queue), FStart(std::chrono::steady_clock::now()) {
   ++FQueue.FHolds;
 }
@@ -26,14 +28,20 @@ void TTaskQueue::Post(std::function<void()> task) {
 void TTaskQueue::RunPending() {
   if (Held()) return;
   std::deque<std::function<void()>> tasks;
-  {
-    std::lock_guard<std::mutex> lock(FLock);
-    tasks.swap(FTasks);
-  }
+  bool ranAny = false;
   const auto end = std::chrono::steady_clock::now() + Budget;
-  while (!tasks.empty() && std::chrono::steady_clock::now() < end) {
+  while (std::chrono::steady_clock::now() < end) {
+    if (tasks.empty()) {
+      // What the first tasks queued runs now, unless the host has messages waiting (a remote
+      // call, the reader's input): they come first, as they would have without them.
+      if (ranAny && HIWORD(GetQueueStatus(QS_INPUT | QS_ALLPOSTMESSAGE | QS_SENDMESSAGE)) != 0) return;
+      std::lock_guard<std::mutex> lock(FLock);
+      tasks.swap(FTasks);
+      if (tasks.empty()) return;
+    }
     const std::function<void()> task = std::move(tasks.front());
     tasks.pop_front();
+    ranAny = true;
     try {
       task();
     } catch (...) {

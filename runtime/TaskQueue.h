@@ -30,9 +30,10 @@ public:
   };
 
   void Post(std::function<void()> task);
-  // Runs what was queued before the call, in order, until the budget is spent; the rest runs
-  // first the next time. Tasks queued meanwhile wait for the next call, so a task that
-  // re-posts itself cannot starve the host's message loop.
+  // Runs what is queued, in order, until the budget is spent; the rest runs first the next
+  // time. Tasks queued meanwhile run in the same call while the budget lasts and no message
+  // waits for the host's thread, as a browser's task loop runs them, rather than a tick of the
+  // host's timer later; a task that re-posts itself cannot starve the host's message loop.
   void RunPending();
   void Clear();
   // Nothing is queued (what runs now may still queue more).

@@ -29,6 +29,7 @@ namespace {
 // Each block carries its size in front, so that the heap's total is known exactly.
 constexpr size_t kBlockHeader = 8;
 constexpr size_t kLateBlock = 1024;  // what a script past its time may still get: the engine's own small blocks
+constexpr size_t kUnwindReserve = size_t(4) << 20;  // the last part below the cap, for a run being stopped
 
 // The cap grows by this for each realm after the first, about what one takes with its
 // built-ins and the prelude, so that a window of many frames gives each of them its scripts.
@@ -85,15 +86,27 @@ TScriptHeap::~TScriptHeap() = default;
 
 void TScriptHeap::TDeleter::operator()(duk_hthread* heap) const { duk_destroy_heap(heap); }
 
-// A script past its time gets no more large blocks: that stops one whose loop runs mostly in
-// native code, where the engine's interrupt check comes too seldom. Small ones it still gets, so
-// that the engine can make the error that unwinds it: refused, each would cost up to ten
-// collections of the whole heap, each compacting every object.
 size_t TScriptHeap::Limit() const { return FLimit + (FContexts.empty() ? 0 : FContexts.size() - 1) * kRealmAllowance; }
 
+// Whether the heap may grow by this much. A script past its time gets no more large blocks: that
+// stops one whose loop runs mostly in native code, where the engine's interrupt check comes too
+// seldom. A run that takes the heap into the last part below the cap is stopped as if past its
+// time and gets small blocks only, from that part: the engine needs them to make the error that
+// unwinds the script, and each one refused at the cap would cost up to ten collections of the
+// whole heap, each compacting every object (minutes on a full heap).
+bool TScriptHeap::Grants(size_t growth) {
+  const size_t limit = Limit();
+  if (FUsed > limit || growth > limit - FUsed) return false;
+  const size_t reserve = std::min(limit / 4, kUnwindReserve);
+  // Not a run that found the heap there and needs a little for its own work: that one goes on.
+  if (FUsed + growth > limit - reserve && !FRunning.empty() && FUsed + growth > FRunStart + reserve / 4)
+    FExhausted = true;
+  return growth < kLateBlock || !TimedOut();
+}
+
 void* TScriptHeap::Allocate(size_t size) {
-  if (FUsed > Limit() || size > Limit() - FUsed || (size >= kLateBlock && TimedOut())) return nullptr;
-  auto* block = static_cast<unsigned char*>(std::malloc(size + kBlockHeader));
+  if (!Grants(size)) return nullptr;
+  auto* block = static_cast<unsigned char*>(FBlocks.Allocate(size + kBlockHeader));
   if (!block) return nullptr;
   std::memcpy(block, &size, sizeof size);
   FUsed += size;
@@ -105,9 +118,8 @@ void* TScriptHeap::Reallocate(void* block, size_t size) {
   auto* start = static_cast<unsigned char*>(block) - kBlockHeader;
   size_t old = 0;
   std::memcpy(&old, start, sizeof old);
-  if (size > old && (FUsed > Limit() || size - old > Limit() - FUsed || (size - old >= kLateBlock && TimedOut())))
-    return nullptr;
-  auto* moved = static_cast<unsigned char*>(std::realloc(start, size + kBlockHeader));
+  if (size > old && !Grants(size - old)) return nullptr;
+  auto* moved = static_cast<unsigned char*>(FBlocks.Reallocate(start, old + kBlockHeader, size + kBlockHeader));
   if (!moved) return nullptr;
   std::memcpy(moved, &size, sizeof size);
   FUsed = FUsed - old + size;
@@ -120,12 +132,13 @@ void TScriptHeap::Free(void* block) {
   size_t size = 0;
   std::memcpy(&size, start, sizeof size);
   FUsed -= size;
-  std::free(start);
+  FBlocks.Free(start, size + kBlockHeader);
 }
 
 // A stopped context stops the whole run it takes part in: the window's scripts run one at a time.
 bool TScriptHeap::TimedOut() const {
   if (FRunning.empty()) return false;
+  if (FExhausted) return true;
   for (const TScriptContext* context : FRunning)
     if (!context || context->FStopped) return true;
   return GetTickCount64() >= FDeadline;
@@ -152,10 +165,16 @@ TScriptContext* TScriptHeap::Showing(TWindowId window) const {
 class TScriptContext::TRunScope {
 public:
   explicit TRunScope(TScriptContext& context) : FHeap(*context.FHeap) {
-    if (FHeap.FRunning.empty()) FHeap.FDeadline = GetTickCount64() + context.FSettings.TimeLimit;
+    if (FHeap.FRunning.empty()) {
+      FHeap.FDeadline = GetTickCount64() + context.FSettings.TimeLimit;
+      FHeap.FRunStart = FHeap.FUsed;
+    }
     FHeap.FRunning.push_back(&context);
   }
-  ~TRunScope() { FHeap.FRunning.pop_back(); }
+  ~TRunScope() {
+    FHeap.FRunning.pop_back();
+    if (FHeap.FRunning.empty()) FHeap.FExhausted = false;
+  }
   TRunScope(const TRunScope&) = delete;
   TRunScope& operator=(const TRunScope&) = delete;
 
@@ -267,22 +286,24 @@ dom::TDocument& TScriptContext::AddDocument(std::unique_ptr<dom::TDocument> docu
   return *FDocuments.back();
 }
 
-void TScriptContext::ReportError(const std::wstring& what, bool late) {
-  Report(late ? L"script: stopped, it ran past its time (" + what + L")" : L"script: " + what);
+void TScriptContext::ReportError(const std::wstring& what, TStop stop) {
+  if (stop == TStop::Time) Report(L"script: stopped, it ran past its time (" + what + L")");
+  else if (stop == TStop::Memory) Report(L"script: stopped, it used up its memory (" + what + L")");
+  else Report(L"script: " + what);
 }
 
 bool TScriptContext::Protected(const std::function<void(duk_context*)>& body) {
   duk_context* ctx = FThread;
   if (!ctx) return false;
   bool ran = false;
-  bool late = false;
+  TStop stop = TStop::None;
   {
     TRunScope scope(*this);
     ran = duk_safe_call(ctx, SafeBody, const_cast<std::function<void(duk_context*)>*>(&body), 0, 1) == DUK_EXEC_SUCCESS;
-    late = !ran && FHeap->FRunning.size() == 1 && FHeap->TimedOut();
+    if (!ran && FHeap->FRunning.size() == 1 && FHeap->TimedOut()) stop = FHeap->FExhausted ? TStop::Memory : TStop::Time;
   }
   // Reported once the run is over, when the memory for the report is there again.
-  if (!ran) ReportError(ErrorText(ctx), late);
+  if (!ran) ReportError(ErrorText(ctx), stop);
   duk_pop(ctx);
   if (FHeap->FRunning.empty()) TellTouched();
   return ran;

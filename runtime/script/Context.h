@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "runtime/dom/Parser.h"
+#include "runtime/script/BlockPool.h"
 #include "runtime/script/ScriptHost.h"
 #include "runtime/script/Timers.h"
 #include "runtime/script/WebStorage.h"
@@ -54,6 +55,7 @@ private:
   struct TDeleter {
     void operator()(duk_hthread* heap) const;
   };
+  bool Grants(size_t growth);
   TScriptContext* Find(unsigned realm) const;
   // The realm a document's nodes belong to: the context of the document, or of the one that
   // made it by script.
@@ -70,6 +72,9 @@ private:
   // The contexts of the nested runs under way, outermost first; null for one that went meanwhile.
   std::vector<TScriptContext*> FRunning;
   uint64_t FDeadline = 0;          // of the outermost run
+  size_t FRunStart = 0;            // the heap's size when the outermost run began
+  bool FExhausted = false;         // the run under way took the heap to the last part below the cap
+  TBlockPool FBlocks;  // where the engine's blocks come from
   std::unique_ptr<duk_hthread, TDeleter> FRoot;  // last: it frees through the fields above
 };
 
@@ -193,8 +198,9 @@ private:
   // After the outermost run: the other documents its script reached are told.
   void TellTouched();
   void Touch();
-  // late: the run was stopped for running past its time.
-  void ReportError(const std::wstring& what, bool late);
+  // Why a failed run was cut off, if it was: the report says so.
+  enum class TStop { None, Time, Memory };
+  void ReportError(const std::wstring& what, TStop stop);
 
   dom::TDocument& FDocument;
   TScriptHost& FHost;

@@ -29,6 +29,7 @@ TEST(ScriptBounds, RunawayScriptsAreStoppedAndTheNextStillRuns) {
        L"function f() { document.body.appendChild(document.createElement('b')).onclick = f; document.body.lastChild.click(); } f();",
        L"RangeError", false},
       {L"allocation without bound", L"var a = []; for (;;) a.push({n: a.length, s: 'item ' + a.length});", L"alloc"},
+      {L"small blocks up to the cap", L"var h = null; for (;;) h = {next: h, n: 1};", L"used up its memory"},
       {L"allocation in native code", L"var a = []; for (;;) a.push(new Array(10000).join('x') + a.length);", L"script: "},
       {L"nodes without bound", L"var s = new Array(1001).join('<b></b>'); var d = document.createElement('div'); for (;;) d.innerHTML = s;",
        L"too many nodes"},

@@ -1,0 +1,69 @@
+// The runtime's task queue: what a task queues runs in the same turn of the host's loop, in
+// order, while the turn's budget lasts and no message waits for the host; a task that queues
+// itself again and again gives the host's loop its turn back, and what is left runs first the
+// next time.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "runtime/TaskQueue.h"
+
+namespace {
+
+TEST(TaskQueue, TasksQueuedByTasksRunInTheSameTurnInOrder) {
+  TTaskQueue queue;
+  std::string order;
+  queue.Post([&] {
+    order += "a";
+    queue.Post([&] {
+      order += "c";
+      queue.Post([&] { order += "d"; });
+    });
+  });
+  queue.Post([&] { order += "b"; });
+  queue.RunPending();
+  EXPECT_EQ(order, "abcd");
+  EXPECT_TRUE(queue.Empty());
+}
+
+TEST(TaskQueue, AMessageForTheHostComesBeforeWhatTasksQueued) {
+  MSG message{};
+  PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the thread's message queue, made now
+  TTaskQueue queue;
+  std::string order;
+  queue.Post([&] {
+    order += "a";
+    PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0);  // as a remote call arrives
+    queue.Post([&] { order += "c"; });
+  });
+  queue.Post([&] { order += "b"; });
+  queue.RunPending();
+  EXPECT_EQ(order, "ab");
+  EXPECT_TRUE(PeekMessageW(&message, nullptr, WM_APP, WM_APP, PM_REMOVE));
+  queue.RunPending();
+  EXPECT_EQ(order, "abc");
+}
+
+TEST(TaskQueue, ATaskThatQueuesItselfForeverGivesTheTurnBack) {
+  TTaskQueue queue;
+  int runs = 0;
+  std::function<void()> again = [&] {
+    ++runs;
+    queue.Post(again);
+  };
+  queue.Post(again);
+  queue.Post([&] { runs += 1000000; });  // queued before the others: it still runs in this turn
+  queue.RunPending();                     // returns: the budget ends the turn
+  EXPECT_GE(runs, 1000000);
+  EXPECT_FALSE(queue.Empty());
+  const int before = runs;
+  std::string later;
+  queue.Post([&] { later = "ran"; });
+  queue.RunPending();
+  EXPECT_GT(runs, before);
+  EXPECT_EQ(later, "ran");
+}
+
+}  // namespace
