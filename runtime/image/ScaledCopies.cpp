@@ -28,12 +28,17 @@ const TImage* TScaledCopies::Get(const TImage& source, int width, int height) {
       return FCopies.front().Image.get();
     }
   }
+  // Scaled outside the lock, as an image that goes (one that fails to be made too) tells this
+  // object; so are the copies dropped.
   std::unique_ptr<TImage> scaled = Scale(source, width, height);
   if (!scaled) return nullptr;
-  const TImage* made = scaled.get();
-  // Dropped outside the lock: a copy going tells this object too.
   std::vector<std::unique_ptr<TImage>> dropped;
   std::lock_guard<std::mutex> lock(FLock);
+  if (auto found = FIndex.find(key); found != FIndex.end()) {  // made meanwhile on another thread
+    dropped.push_back(std::move(scaled));
+    return found->second->Image.get();
+  }
+  const TImage* made = scaled.get();
   FBytes += Bytes(*made);
   FCopies.push_front({key, std::move(scaled)});
   FIndex[key] = FCopies.begin();
@@ -50,7 +55,7 @@ const TImage* TScaledCopies::Get(const TImage& source, int width, int height) {
 void TScaledCopies::Forget(const TImage& source) {
   std::vector<std::unique_ptr<TImage>> dropped;
   std::lock_guard<std::mutex> lock(FLock);
-  auto first = FIndex.lower_bound({&source, INT_MIN, INT_MIN});
+  auto first = FIndex.lower_bound(TKey{&source, INT_MIN, INT_MIN});
   auto last = first;
   for (; last != FIndex.end() && std::get<0>(last->first) == &source; ++last) {
     FBytes -= Bytes(*last->second->Image);
