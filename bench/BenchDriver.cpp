@@ -4,6 +4,7 @@
 // pair by pair, each viewer run against the floor run next to it.
 #include <windows.h>
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -146,6 +147,17 @@ public:
         bytes += static_cast<double>(region.RegionSize);
     }
     return bytes / (1024.0 * 1024.0);
+  }
+  // The threads of the program: under Wine each one holds some 3 MB of its private bytes (its
+  // stacks count as committed whole), however small a stack it asked for.
+  int Threads() const {
+    TFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));  // INVALID_HANDLE_VALUE when it fails
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    int threads = 0;
+    for (BOOL more = snapshot && Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry))
+      threads += entry.th32OwnerProcessID == FProcess.Id();
+    return threads;
   }
   double WorkingSetMegabytes() const {
     PROCESS_MEMORY_COUNTERS counters{};
@@ -343,7 +355,7 @@ std::pair<double, double> OpenPage(Instance& instance, const std::wstring& base,
 void MeasurePageOpen(const Subject& viewer, const Subject& floor, const std::wstring& base,
                      const TestHttpServer& server) {
   std::vector<double> toAddress, toPaint, viewerPrivate, floorPrivate, viewerResident,
-      floorResident, revisit;
+      floorResident, viewerThreads, revisit;
   bool fetchedAgain = false;
   for (int run = 0; run <= Runs; ++run) {
     Instance instance(viewer, base);
@@ -355,6 +367,7 @@ void MeasurePageOpen(const Subject& viewer, const Subject& floor, const std::wst
     Sleep(300);  // let the page settle (its screenshots arrive) before its memory is read
     viewerPrivate.push_back(instance.PrivateMegabytes());
     viewerResident.push_back(instance.WorkingSetMegabytes());
+    viewerThreads.push_back(instance.Threads());
     // The first visit's screenshots may still be arriving: the second starts once they are in.
     size_t asked = server.Requests().size();
     double quietSince = Now();
@@ -382,6 +395,7 @@ void MeasurePageOpen(const Subject& viewer, const Subject& floor, const std::wst
   else Add("revisit_ms", "ms", revisit);
   Add("private_mb", "MB", viewerPrivate, "<= 40");
   Add("floor_private_mb", "MB", floorPrivate);
+  Add("page_threads", "", viewerThreads);
   Add("working_set_mb", "MB", viewerResident);
   Add("floor_working_set_mb", "MB", floorResident);
 }

@@ -2,16 +2,9 @@
 
 #include <algorithm>
 
-#include "runtime/image/Scale.h"
+#include "runtime/image/ScaledCopies.h"
 
 namespace image {
-
-namespace {
-
-// Sizes a page draws one image at: its own, a thumbnail, a few tiles. More are remade.
-constexpr size_t kScaledKept = 4;
-
-}  // namespace
 
 bool FitsBounds(int64_t width, int64_t height) {
   return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
@@ -36,20 +29,10 @@ std::unique_ptr<TImage> TImage::Create(int width, int height) {
   return image;
 }
 
+TImage::~TImage() { TScaledCopies::Process().Forget(*this); }
+
 const TImage* TImage::ScaledTo(int width, int height) const {
-  if (width == FWidth && height == FHeight) return this;
-  auto found = std::find_if(FScaled.begin(), FScaled.end(), [&](const std::unique_ptr<TImage>& scaled) {
-    return scaled->FWidth == width && scaled->FHeight == height;
-  });
-  if (found == FScaled.end()) {
-    std::unique_ptr<TImage> scaled = Scale(*this, width, height);
-    if (!scaled) return nullptr;
-    if (FScaled.size() == kScaledKept) FScaled.pop_back();
-    FScaled.insert(FScaled.begin(), std::move(scaled));
-  } else {
-    std::rotate(FScaled.begin(), found, found + 1);
-  }
-  return FScaled.front().get();
+  return TScaledCopies::Process().Get(*this, width, height);
 }
 
 std::unique_ptr<TImage> Tiled(const TImage& tile, int across, int down) {

@@ -1,12 +1,11 @@
 // A decoded image: premultiplied 32-bit BGRA pixels, top-down, held in a DIB section so that
 // GDI can draw it as it is (AlphaBlend with per-pixel alpha). The copies scaled to the sizes it
-// is drawn at are kept with it. Used on one thread at a time.
+// is drawn at are kept by TScaledCopies. Used on one thread at a time.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "runtime/image/GdiObject.h"
 
@@ -24,6 +23,9 @@ public:
   // A transparent image of that size; null when the size is outside the bounds or the system
   // has no memory for it.
   static std::unique_ptr<TImage> Create(int width, int height);
+  ~TImage();
+  TImage(const TImage&) = delete;
+  TImage& operator=(const TImage&) = delete;
 
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
@@ -33,8 +35,9 @@ public:
   HBITMAP Bitmap() const { return FBitmap.get(); }
 
   // This image at width x height with good quality, made on first use and kept for the next
-  // paint (the most recent few sizes); this image itself at its own size. Null when that size
-  // is outside the bounds or scaling fails.
+  // paints while the process's budget for such copies allows; this image itself at its own
+  // size. Null when that size is outside the bounds or scaling fails. Valid until the next
+  // call for another image or size.
   const TImage* ScaledTo(int width, int height) const;
 
 private:
@@ -44,7 +47,6 @@ private:
   int FHeight = 0;
   uint32_t* FPixels = nullptr;
   TGdiObject<HBITMAP> FBitmap;
-  mutable std::vector<std::unique_ptr<TImage>> FScaled;  // most recently used first
 };
 
 // across x down copies of tile side by side, as one image; null past the bounds.

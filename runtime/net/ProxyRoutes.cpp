@@ -65,8 +65,11 @@ TProxyRoutes::~TProxyRoutes() = default;
 HINTERNET TProxyRoutes::Open(DWORD access, const wchar_t* proxy, const wchar_t* bypass) {
   HINTERNET session = WinHttpOpen(FUserAgent.c_str(), access, proxy, bypass, WINHTTP_FLAG_ASYNC);
   if (!session) return nullptr;
-  // Name resolution, connection, sending, answer: a server that never answers is given up.
-  WinHttpSetTimeouts(session, 10000, 10000, 30000, 30000);
+  // Connection, sending, answer: a server that never answers is given up. Name resolution
+  // keeps WinHTTP's default, the system resolver's own limits: with a time-out of its own,
+  // WinHTTP may resolve each new connection on a second pool thread that waits beside the
+  // request's, and every such thread holds its whole stack for seconds after.
+  WinHttpSetTimeouts(session, 0, 10000, 30000, 30000);
   WinHttpSetStatusCallback(session, FCallback, WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
                            0);
   return session;

@@ -1,7 +1,13 @@
-// Scaled copies of an image: averaged, not picked pixel by pixel, and kept per drawn size.
+// Scaled copies of an image: averaged, not picked pixel by pixel, kept per drawn size, and
+// dropped least recently drawn first past the budget of all images' copies.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "runtime/image/Image.h"
+#include "runtime/image/ScaledCopies.h"
 
 namespace {
 
@@ -56,4 +62,33 @@ TEST(ImageScale, SizesAreKeptAndBounded) {
   EXPECT_EQ(board->ScaledTo(20000, 1), nullptr);
   EXPECT_EQ(board->ScaledTo(0, 5), nullptr);
   EXPECT_EQ(image::TImage::Create(8192, 4096), nullptr);
+}
+
+TEST(ImageScale, CopiesPastTheBudgetGoLeastRecentlyDrawnFirst) {
+  // A dropped copy's bitmap is deleted, and GDI never hands the same handle out again at once.
+  auto alive = [](HBITMAP bitmap) { return GetObjectType(bitmap) == OBJ_BITMAP; };
+  constexpr int kSide = 256;
+  constexpr size_t kCopyBytes = kSide * kSide * 4;
+  std::vector<std::unique_ptr<image::TImage>> boards;
+  std::vector<HBITMAP> copies;
+  for (size_t made = 0; made <= image::TScaledCopies::Budget; made += kCopyBytes) {
+    boards.push_back(Checkerboard(8));
+    copies.push_back(boards.back()->ScaledTo(kSide, kSide)->Bitmap());
+    // The first copy, drawn again now and then, stays among the most recent.
+    if (boards.size() % 8 == 0) EXPECT_EQ(boards.front()->ScaledTo(kSide, kSide)->Bitmap(), copies.front());
+  }
+  EXPECT_TRUE(alive(copies.front())) << "drawn lately";
+  EXPECT_FALSE(alive(copies[1])) << "the least recently drawn went";
+  EXPECT_TRUE(alive(copies.back()));
+  EXPECT_EQ(boards.back()->ScaledTo(kSide, kSide)->Bitmap(), copies.back()) << "kept, not made again";
+
+  // An image that goes takes its copies along.
+  boards.back().reset();
+  EXPECT_FALSE(alive(copies.back()));
+
+  // A copy larger than the whole budget is still made, in place of all the others.
+  const image::TImage* large = boards.front()->ScaledTo(1600, 1600);
+  ASSERT_NE(large, nullptr);
+  EXPECT_EQ(large->Width(), 1600);
+  EXPECT_FALSE(alive(copies.front()));
 }
