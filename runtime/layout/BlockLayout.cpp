@@ -542,7 +542,7 @@ void TFormatter::PlaceMarker(TBox& item) {
   float width = FMeasure.Advance(font, marker.Text);
   marker.Frame = {content.X - width, baseline - metrics.Ascent, width, metrics.Ascent + metrics.Descent};
   TLineBox box{marker.Frame, baseline, {}};
-  box.Texts.push_back({&marker, marker.Text, {}, font, marker.Frame.X, baseline, width, metrics.Ascent, metrics.Descent});
+  box.Texts.push_back({&marker, marker.Text, {}, 0, font, marker.Frame.X, baseline, width, metrics.Ascent, metrics.Descent});
   marker.Lines.push_back(std::move(box));
 }
 
@@ -551,7 +551,6 @@ void TFormatter::LayoutRoot(TBox& root) {
   FQueued.clear();
   FCollapsed.clear();
   FIntrinsic.clear();
-  FItems.clear();
   TFlowCursor cursor;
   TFloats floats;
   LayoutFlowBlock(root, {0, FViewportWidth, FViewportHeight, 0}, cursor, floats);

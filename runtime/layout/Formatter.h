@@ -61,18 +61,6 @@ struct TIntrinsic {
   float ContentMin = 0;
 };
 
-// One element of an inline formatting context's content, after white-space processing.
-struct TInlineItem {
-  enum class TKind : unsigned char { Text, Open, Close, Atomic, Float, Positioned, Break };
-  TKind Kind = TKind::Text;
-  TBox* Box = nullptr;
-  std::wstring Text;  // Text: the text as laid out
-  std::vector<TSourceRun> Source;  // Text: where its characters are in the box's Text
-  TFontId Font = 0;
-  bool Wraps = true;        // white-space lets lines break here
-  bool SpacesCollapse = true;
-};
-
 // A table's rows and cells in their grid slots.
 struct TTableCell {
   TBox* Box = nullptr;
@@ -177,7 +165,6 @@ private:
   std::vector<TBox*> FPositioned;  // in the order met; each holds its static position in its frame
   std::unordered_set<const TBox*> FQueued;  // a box laid out again is queued once
   std::unordered_map<const TBox*, TIntrinsic> FIntrinsic;
-  std::unordered_map<const TBox*, std::vector<TInlineItem>> FItems;
   std::unordered_map<const style::TComputedStyle*, TFontId> FFonts;
   std::unordered_map<const TBox*, TEdges> FCollapsed;  // borders of collapsing tables and their cells
 };

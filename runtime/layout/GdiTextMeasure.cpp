@@ -119,8 +119,11 @@ size_t TGdiTextMeasure::FaceFor(const std::wstring& name, int weight, bool itali
   if (DWORD count = GetKerningPairsW(FDC.get(), 0, nullptr)) {
     std::vector<KERNINGPAIR> pairs(count);
     count = GetKerningPairsW(FDC.get(), count, pairs.data());
-    for (DWORD i = 0; i < count; ++i)
+    face.KernsAfter.resize(0x10000);
+    for (DWORD i = 0; i < count; ++i) {
       face.Kerning[(static_cast<uint32_t>(pairs[i].wFirst) << 16) | pairs[i].wSecond] = pairs[i].iKernAmount;
+      face.KernsAfter[pairs[i].wFirst] = true;
+    }
   }
   FFaces.push_back(std::move(face));
   return FFaces.size() - 1;
@@ -160,7 +163,8 @@ int TGdiTextMeasure::DesignWidth(TFace& face, wchar_t c) {
 // A character's design width and its kerning with the next one (0: none).
 double TGdiTextMeasure::KernedUnits(TFace& face, wchar_t c, wchar_t next) {
   double units = DesignWidth(face, c);
-  if (next && !face.Kerning.empty()) {
+  // Most characters start no pair: they are told apart without a look-up.
+  if (next && !face.KernsAfter.empty() && face.KernsAfter[c]) {
     auto pair = face.Kerning.find((static_cast<uint32_t>(c) << 16) | next);
     if (pair != face.Kerning.end()) units += pair->second;
   }

@@ -54,6 +54,7 @@ private:
     float Ascent = 0, Descent = 0, LineGap = 0, XHeight = 0, Average = 0, Widest = 0;  // per pixel of em size
     std::vector<std::vector<int>> Widths;  // 256 blocks of 256 characters, read when first needed
     std::unordered_map<uint32_t, int> Kerning;  // design units, by the pair's two characters
+    std::vector<bool> KernsAfter;               // by character: it is the first of some pair
   };
   struct TFont {
     TFontRequest Request;

@@ -33,24 +33,35 @@ struct TPiece {
   bool BreakAfter = false;
 };
 
-void ProcessText(TFormatter& formatter, TBox& box, std::vector<TInlineItem>& items, bool& afterSpace) {
+// Appends a text box's characters after white-space processing to the content's text: an
+// item for each stretch between preserved line breaks.
+void ProcessText(TFormatter& formatter, TBox& box, TInlineContent& content, bool& afterSpace) {
   using style::TWhiteSpace;
   TWhiteSpace ws = box.Style->WhiteSpace;
   bool collapse = ws == TWhiteSpace::Normal || ws == TWhiteSpace::Nowrap || ws == TWhiteSpace::PreLine;
   bool keepLines = ws != TWhiteSpace::Normal && ws != TWhiteSpace::Nowrap;
   bool wraps = ws != TWhiteSpace::Nowrap && ws != TWhiteSpace::Pre;
   TFontId font = formatter.FontFor(*box.Style);
-  std::wstring out;
-  std::vector<TSourceRun> source;
+  std::wstring& out = content.Text;
+  std::vector<TSourceRun>& source = content.Source;
+  size_t start = out.size(), runs = source.size();  // of the item being made
   auto flush = [&] {
-    std::erase_if(source, [&](const TSourceRun& run) { return run.Index >= out.size(); });
-    if (!out.empty()) items.push_back({TKind::Text, &box, std::move(out), std::move(source), font, wraps, collapse});
-    out.clear();
-    source.clear();
+    while (source.size() > runs && source.back().Index >= out.size()) source.pop_back();
+    if (out.size() > start) {
+      TInlineItem item;
+      item.Box = &box;
+      item.Start = start;
+      item.Font = font;
+      item.Wraps = wraps;
+      item.SpacesCollapse = collapse;
+      content.Items.push_back(item);
+    }
+    start = out.size(), runs = source.size();
   };
-  // Each character out takes notes where it came from when that is not one on from the last.
+  // Each character out takes notes where it came from when that is not one on from the last
+  // (and always at an item's start).
   auto emit = [&](wchar_t c, size_t from) {
-    if (source.empty() || source.back().Offset + (out.size() - source.back().Index) != from)
+    if (source.size() == runs || source.back().Offset + (out.size() - source.back().Index) != from)
       source.push_back({out.size(), from});
     out += c;
   };
@@ -63,9 +74,9 @@ void ProcessText(TFormatter& formatter, TBox& box, std::vector<TInlineItem>& ite
     }
     if (c == L'\n' && keepLines) {
       if (collapse)
-        while (!out.empty() && out.back() == L' ') out.pop_back();
+        while (out.size() > start && out.back() == L' ') out.pop_back();
       flush();
-      items.push_back({TKind::Break, &box, {}, {}, font, wraps, collapse});
+      content.Items.push_back({TKind::Break, &box, {}, 0, font, wraps, collapse});
       afterSpace = true;
       continue;
     }
@@ -87,14 +98,15 @@ TInlineItem Item(TKind kind, TBox& box) {
   return item;
 }
 
-void Collect(TFormatter& formatter, TBox& box, std::vector<TInlineItem>& items, bool& afterSpace) {
+void Collect(TFormatter& formatter, TBox& box, TInlineContent& content, bool& afterSpace) {
+  std::vector<TInlineItem>& items = content.Items;
   for (auto& child : box.Children) {
     TBox& c = *child;
     switch (c.Kind) {
-      case TBoxKind::Text: ProcessText(formatter, c, items, afterSpace); break;
+      case TBoxKind::Text: ProcessText(formatter, c, content, afterSpace); break;
       case TBoxKind::Inline:
         items.push_back(Item(TKind::Open, c));
-        Collect(formatter, c, items, afterSpace);
+        Collect(formatter, c, content, afterSpace);
         items.push_back(Item(TKind::Close, c));
         break;
       case TBoxKind::LineBreak:
@@ -128,7 +140,7 @@ std::vector<TPiece> MakePieces(TFormatter& formatter, const std::vector<TInlineI
     const style::TComputedStyle& s = *item.Box->Style;
     switch (item.Kind) {
       case TKind::Text: {
-        const std::wstring& text = item.Text;
+        const std::wstring_view text = item.Text;
         size_t start = 0;
         auto emit = [&](size_t end, bool breakAfter) {
           size_t spaces = end;
@@ -204,14 +216,15 @@ struct TPlacedAtomic {
   float X;
 };
 
-// Appends the item's characters from start to end to the fragment, with where they come from.
-void AppendText(TTextFragment& fragment, const TInlineItem& item, size_t start, size_t end) {
-  const size_t base = fragment.Text.size();
-  const size_t offset = SourceOffset(item.Source, start);
-  if (fragment.Source.empty() || fragment.SourceOffset(base) != offset) fragment.Source.push_back({base, offset});
-  for (const TSourceRun& run : item.Source)
-    if (run.Index > start && run.Index < end) fragment.Source.push_back({base + run.Index - start, run.Offset});
-  fragment.Text.append(item.Text, start, end - start);
+// The container's runs that say where a fragment's characters come from: the last that starts
+// at or before its first character, up to the first past it.
+std::span<const TSourceRun> RunsOf(const TInlineContent& content, const TTextFragment& fragment) {
+  const std::vector<TSourceRun>& runs = content.Source;
+  auto before = [](size_t index, const TSourceRun& run) { return index < run.Index; };
+  auto first = std::upper_bound(runs.begin(), runs.end(), fragment.Start, before);
+  auto last = std::upper_bound(first, runs.end(), fragment.Start + fragment.Text.size() - 1, before);
+  if (first != runs.begin()) --first;
+  return {first, last};
 }
 
 }  // namespace
@@ -237,12 +250,20 @@ float TFormatter::TextWidth(const TInlineItem& item, size_t start, size_t end) {
 }
 
 const std::vector<TInlineItem>& TFormatter::ItemsOf(TBox& container) {
-  auto found = FItems.find(&container);
-  if (found != FItems.end()) return found->second;
-  std::vector<TInlineItem> items;
-  bool afterSpace = true;
-  Collect(*this, container, items, afterSpace);
-  return FItems[&container] = std::move(items);
+  if (!container.InlineContent) {
+    auto content = std::make_unique<TInlineContent>();
+    bool afterSpace = true;
+    Collect(*this, container, *content, afterSpace);
+    // The text items tile the text in order: each runs to where the next one starts.
+    size_t end = content->Text.size();
+    for (auto item = content->Items.rbegin(); item != content->Items.rend(); ++item)
+      if (item->Kind == TKind::Text) {
+        item->Text = std::wstring_view(content->Text).substr(item->Start, end - item->Start);
+        end = item->Start;
+      }
+    container.InlineContent = std::move(content);
+  }
+  return container.InlineContent->Items;
 }
 
 TIntrinsic TFormatter::InlineIntrinsic(TBox& container) {
@@ -294,7 +315,7 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
                    item.Box->Padding.Horizontal() != 0;
     }
     if (item.Kind == TKind::Text)
-      hasContent = hasContent || !item.SpacesCollapse || item.Text.find_first_not_of(L' ') != std::wstring::npos;
+      hasContent = hasContent || !item.SpacesCollapse || item.Text.find_first_not_of(L' ') != std::wstring_view::npos;
     hasContent = hasContent || item.Kind == TKind::Atomic || item.Kind == TKind::Break;
   }
   std::vector<TPiece> pieces = MakePieces(*this, items, [](TBox& box) {
@@ -448,14 +469,15 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
           TTextFragment* last = result.Texts.empty() ? nullptr : &result.Texts.back();
           if (last && last->Box == item.Box && !texts.empty() && texts.back().second == stack.back() &&
               std::abs(last->X + last->Width - x) < kEpsilon) {
-            AppendText(*last, item, p.Start, p.End);
+            // The next piece of the same text: it follows on in the container's text.
+            if (p.End > p.Start) last->Text = {last->Text.data(), item.Start + p.End - last->Start};
             last->Width += width;
           } else if (p.End > p.Start) {
             TFontMetrics m = FMeasure.Metrics(item.Font);
             const style::TComputedStyle& s = *item.Box->Style;
-            result.Texts.push_back({item.Box, {}, {}, item.Font, x, 0, width, m.Ascent, m.Descent, s.LetterSpacing,
+            result.Texts.push_back({item.Box, item.Text.substr(p.Start, p.End - p.Start), {}, item.Start + p.Start,
+                                    item.Font, x, 0, width, m.Ascent, m.Descent, s.LetterSpacing,
                                     s.WordSpacing + perSpace});
-            AppendText(result.Texts.back(), item, p.Start, p.End);
             texts.emplace_back(result.Texts.size() - 1, stack.back());
           }
           x += width;
@@ -523,7 +545,11 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
     float baseline = y - top;
     result.Rect = {left, y, right - left, bottom - top};
     result.Baseline = baseline;
-    for (auto [index, entry] : texts) result.Texts[index].Baseline = baseline + entries[entry].Shift;
+    for (auto [index, entry] : texts) {
+      TTextFragment& text = result.Texts[index];
+      text.Baseline = baseline + entries[entry].Shift;
+      text.Source = RunsOf(*container.InlineContent, text);
+    }
     for (const TEntry& e : entries) {
       if (!e.Box || e.Box->Kind != TBoxKind::Inline) continue;
       TRect& r = e.Box->Fragments[e.Fragment].BorderBox;
