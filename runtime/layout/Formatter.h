@@ -4,6 +4,7 @@
 // are sized. Coordinates are page coordinates throughout.
 #pragma once
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -89,13 +90,16 @@ bool IsTable(const TBox& box);
 bool IsFlexContainer(const TBox& box);
 bool IsFrameset(const TBox& box);
 
+struct TLineWork;  // InlineLayout.cpp
+
 class TFormatter {
 public:
   // mode: the document's, for the quirks its pages expect of line heights and the root's height.
   TFormatter(TTextMeasure& measure, const TImageSizeSource& images, float viewportWidth, float viewportHeight,
-             dom::TQuirksMode mode)
-      : FMeasure(measure), FImages(images), FViewportWidth(viewportWidth), FViewportHeight(viewportHeight),
-        FMode(mode) {}
+             dom::TQuirksMode mode);
+  ~TFormatter();
+  TFormatter(const TFormatter&) = delete;
+  TFormatter& operator=(const TFormatter&) = delete;
 
   // Lays out root as the root element's box in the initial containing block (the viewport).
   void LayoutRoot(TBox& root);
@@ -167,6 +171,7 @@ private:
   std::unordered_map<const TBox*, TIntrinsic> FIntrinsic;
   std::unordered_map<const style::TComputedStyle*, TFontId> FFonts;
   std::unordered_map<const TBox*, TEdges> FCollapsed;  // borders of collapsing tables and their cells
+  std::unique_ptr<TLineWork> FLineWork;  // inline layout's, between containers
 };
 
 // Puts a sized float in its place, no higher than top, and moves it there.

@@ -133,8 +133,9 @@ bool Wraps(const style::TComputedStyle& style) {
 
 // The pieces of items; atomic inlines are as wide as atomicWidth says.
 template <typename TWidth>
-std::vector<TPiece> MakePieces(TFormatter& formatter, const std::vector<TInlineItem>& items, TWidth atomicWidth) {
-  std::vector<TPiece> pieces;
+void MakePieces(TFormatter& formatter, const std::vector<TInlineItem>& items, TWidth atomicWidth,
+                std::vector<TPiece>& pieces) {
+  pieces.clear();
   for (size_t index = 0; index < items.size(); ++index) {
     const TInlineItem& item = items[index];
     const style::TComputedStyle& s = *item.Box->Style;
@@ -192,7 +193,6 @@ std::vector<TPiece> MakePieces(TFormatter& formatter, const std::vector<TInlineI
       default: pieces.push_back({index}); break;
     }
   }
-  return pieces;
 }
 
 // One inline box as it stands on one line, with what its vertical alignment needs.
@@ -215,6 +215,29 @@ struct TPlacedAtomic {
   int Entry;
   float X;
 };
+
+}  // namespace
+
+// What the inline layout of one container fills, kept from container to container so that a
+// page of many paragraphs does not allocate it for each.
+struct TLineWork {
+  std::vector<TPiece> Pieces, Line, Word;
+  std::vector<TBox*> Open, DeferredFloats;
+  std::vector<TEntry> Entries;
+  std::vector<int> Stack;
+  std::vector<TPlacedAtomic> Atomics;
+  std::vector<std::pair<size_t, int>> Texts;
+  std::vector<TTextFragment> Fragments;
+};
+
+TFormatter::TFormatter(TTextMeasure& measure, const TImageSizeSource& images, float viewportWidth,
+                       float viewportHeight, dom::TQuirksMode mode)
+    : FMeasure(measure), FImages(images), FViewportWidth(viewportWidth), FViewportHeight(viewportHeight),
+      FMode(mode) {}
+
+TFormatter::~TFormatter() = default;
+
+namespace {
 
 // The container's runs that say where a fragment's characters come from: the last that starts
 // at or before its first character, up to the first past it.
@@ -272,10 +295,11 @@ TIntrinsic TFormatter::InlineIntrinsic(TBox& container) {
     if (item.Kind == TKind::Open) ResolveEdges(*item.Box, 0);
   TIntrinsic result;
   for (bool max : {false, true}) {
-    std::vector<TPiece> pieces = MakePieces(*this, items, [&](TBox& box) {
+    std::vector<TPiece> pieces;
+    MakePieces(*this, items, [&](TBox& box) {
       TIntrinsic widths = Intrinsic(box);
       return (max ? widths.Max : widths.Min) + Clamp(box.Style->MarginLeft.Px) + Clamp(box.Style->MarginRight.Px);
-    });
+    }, pieces);
     float run = max ? Clamp(container.Style->TextIndent.Px) : 0, best = 0;
     for (const TPiece& piece : pieces) {
       const TInlineItem& item = items[piece.Item];
@@ -318,9 +342,10 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
       hasContent = hasContent || !item.SpacesCollapse || item.Text.find_first_not_of(L' ') != std::wstring_view::npos;
     hasContent = hasContent || item.Kind == TKind::Atomic || item.Kind == TKind::Break;
   }
-  std::vector<TPiece> pieces = MakePieces(*this, items, [](TBox& box) {
-    return box.Frame.Width + box.Margin.Left + box.Margin.Right;
-  });
+  // Nothing below lays out another container: the vectors of the last one serve again.
+  std::unique_ptr<TLineWork> work = FLineWork ? std::move(FLineWork) : std::make_unique<TLineWork>();
+  std::vector<TPiece>& pieces = work->Pieces;
+  MakePieces(*this, items, [](TBox& box) { return box.Frame.Width + box.Margin.Left + box.Margin.Right; }, pieces);
 
   float strut = LineHeightOf(cs);
   float y = hasContent ? cursor.Resolve() : cursor.Peek();
@@ -335,16 +360,18 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
   };
   measureBand();
 
-  std::vector<TPiece> line, word;
+  std::vector<TPiece>&line = work->Line, &word = work->Word;
   float lineWidth = 0, wordWidth = 0, wordTrailing = 0;
-  std::vector<TBox*> open;  // inline boxes open at the start of the line being filled
-  std::vector<TBox*> deferredFloats;
+  std::vector<TBox*>& open = work->Open;  // inline boxes open at the start of the line being filled
+  std::vector<TBox*>& deferredFloats = work->DeferredFloats;
+  line.clear(), word.clear(), open.clear(), deferredFloats.clear();
 
   // What placing a line needs, kept from line to line.
-  std::vector<TEntry> entries;
-  std::vector<int> stack;
-  std::vector<TPlacedAtomic> atomics;
-  std::vector<std::pair<size_t, int>> texts;  // fragment, entry of the box it sits in
+  std::vector<TEntry>& entries = work->Entries;
+  std::vector<int>& stack = work->Stack;
+  std::vector<TPlacedAtomic>& atomics = work->Atomics;
+  std::vector<std::pair<size_t, int>>& texts = work->Texts;  // fragment, entry of the box it sits in
+  std::vector<TTextFragment>& fragments = work->Fragments;    // the line's, copied to it at its end
   auto placeLine = [&](bool lastOfParagraph) {
     // Spaces that collapse go at both ends of the line; those that hang keep their place.
     for (auto p = line.rbegin(); p != line.rend(); ++p) {
@@ -448,6 +475,7 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
     TLineBox result;
     atomics.clear();
     texts.clear();
+    fragments.clear();
     int breakEntry = -1;
     for (const TPiece& p : line) {
       const TInlineItem& item = items[p.Item];
@@ -466,7 +494,7 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
           float width = p.Width;
           if (perSpace > 0)
             width += perSpace * static_cast<float>(std::count(item.Text.begin() + p.Start, item.Text.begin() + p.End, L' '));
-          TTextFragment* last = result.Texts.empty() ? nullptr : &result.Texts.back();
+          TTextFragment* last = fragments.empty() ? nullptr : &fragments.back();
           if (last && last->Box == item.Box && !texts.empty() && texts.back().second == stack.back() &&
               std::abs(last->X + last->Width - x) < kEpsilon) {
             // The next piece of the same text: it follows on in the container's text.
@@ -475,10 +503,10 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
           } else if (p.End > p.Start) {
             TFontMetrics m = FMeasure.Metrics(item.Font);
             const style::TComputedStyle& s = *item.Box->Style;
-            result.Texts.push_back({item.Box, item.Text.substr(p.Start, p.End - p.Start), {}, item.Start + p.Start,
+            fragments.push_back({item.Box, item.Text.substr(p.Start, p.End - p.Start), {}, item.Start + p.Start,
                                     item.Font, x, 0, width, m.Ascent, m.Descent, s.LetterSpacing,
                                     s.WordSpacing + perSpace});
-            texts.emplace_back(result.Texts.size() - 1, stack.back());
+            texts.emplace_back(fragments.size() - 1, stack.back());
           }
           x += width;
           break;
@@ -546,7 +574,7 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
     result.Rect = {left, y, right - left, bottom - top};
     result.Baseline = baseline;
     for (auto [index, entry] : texts) {
-      TTextFragment& text = result.Texts[index];
+      TTextFragment& text = fragments[index];
       text.Baseline = baseline + entries[entry].Shift;
       text.Source = RunsOf(*container.InlineContent, text);
     }
@@ -560,6 +588,7 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
       const TEntry& e = entries[a.Entry];
       MoveBox(*a.Box, a.X - a.Box->Frame.X, baseline + e.Shift - e.Above + a.Box->Margin.Top - a.Box->Frame.Y);
     }
+    result.Texts.assign(fragments.begin(), fragments.end());
     if (visible) container.Lines.push_back(std::move(result));
     y += bottom - top;
     firstLine = firstLine && !visible;
@@ -649,6 +678,7 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
   if (!line.empty()) placeLine(true);
   for (TBox* f : deferredFloats) PlaceFloat(*f, content, floats, y);
   if (hasContent) cursor.Y = y;
+  FLineWork = std::move(work);
 }
 
 }  // namespace layout

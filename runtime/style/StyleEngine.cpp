@@ -182,6 +182,7 @@ void TStyleEngine::StateChanged(dom::TElement& element) {
 
 void TStyleEngine::NoteChange(const TElementStyle& entry, const TComputedStyle* style, const TComputedStyle* before,
                               const TComputedStyle* after, const TComputedStyle* marker) {
+  if (FChange == TRestyle::Layout) return;  // the boxes change already: no comparison can tell more
   for (TRestyle change : {ChangeOf(style, entry.Style.get()), ChangeOf(before, entry.Before.get()),
                           ChangeOf(after, entry.After.get()), ChangeOf(marker, entry.Marker.get())})
     FChange = std::max(FChange, change);
