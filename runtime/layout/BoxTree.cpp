@@ -166,7 +166,7 @@ void TBoxTreeBuilder::AddElement(const dom::TElement& element, TBox& parent, siz
   if (style->Display == TDisplay::Contents) {
     TBox* part = &LastPart(parent);
     AddGenerated(element, style::TPseudo::Before, *part);
-    AddChildren(element, LastPart(*part), depth + 1);
+    AddChildren(element, *style, LastPart(*part), depth + 1);
     AddGenerated(element, style::TPseudo::After, LastPart(*part));
     FCounters.Leave(element);
     return;
@@ -179,21 +179,20 @@ void TBoxTreeBuilder::AddElement(const dom::TElement& element, TBox& parent, siz
   }
   if (box.Kind != TBoxKind::Replaced && box.Kind != TBoxKind::LineBreak) {
     AddGenerated(element, style::TPseudo::Before, box);
-    AddChildren(element, LastPart(box), depth + 1);
+    AddChildren(element, *style, LastPart(box), depth + 1);
     AddGenerated(element, style::TPseudo::After, LastPart(box));
   }
   FCounters.Leave(element);
 }
 
-void TBoxTreeBuilder::AddChildren(const dom::TNode& parent, TBox& box, size_t depth) {
-  const style::TComputedStyle* textStyle =
-      parent.IsElement() ? FStyles.StyleOf(static_cast<const dom::TElement&>(parent)) : nullptr;
+void TBoxTreeBuilder::AddChildren(const dom::TElement& parent, const style::TComputedStyle& textStyle, TBox& box,
+                                  size_t depth) {
   for (const dom::TNode* child = parent.FirstChild(); child; child = child->NextSibling()) {
     TBox& part = LastPart(box);
     if (child->IsElement())
       AddElement(*static_cast<const dom::TElement*>(child), part, depth);
-    else if (child->IsText() && textStyle)
-      AddText(static_cast<const dom::TText*>(child)->Data(), *textStyle, part, static_cast<const dom::TText*>(child));
+    else if (child->IsText())
+      AddText(static_cast<const dom::TText*>(child)->Data(), textStyle, part, static_cast<const dom::TText*>(child));
   }
 }
 

@@ -27,7 +27,8 @@ public:
   std::unique_ptr<TBox> Build(const dom::TDocument& document);
 
 private:
-  void AddChildren(const dom::TNode& parent, TBox& box, size_t depth);
+  // textStyle: parent's, which its text takes.
+  void AddChildren(const dom::TElement& parent, const style::TComputedStyle& textStyle, TBox& box, size_t depth);
   void AddElement(const dom::TElement& element, TBox& parent, size_t depth);
   void AddGenerated(const dom::TElement& element, style::TPseudo pseudo, TBox& box);
   void AddMarker(const dom::TElement& element, TBox& item);

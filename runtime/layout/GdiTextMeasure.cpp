@@ -12,6 +12,9 @@ namespace {
 
 constexpr int kDesignEm = 2048;
 
+// A pair's place among the kerned keys: the two characters themselves when both are Latin-1.
+size_t PairKey(wchar_t first, wchar_t second) { return ((static_cast<size_t>(first) << 8) ^ second) & 0xFFFF; }
+
 std::wstring Lower(std::wstring text) {
   for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
   return text;
@@ -119,10 +122,10 @@ size_t TGdiTextMeasure::FaceFor(const std::wstring& name, int weight, bool itali
   if (DWORD count = GetKerningPairsW(FDC.get(), 0, nullptr)) {
     std::vector<KERNINGPAIR> pairs(count);
     count = GetKerningPairsW(FDC.get(), count, pairs.data());
-    face.KernsAfter.resize(0x10000);
+    face.KernedKeys.resize(0x10000);
     for (DWORD i = 0; i < count; ++i) {
       face.Kerning[(static_cast<uint32_t>(pairs[i].wFirst) << 16) | pairs[i].wSecond] = pairs[i].iKernAmount;
-      face.KernsAfter[pairs[i].wFirst] = true;
+      face.KernedKeys[PairKey(pairs[i].wFirst, pairs[i].wSecond)] = true;
     }
   }
   FFaces.push_back(std::move(face));
@@ -149,22 +152,19 @@ TFontMetrics TGdiTextMeasure::Metrics(TFontId font) {
           std::round(face.Widest * size)};
 }
 
-int TGdiTextMeasure::DesignWidth(TFace& face, wchar_t c) {
+int TGdiTextMeasure::ReadWidths(TFace& face, wchar_t c) {
   std::vector<int>& block = face.Widths[c >> 8];
-  if (block.empty()) {
-    block.resize(256);
-    UINT first = c & 0xFF00;
-    TSelected selected(FDC.get(), face.Design.get());
-    if (!GetCharWidth32W(FDC.get(), first, first + 255, block.data())) block.assign(256, kDesignEm / 2);
-  }
+  block.resize(256);
+  UINT first = c & 0xFF00;
+  TSelected selected(FDC.get(), face.Design.get());
+  if (!GetCharWidth32W(FDC.get(), first, first + 255, block.data())) block.assign(256, kDesignEm / 2);
   return block[c & 0xFF];
 }
 
 // A character's design width and its kerning with the next one (0: none).
 double TGdiTextMeasure::KernedUnits(TFace& face, wchar_t c, wchar_t next) {
   double units = DesignWidth(face, c);
-  // Most characters start no pair: they are told apart without a look-up.
-  if (next && !face.KernsAfter.empty() && face.KernsAfter[c]) {
+  if (next && !face.KernedKeys.empty() && face.KernedKeys[PairKey(c, next)]) {
     auto pair = face.Kerning.find((static_cast<uint32_t>(c) << 16) | next);
     if (pair != face.Kerning.end()) units += pair->second;
   }

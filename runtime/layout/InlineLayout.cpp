@@ -66,6 +66,7 @@ void ProcessText(TFormatter& formatter, TBox& box, TInlineContent& content, bool
     out += c;
   };
   const std::wstring& text = box.Text;
+  out.reserve(out.size() + text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     wchar_t c = text[i];
     if (c == L'\r') {
