@@ -134,6 +134,7 @@ void TFormatter::ResolveEdges(TBox& box, float containingWidth) {
   auto border = [](const style::TBorderSide& side) { return std::clamp(side.Width, 0.f, kLargest); };
   box.Border = {border(s.BorderTop), border(s.BorderRight), border(s.BorderBottom), border(s.BorderLeft)};
   if (IsTable(box) && s.BorderCollapse) CollapseBorders(box);
+  if (FCollapsed.empty()) return;  // most pages collapse no borders: spare every box the look-up
   if (auto collapsed = FCollapsed.find(&box); collapsed != FCollapsed.end()) box.Border = collapsed->second;
 }
 

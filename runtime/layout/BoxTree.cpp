@@ -13,17 +13,19 @@ namespace {
 
 using style::TDisplay;
 
-bool CollapsesAway(const TBox& box) {
-  if (box.Kind != TBoxKind::Text) return false;
-  style::TWhiteSpace ws = box.Style->WhiteSpace;
+// Whether text in style is only white space that collapses away.
+bool CollapsesAway(std::wstring_view text, const style::TComputedStyle& style) {
+  style::TWhiteSpace ws = style.WhiteSpace;
   bool keepsSpaces = ws == style::TWhiteSpace::Pre || ws == style::TWhiteSpace::PreWrap ||
                      ws == style::TWhiteSpace::BreakSpaces;
   if (keepsSpaces) return false;
-  for (wchar_t c : box.Text)
+  for (wchar_t c : text)
     if (!(c == L' ' || c == L'\t' || c == L'\r' || c == L'\f' || (c == L'\n' && ws != style::TWhiteSpace::PreLine)))
       return false;
   return true;
 }
+
+bool CollapsesAway(const TBox& box) { return box.Kind == TBoxKind::Text && CollapsesAway(box.Text, *box.Style); }
 
 bool IsAnonymousTable(const TBox& box) {
   return !box.Element && (box.Style->Display == TDisplay::Table || box.Style->Display == TDisplay::InlineTable);
@@ -187,6 +189,10 @@ void TBoxTreeBuilder::AddElement(const dom::TElement& element, TBox& parent, siz
 
 void TBoxTreeBuilder::AddChildren(const dom::TElement& parent, const style::TComputedStyle& textStyle, TBox& box,
                                   size_t depth) {
+  // Room for a box per child at once, rather than growing the list child by child.
+  size_t children = 0;
+  for (const dom::TNode* child = parent.FirstChild(); child; child = child->NextSibling()) ++children;
+  box.Children.reserve(box.Children.size() + children);
   for (const dom::TNode* child = parent.FirstChild(); child; child = child->NextSibling()) {
     TBox& part = LastPart(box);
     if (child->IsElement())
@@ -196,20 +202,23 @@ void TBoxTreeBuilder::AddChildren(const dom::TElement& parent, const style::TCom
   }
 }
 
-void TBoxTreeBuilder::AddText(std::wstring text, const style::TComputedStyle& style, TBox& parent, const dom::TText* node) {
+void TBoxTreeBuilder::AddText(std::wstring_view text, const style::TComputedStyle& style, TBox& parent,
+                              const dom::TText* node) {
   if (text.empty()) return;
+  // Collapsible white space beside blocks makes no line box; it is not given a box of its own
+  // (text-transform leaves white space as it is).
+  if (!parent.ChildrenInline && parent.Kind == TBoxKind::Container && CollapsesAway(text, style) &&
+      (parent.Children.empty() || !IsAnonymousBlock(*parent.Children.back())))
+    return;
   auto box = std::make_unique<TBox>();
   box->Kind = TBoxKind::Text;
   box->Node = node;
   box->InlineLevel = true;
   box->Style = &style;
   bool wordStart = true;
-  box->Text = style.TextTransform == style::TTextTransform::None ? std::move(text)
-                                                                 : Transformed(std::move(text), style.TextTransform, wordStart);
-  // Collapsible white space beside blocks makes no line box; it is not given a box of its own.
-  if (!parent.ChildrenInline && parent.Kind == TBoxKind::Container && CollapsesAway(*box) &&
-      (parent.Children.empty() || !IsAnonymousBlock(*parent.Children.back())))
-    return;
+  box->Text = style.TextTransform == style::TTextTransform::None
+                  ? std::wstring(text)
+                  : Transformed(std::wstring(text), style.TextTransform, wordStart);
   Place(std::move(box), parent);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "runtime/layout/Box.h"
 #include "runtime/layout/Counters.h"
@@ -35,7 +36,7 @@ private:
   void AddContent(const dom::TElement& element, const std::vector<style::TContentItem>& items,
                   const style::TComputedStyle& style, TBox& box);
   // node: the text node it shows, null for generated text.
-  void AddText(std::wstring text, const style::TComputedStyle& style, TBox& parent, const dom::TText* node = nullptr);
+  void AddText(std::wstring_view text, const style::TComputedStyle& style, TBox& parent, const dom::TText* node = nullptr);
   std::unique_ptr<TBox> MakeBox(const dom::TElement& element, const style::TComputedStyle& style);
   // Puts child into parent as CSS wants: a block container's children all block-level or all
   // inline-level, an inline box holding only inline-level boxes. Answers the child in its place.

@@ -138,19 +138,16 @@ TFontId TGdiTextMeasure::Font(const TFontRequest& request) {
   TFont font;
   font.Request = request;
   font.Face = FaceFor(MatchFamily(request.Families), request.Weight, request.Italic);
+  const TFace& face = FFaces[font.Face];
+  const float size = request.Size;
+  // Each rounded on its own, as the browser rounds them: a descent rounded down stays so.
+  font.Metrics = {std::round(face.Ascent * size), std::round(face.Descent * size), face.XHeight * size,
+                  std::round(face.LineGap * size), face.Average * size, std::round(face.Widest * size)};
   FFonts.push_back(std::move(font));
   return static_cast<TFontId>(FFonts.size() - 1);
 }
 
-TFontMetrics TGdiTextMeasure::Metrics(TFontId font) {
-  const TFont& f = FFonts[font];
-  const TFace& face = FFaces[f.Face];
-  float size = f.Request.Size;
-  // Each rounded on its own, as the browser rounds them: a descent rounded down stays so.
-  float ascent = std::round(face.Ascent * size), descent = std::round(face.Descent * size);
-  return {ascent, descent, face.XHeight * size, std::round(face.LineGap * size), face.Average * size,
-          std::round(face.Widest * size)};
-}
+TFontMetrics TGdiTextMeasure::Metrics(TFontId font) { return FFonts[font].Metrics; }
 
 int TGdiTextMeasure::ReadWidths(TFace& face, wchar_t c) {
   std::vector<int>& block = face.Widths[c >> 8];

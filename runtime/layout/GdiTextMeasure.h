@@ -61,6 +61,7 @@ private:
   struct TFont {
     TFontRequest Request;
     size_t Face = 0;
+    TFontMetrics Metrics;  // of the face at the size, worked out once: layout asks for them line by line
     TFontHandle Drawing;
   };
 

@@ -58,17 +58,29 @@ void ProcessText(TFormatter& formatter, TBox& box, TInlineContent& content, bool
     }
     start = out.size(), runs = source.size();
   };
-  // Each character out takes notes where it came from when that is not one on from the last
+  // What goes out takes notes where it came from when that is not one on from the last
   // (and always at an item's start).
-  auto emit = [&](wchar_t c, size_t from) {
+  auto note = [&](size_t from) {
     if (source.size() == runs || source.back().Offset + (out.size() - source.back().Index) != from)
       source.push_back({out.size(), from});
-    out += c;
   };
   const std::wstring& text = box.Text;
+  // Characters that white-space processing changes; a stretch of others goes out as it is.
+  auto plain = [&](wchar_t c) {
+    return c != L'\r' && c != L'\n' && !(collapse && (c == L' ' || c == L'\t' || c == L'\f'));
+  };
   out.reserve(out.size() + text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     wchar_t c = text[i];
+    if (plain(c)) {
+      size_t end = i + 1;
+      while (end < text.size() && plain(text[end])) ++end;
+      note(i);
+      out.append(text, i, end - i);
+      afterSpace = false;
+      i = end - 1;
+      continue;
+    }
     if (c == L'\r') {
       if (i + 1 < text.size() && text[i + 1] == L'\n') continue;
       c = L'\n';
@@ -81,13 +93,12 @@ void ProcessText(TFormatter& formatter, TBox& box, TInlineContent& content, bool
       afterSpace = true;
       continue;
     }
-    if (collapse && (c == L' ' || c == L'\t' || c == L'\n' || c == L'\f')) {
-      if (!afterSpace) emit(L' ', i);
-      afterSpace = true;
-      continue;
+    // What is left is white space that collapses (line breaks too, where lines are not kept).
+    if (!afterSpace) {
+      note(i);
+      out += L' ';
     }
-    emit(c, i);
-    afterSpace = false;
+    afterSpace = true;
   }
   flush();
 }
