@@ -15,7 +15,6 @@ namespace layout {
 
 namespace {
 
-constexpr float kLargest = 33554428;  // what browsers' fixed-point lengths can hold
 constexpr float kEpsilon = 1.f / 64;
 
 bool HasMinContentKeyword(const style::TLength& l) {
@@ -24,11 +23,6 @@ bool HasMinContentKeyword(const style::TLength& l) {
 }
 
 }  // namespace
-
-float Clamp(float length) {
-  if (std::isnan(length)) return 0;
-  return std::clamp(length, -kLargest, kLargest);
-}
 
 // Lengths as browsers hold them: in 1/64 px, the fraction cut off.
 float Px(const style::TLength& length, float reference) {

@@ -4,6 +4,7 @@
 // are sized. Coordinates are page coordinates throughout.
 #pragma once
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -172,6 +173,7 @@ private:
   std::unordered_map<const style::TComputedStyle*, TFontId> FFonts;
   std::unordered_map<const TBox*, TEdges> FCollapsed;  // borders of collapsing tables and their cells
   std::unique_ptr<TLineWork> FLineWork;  // inline layout's, between containers
+  std::unique_ptr<TInlineContent> FCollected;  // inline content as it is collected, between containers
 };
 
 // Puts a sized float in its place, no higher than top, and moves it there.
@@ -183,7 +185,8 @@ void MoveBox(TBox& box, float dx, float dy, bool skipFixed = false);
 // bottom margin edge when it has none or clips its content.
 std::optional<float> LastBaseline(const TBox& box);
 // Lengths far outside any page are held to this, so sums stay finite.
-float Clamp(float length);
+constexpr float kLargest = 33554428;  // what browsers' fixed-point lengths can hold
+inline float Clamp(float length) { return std::isnan(length) ? 0 : std::clamp(length, -kLargest, kLargest); }
 // A fixed length resolved against reference, in browsers' 1/64 px; anything else is 0.
 float Px(const style::TLength& length, float reference);
 // A border-box width held between the box's min-width and max-width, and never below its edges.

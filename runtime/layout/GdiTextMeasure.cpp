@@ -140,6 +140,7 @@ TFontId TGdiTextMeasure::Font(const TFontRequest& request) {
   font.Face = FaceFor(MatchFamily(request.Families), request.Weight, request.Italic);
   const TFace& face = FFaces[font.Face];
   const float size = request.Size;
+  font.Scale = PixelsPerUnit(size);
   // Each rounded on its own, as the browser rounds them: a descent rounded down stays so.
   font.Metrics = {std::round(face.Ascent * size), std::round(face.Descent * size), face.XHeight * size,
                   std::round(face.LineGap * size), face.Average * size, std::round(face.Widest * size)};
@@ -159,8 +160,8 @@ int TGdiTextMeasure::ReadWidths(TFace& face, wchar_t c) {
 }
 
 // A character's design width and its kerning with the next one (0: none).
-double TGdiTextMeasure::KernedUnits(TFace& face, wchar_t c, wchar_t next) {
-  double units = DesignWidth(face, c);
+int TGdiTextMeasure::KernedUnits(TFace& face, wchar_t c, wchar_t next) {
+  int units = DesignWidth(face, c);
   if (next && !face.KernedKeys.empty() && face.KernedKeys[PairKey(c, next)]) {
     auto pair = face.Kerning.find((static_cast<uint32_t>(c) << 16) | next);
     if (pair != face.Kerning.end()) units += pair->second;
@@ -171,21 +172,19 @@ double TGdiTextMeasure::KernedUnits(TFace& face, wchar_t c, wchar_t next) {
 float TGdiTextMeasure::Advance(TFontId font, std::wstring_view text) {
   TFont& f = FFonts[font];
   TFace& face = FFaces[f.Face];
-  double units = 0;
+  long long units = 0;  // whole design units: the sum is exact
   for (size_t i = 0; i < text.size(); ++i) units += KernedUnits(face, text[i], i + 1 < text.size() ? text[i + 1] : 0);
-  return static_cast<float>(units * PixelsPerUnit(f));
+  return static_cast<float>(static_cast<double>(units) * f.Scale);
 }
 
 // The browser's font engine scales a face to its size in whole 64ths of a pixel, cut down:
 // at 14.4px the advances are those of 14.390625px.
-double TGdiTextMeasure::PixelsPerUnit(const TFont& font) {
-  return std::floor(font.Request.Size * 64.0) / 64.0 / kDesignEm;
-}
+double TGdiTextMeasure::PixelsPerUnit(float size) { return std::floor(size * 64.0) / 64.0 / kDesignEm; }
 
 void TGdiTextMeasure::UnitAdvances(TFontId font, std::wstring_view text, std::vector<float>& advances) {
   TFont& f = FFonts[font];
   TFace& face = FFaces[f.Face];
-  const double scale = PixelsPerUnit(f);
+  const double scale = f.Scale;
   advances.resize(text.size());
   for (size_t i = 0; i < text.size(); ++i)
     advances[i] = static_cast<float>(KernedUnits(face, text[i], i + 1 < text.size() ? text[i + 1] : 0) * scale);

@@ -61,7 +61,9 @@ private:
   struct TFont {
     TFontRequest Request;
     size_t Face = 0;
-    TFontMetrics Metrics;  // of the face at the size, worked out once: layout asks for them line by line
+    // Of the face at the size, worked out once: layout asks for them line by line and piece by piece.
+    TFontMetrics Metrics;
+    double Scale = 0;  // pixels per design unit
     TFontHandle Drawing;
   };
 
@@ -72,8 +74,8 @@ private:
     return block.empty() ? ReadWidths(face, c) : block[c & 0xFF];
   }
   int ReadWidths(TFace& face, wchar_t c);  // the block of 256 characters around c, on first use
-  double KernedUnits(TFace& face, wchar_t c, wchar_t next);
-  static double PixelsPerUnit(const TFont& font);  // of the design widths, at the size laid out
+  int KernedUnits(TFace& face, wchar_t c, wchar_t next);
+  static double PixelsPerUnit(float size);  // of the design widths, at the size laid out
 
   std::unique_ptr<std::remove_pointer_t<HDC>, TDcDeleter> FDC;
   std::set<std::wstring> FInstalled;  // family names in lower case

@@ -240,6 +240,7 @@ struct TLineWork {
   std::vector<TPlacedAtomic> Atomics;
   std::vector<std::pair<size_t, int>> Texts;
   std::vector<TTextFragment> Fragments;
+  std::vector<TLineBox> Lines;
 };
 
 TFormatter::TFormatter(TTextMeasure& measure, const TImageSizeSource& images, float viewportWidth,
@@ -286,9 +287,13 @@ float TFormatter::TextWidth(const TInlineItem& item, size_t start, size_t end) {
 
 const std::vector<TInlineItem>& TFormatter::ItemsOf(TBox& container) {
   if (!container.InlineContent) {
-    auto content = std::make_unique<TInlineContent>();
+    // Collected where the last container's was, then kept at its size.
+    std::unique_ptr<TInlineContent> collected = FCollected ? std::move(FCollected) : std::make_unique<TInlineContent>();
+    collected->Text.clear(), collected->Source.clear(), collected->Items.clear();
     bool afterSpace = true;
-    Collect(*this, container, *content, afterSpace);
+    Collect(*this, container, *collected, afterSpace);
+    auto content = std::make_unique<TInlineContent>(*collected);
+    FCollected = std::move(collected);
     // The text items tile the text in order: each runs to where the next one starts.
     size_t end = content->Text.size();
     for (auto item = content->Items.rbegin(); item != content->Items.rend(); ++item)
@@ -384,6 +389,8 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
   std::vector<TPlacedAtomic>& atomics = work->Atomics;
   std::vector<std::pair<size_t, int>>& texts = work->Texts;  // fragment, entry of the box it sits in
   std::vector<TTextFragment>& fragments = work->Fragments;    // the line's, copied to it at its end
+  std::vector<TLineBox>& lines = work->Lines;                 // the container's, moved to it at the end
+  lines.clear();
   auto placeLine = [&](bool lastOfParagraph) {
     // Spaces that collapse go at both ends of the line; those that hang keep their place.
     for (auto p = line.rbegin(); p != line.rend(); ++p) {
@@ -601,7 +608,7 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
       MoveBox(*a.Box, a.X - a.Box->Frame.X, baseline + e.Shift - e.Above + a.Box->Margin.Top - a.Box->Frame.Y);
     }
     result.Texts.assign(fragments.begin(), fragments.end());
-    if (visible) container.Lines.push_back(std::move(result));
+    if (visible) lines.push_back(std::move(result));
     y += bottom - top;
     firstLine = firstLine && !visible;
     line.clear();
@@ -690,6 +697,7 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
   if (!line.empty()) placeLine(true);
   for (TBox* f : deferredFloats) PlaceFloat(*f, content, floats, y);
   if (hasContent) cursor.Y = y;
+  container.Lines.assign(std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
   FLineWork = std::move(work);
 }
 
