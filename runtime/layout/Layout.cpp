@@ -29,7 +29,8 @@ bool MakesStackingContext(const TBox& box) {
 
 void CollectStacking(TBox& box, TStackingContext& context) {
   for (auto& child : box.Children) {
-    if (child->Kind == TBoxKind::Text || !child->Element) {
+    if (child->Kind == TBoxKind::Text) continue;  // it holds nothing
+    if (!child->Element) {
       CollectStacking(*child, context);
       continue;
     }
