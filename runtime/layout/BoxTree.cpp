@@ -161,28 +161,29 @@ std::unique_ptr<TBox> TBoxTreeBuilder::MakeBox(const dom::TElement& element, con
 }
 
 void TBoxTreeBuilder::AddElement(const dom::TElement& element, TBox& parent, size_t depth) {
-  const style::TComputedStyle* style = FStyles.StyleOf(element);
+  const style::TElementStyles styles = FStyles.StylesOf(element);
+  const style::TComputedStyle* style = styles.Style;
   if (!style || style->Display == TDisplay::None || depth >= kMaxBoxDepth) return;
   if (element.IsHtml(L"input") && element.Attribute(L"type") && *element.Attribute(L"type") == L"hidden") return;
   FCounters.Enter(*element.Parent(), *style, &element);
   if (style->Display == TDisplay::Contents) {
     TBox* part = &LastPart(parent);
-    AddGenerated(element, style::TPseudo::Before, *part);
+    AddGenerated(element, style::TPseudo::Before, styles.Before, *part);
     AddChildren(element, *style, LastPart(*part), depth + 1);
-    AddGenerated(element, style::TPseudo::After, LastPart(*part));
+    AddGenerated(element, style::TPseudo::After, styles.After, LastPart(*part));
     FCounters.Leave(element);
     return;
   }
   TBox& box = Place(MakeBox(element, *style), parent);
-  if (style->Display == TDisplay::ListItem) AddMarker(element, box);
+  if (style->Display == TDisplay::ListItem) AddMarker(element, styles.Marker, box);
   if (const wchar_t* label = ButtonLabel(element)) {
     const std::wstring* value = element.Attribute(L"value");
     AddText(value ? *value : label, *style, box);
   }
   if (box.Kind != TBoxKind::Replaced && box.Kind != TBoxKind::LineBreak) {
-    AddGenerated(element, style::TPseudo::Before, box);
+    AddGenerated(element, style::TPseudo::Before, styles.Before, box);
     AddChildren(element, *style, LastPart(box), depth + 1);
-    AddGenerated(element, style::TPseudo::After, LastPart(box));
+    AddGenerated(element, style::TPseudo::After, styles.After, LastPart(box));
   }
   FCounters.Leave(element);
 }
@@ -260,8 +261,8 @@ void TBoxTreeBuilder::AddContent(const dom::TElement& element, const std::vector
   AddText(std::move(text), style, LastPart(box));
 }
 
-void TBoxTreeBuilder::AddGenerated(const dom::TElement& element, style::TPseudo pseudo, TBox& box) {
-  const style::TComputedStyle* style = FStyles.StyleOf(element, pseudo);
+void TBoxTreeBuilder::AddGenerated(const dom::TElement& element, style::TPseudo pseudo,
+                                   const style::TComputedStyle* style, TBox& box) {
   if (!style || style->Display == TDisplay::None || style->Content.empty()) return;
   FCounters.Enter(element, *style, nullptr);
   auto generated = MakeBox(element, *style);
@@ -271,8 +272,7 @@ void TBoxTreeBuilder::AddGenerated(const dom::TElement& element, style::TPseudo 
   AddContent(element, style->Content, *style, placed);
 }
 
-void TBoxTreeBuilder::AddMarker(const dom::TElement& element, TBox& item) {
-  const style::TComputedStyle* markerStyle = FStyles.StyleOf(element, style::TPseudo::Marker);
+void TBoxTreeBuilder::AddMarker(const dom::TElement& element, const style::TComputedStyle* markerStyle, TBox& item) {
   const style::TComputedStyle& itemStyle = *item.Style;
   auto marker = std::make_unique<TBox>();
   marker->Element = &element;

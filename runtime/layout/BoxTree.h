@@ -31,8 +31,10 @@ private:
   // textStyle: parent's, which its text takes.
   void AddChildren(const dom::TElement& parent, const style::TComputedStyle& textStyle, TBox& box, size_t depth);
   void AddElement(const dom::TElement& element, TBox& parent, size_t depth);
-  void AddGenerated(const dom::TElement& element, style::TPseudo pseudo, TBox& box);
-  void AddMarker(const dom::TElement& element, TBox& item);
+  // style: the pseudo-element's (null for none).
+  void AddGenerated(const dom::TElement& element, style::TPseudo pseudo, const style::TComputedStyle* style,
+                    TBox& box);
+  void AddMarker(const dom::TElement& element, const style::TComputedStyle* markerStyle, TBox& item);
   void AddContent(const dom::TElement& element, const std::vector<style::TContentItem>& items,
                   const style::TComputedStyle& style, TBox& box);
   // node: the text node it shows, null for generated text.

@@ -391,6 +391,19 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
   std::vector<TTextFragment>& fragments = work->Fragments;    // the line's, copied to it at its end
   std::vector<TLineBox>& lines = work->Lines;                 // the container's, moved to it at the end
   lines.clear();
+  auto metricsEntry = [&](TBox* box, const style::TComputedStyle& s, int parent) {
+    TEntry e;
+    e.Box = box;
+    e.Parent = parent;
+    TFontMetrics m = MetricsOf(s);
+    e.Ascent = m.Ascent, e.Descent = m.Descent, e.XHeight = m.XHeight, e.FontSize = s.FontSize;
+    float lineHeight = LineHeightOf(s);
+    float half = (lineHeight - (m.Ascent + m.Descent)) / 2;
+    e.Above = m.Ascent + std::floor(half);
+    e.Below = lineHeight - e.Above;
+    return e;
+  };
+  const TEntry rootEntry = metricsEntry(nullptr, cs, -1);  // the strut, the same on every line
   auto placeLine = [&](bool lastOfParagraph) {
     // Spaces that collapse go at both ends of the line; those that hang keep their place.
     for (auto p = line.rbegin(); p != line.rend(); ++p) {
@@ -421,42 +434,31 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
       if (p.End > p.Start) break;
     }
     float used = 0;
-    int spaces = 0;
+    using style::TTextAlign;
+    TTextAlign textAlign = cs.TextAlign;
+    const bool justified = textAlign == TTextAlign::Justify && !lastOfParagraph;
+    int spaces = 0;  // what justification spreads the slack over
     bool visible = false;
     for (const TPiece& p : line) {
       const TInlineItem& item = items[p.Item];
       used += p.Width;
       if (item.Kind == TKind::Text && p.End > p.Start) {
         visible = true;
-        spaces += static_cast<int>(std::count(item.Text.begin() + p.Start, item.Text.begin() + p.End, L' '));
+        if (justified) spaces += static_cast<int>(std::count(item.Text.begin() + p.Start, item.Text.begin() + p.End, L' '));
       }
       if (item.Kind == TKind::Atomic || item.Kind == TKind::Break) visible = true;
       if (item.Kind == TKind::Open && p.Width != 0) visible = true;
     }
 
-    using style::TTextAlign;
-    TTextAlign textAlign = cs.TextAlign;
     float slack = std::max(0.f, available - used);
     float offset = 0, perSpace = 0;
     if (textAlign == TTextAlign::Right || textAlign == TTextAlign::End) offset = slack;
     if (textAlign == TTextAlign::Center || textAlign == TTextAlign::CenterBlocks) offset = slack / 2;
-    if (textAlign == TTextAlign::Justify && !lastOfParagraph && spaces > 0) perSpace = slack / static_cast<float>(spaces);
+    if (justified && spaces > 0) perSpace = slack / static_cast<float>(spaces);
     float x = band.Left + (firstLine ? indent : 0) + offset;
 
     // Inline boxes on the line with their baselines relative to the root's.
     entries.clear();
-    auto metricsEntry = [&](TBox* box, const style::TComputedStyle& s, int parent) {
-      TEntry e;
-      e.Box = box;
-      e.Parent = parent;
-      TFontMetrics m = MetricsOf(s);
-      e.Ascent = m.Ascent, e.Descent = m.Descent, e.XHeight = m.XHeight, e.FontSize = s.FontSize;
-      float lineHeight = LineHeightOf(s);
-      float half = (lineHeight - (m.Ascent + m.Descent)) / 2;
-      e.Above = m.Ascent + std::floor(half);
-      e.Below = lineHeight - e.Above;
-      return e;
-    };
     auto align = [&](TEntry& e, const style::TVerticalAlign& va, float lineHeight) {
       if (e.Parent < 0) return;
       const TEntry& p = entries[e.Parent];
@@ -472,7 +474,7 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
         case TV::Top: case TV::Bottom: e.Edge = true; break;
       }
     };
-    entries.push_back(metricsEntry(nullptr, cs, -1));
+    entries.push_back(rootEntry);
     stack.assign(1, 0);
     auto openEntry = [&](TBox* box, bool start) {
       TEntry e = metricsEntry(box, *box->Style, stack.back());

@@ -327,4 +327,11 @@ const TComputedStyle* TStyleEngine::StyleOf(const dom::TElement& element, TPseud
   }
 }
 
+TElementStyles TStyleEngine::StylesOf(const dom::TElement& element) const {
+  auto found = FStyles.find(&element);
+  if (found == FStyles.end()) return {};
+  const TElementStyle& entry = found->second;
+  return {entry.Style.get(), entry.Before.get(), entry.After.get(), entry.Marker.get()};
+}
+
 }  // namespace style
