@@ -26,7 +26,11 @@ bool HasMinContentKeyword(const style::TLength& l) {
 
 // Lengths as browsers hold them: in 1/64 px, the fraction cut off.
 float Px(const style::TLength& length, float reference) {
-  return length.IsFixed() ? std::trunc(Clamp(length.Resolve(reference)) * 64) / 64 : 0;
+  if (!length.IsFixed()) return 0;
+  // Most margins and paddings are a plain 0, which is 0 against any reference: they are spared
+  // the truncation, slow where floating point runs on the x87 unit.
+  if (length.Px == 0 && !std::signbit(length.Px) && length.Percent == 0) return 0;
+  return std::trunc(Clamp(length.Resolve(reference)) * 64) / 64;
 }
 
 void TMargins::Add(float margin, bool quirky) {
