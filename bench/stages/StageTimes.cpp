@@ -1,13 +1,16 @@
 // The page pipeline stage by stage in one process: decoding and parsing, style, the box tree,
-// layout, the display list and painting the first screen, each timed (median of the runs)
-// and with the private memory it leaves committed. Run by scripts/bench on the largest real
+// layout, the display list and painting the first screen, each timed (median of the runs),
+// with the private memory it leaves committed and the heap allocations it makes. Run by scripts/bench on the largest real
 // manual page with its sheet; prints its figures as JSON for bench.json.
 //   stage_bench <page file> <sheet file> <key prefix>
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,17 @@
 #include "runtime/paint/GdiFontHandles.h"
 #include "runtime/paint/Painter.h"
 #include "runtime/style/StyleEngine.h"
+
+// Every allocation through new counts, so that a stage's churn shows beside its time.
+std::atomic<long long> GAllocations{0};
+
+void* operator new(size_t size) {
+  ++GAllocations;
+  if (void* block = std::malloc(size ? size : 1)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -55,15 +69,19 @@ const char* const kStageNames[Stages] = {"parse", "style", "box_tree", "layout",
 struct TRun {
   double Ms[Stages];
   double Mb[Stages];
+  long long Allocations[Stages];
 };
 
 TRun RunOnce(const std::string& page, const std::string& sheet, layout::TGdiTextMeasure& measure) {
   TRun run{};
   auto start = std::chrono::steady_clock::now();
   double memory = PrivateMegabytes();
+  long long allocations = GAllocations;
   auto lap = [&](TStage stage) {
     const auto now = std::chrono::steady_clock::now();
     run.Ms[stage] = std::chrono::duration<double, std::milli>(now - start).count();
+    run.Allocations[stage] = GAllocations - allocations;
+    allocations = GAllocations;
     const double after = PrivateMegabytes();
     run.Mb[stage] = after - memory;
     memory = after;
@@ -138,9 +156,14 @@ int main(int argc, char** argv) {
   }
   for (int stage = 0; stage < Stages; ++stage)
     std::printf("  {\"key\": \"%s_%s_mb\", \"unit\": \"MB\", \"runs\": 1, \"median\": %.4g, \"min\": %.4g, "
-                "\"max\": %.4g, \"goal\": \"\"}%s\n",
-                prefix.c_str(), kStageNames[stage], first.Mb[stage], first.Mb[stage], first.Mb[stage],
-                stage + 1 < Stages ? "," : "");
+                "\"max\": %.4g, \"goal\": \"\"},\n",
+                prefix.c_str(), kStageNames[stage], first.Mb[stage], first.Mb[stage], first.Mb[stage]);
+  for (int stage = 0; stage < Stages; ++stage) {
+    const double count = static_cast<double>(first.Allocations[stage]);
+    std::printf("  {\"key\": \"%s_%s_allocations\", \"unit\": \"\", \"runs\": 1, \"median\": %.0f, \"min\": %.0f, "
+                "\"max\": %.0f, \"goal\": \"\"}%s\n",
+                prefix.c_str(), kStageNames[stage], count, count, count, stage + 1 < Stages ? "," : "");
+  }
   std::printf("]}\n");
   return 0;
 }

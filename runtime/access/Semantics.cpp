@@ -27,7 +27,7 @@ std::wstring AttributeOf(const TElement& element, std::wstring_view name) {
 std::wstring InputType(const TElement& input) { return LowerCase(AttributeOf(input, L"type")); }
 
 bool IsVisible(const TElement& element, const layout::TLayoutTree& layout) {
-  const std::vector<layout::TBox*>& boxes = layout.BoxesOf(element);
+  const auto boxes = layout.BoxesOf(element);
   return !boxes.empty() && boxes.front()->Style && boxes.front()->Style->Visibility == style::TVisibility::Visible;
 }
 

@@ -13,7 +13,7 @@ std::optional<TDropDown> OpenDropDown(TFormState& state, const layout::TLayoutTr
   dom::TElement* focused = state.Focused();
   TControlState* control = focused ? state.Find(*focused) : nullptr;
   if (!control || control->Kind != TControlKind::Select || !control->Open) return std::nullopt;
-  const std::vector<layout::TBox*>& boxes = tree.BoxesOf(*focused);
+  const auto boxes = tree.BoxesOf(*focused);
   if (boxes.empty()) return std::nullopt;
   const layout::TBox& box = *boxes.front();
   TDropDown list;

@@ -62,7 +62,7 @@ TFormInput::TFormInput(TFormState& state, const layout::TLayoutTree& tree, layou
     : FState(state), FTree(tree), FMeasure(measure), FClipboard(clipboard), FResolve(std::move(resolve)) {}
 
 const layout::TBox* TFormInput::BoxOf(const dom::TElement& element) const {
-  const std::vector<layout::TBox*>& boxes = FTree.BoxesOf(element);
+  const auto boxes = FTree.BoxesOf(element);
   return boxes.empty() ? nullptr : boxes.front();
 }
 

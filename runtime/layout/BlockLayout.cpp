@@ -15,7 +15,6 @@ namespace layout {
 
 namespace {
 
-constexpr float kLargest = 33554428;  // what browsers' fixed-point lengths can hold
 constexpr float kEpsilon = 1.f / 64;
 
 bool HasMinContentKeyword(const style::TLength& l) {
@@ -25,14 +24,13 @@ bool HasMinContentKeyword(const style::TLength& l) {
 
 }  // namespace
 
-float Clamp(float length) {
-  if (std::isnan(length)) return 0;
-  return std::clamp(length, -kLargest, kLargest);
-}
-
 // Lengths as browsers hold them: in 1/64 px, the fraction cut off.
 float Px(const style::TLength& length, float reference) {
-  return length.IsFixed() ? std::trunc(Clamp(length.Resolve(reference)) * 64) / 64 : 0;
+  if (!length.IsFixed()) return 0;
+  // Most margins and paddings are a plain 0, which is 0 against any reference: they are spared
+  // the truncation, slow where floating point runs on the x87 unit.
+  if (length.Px == 0 && !std::signbit(length.Px) && length.Percent == 0) return 0;
+  return std::trunc(Clamp(length.Resolve(reference)) * 64) / 64;
 }
 
 void TMargins::Add(float margin, bool quirky) {
@@ -134,6 +132,7 @@ void TFormatter::ResolveEdges(TBox& box, float containingWidth) {
   auto border = [](const style::TBorderSide& side) { return std::clamp(side.Width, 0.f, kLargest); };
   box.Border = {border(s.BorderTop), border(s.BorderRight), border(s.BorderBottom), border(s.BorderLeft)};
   if (IsTable(box) && s.BorderCollapse) CollapseBorders(box);
+  if (FCollapsed.empty()) return;  // most pages collapse no borders: spare every box the look-up
   if (auto collapsed = FCollapsed.find(&box); collapsed != FCollapsed.end()) box.Border = collapsed->second;
 }
 
@@ -543,7 +542,7 @@ void TFormatter::PlaceMarker(TBox& item) {
   float width = FMeasure.Advance(font, marker.Text);
   marker.Frame = {content.X - width, baseline - metrics.Ascent, width, metrics.Ascent + metrics.Descent};
   TLineBox box{marker.Frame, baseline, {}};
-  box.Texts.push_back({&marker, marker.Text, {}, font, marker.Frame.X, baseline, width, metrics.Ascent, metrics.Descent});
+  box.Texts.push_back({&marker, marker.Text, {}, 0, font, marker.Frame.X, baseline, width, metrics.Ascent, metrics.Descent});
   marker.Lines.push_back(std::move(box));
 }
 
@@ -552,7 +551,6 @@ void TFormatter::LayoutRoot(TBox& root) {
   FQueued.clear();
   FCollapsed.clear();
   FIntrinsic.clear();
-  FItems.clear();
   TFlowCursor cursor;
   TFloats floats;
   LayoutFlowBlock(root, {0, FViewportWidth, FViewportHeight, 0}, cursor, floats);

@@ -6,7 +6,7 @@
 
 namespace layout {
 
-size_t SourceOffset(const std::vector<TSourceRun>& runs, size_t index) {
+size_t SourceOffset(std::span<const TSourceRun> runs, size_t index) {
   auto after = std::upper_bound(runs.begin(), runs.end(), index, [](size_t i, const TSourceRun& run) { return i < run.Index; });
   if (after == runs.begin()) return index;
   --after;

@@ -3,7 +3,9 @@
 // box keeps its element, so that a later restyle can find the boxes of what changed.
 #pragma once
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/layout/TextMeasure.h"
@@ -44,16 +46,19 @@ struct TSourceRun {
 };
 // The offset in the box's Text of the character at index, by the last run that starts at or
 // before it; index itself when there are no runs.
-size_t SourceOffset(const std::vector<TSourceRun>& runs, size_t index);
+size_t SourceOffset(std::span<const TSourceRun> runs, size_t index);
 
 // One run of text on a line, as paint draws it.
 struct TTextFragment {
   const struct TBox* Box = nullptr;  // the text box it comes from
-  std::wstring Text;
+  // A stretch of its line's container's text as laid out (a marker's own text): the lines
+  // view the one text their container keeps, rather than each run holding a copy.
+  std::wstring_view Text;
   // Where its characters are in the box's Text (the node's data: text-transform keeps
-  // offsets): a new run after every stretch of white space that collapsed away. The first
-  // run starts at Index 0.
-  std::vector<TSourceRun> Source;
+  // offsets): the container's runs around Text, counted from the container text's start,
+  // of which Text's first character is at Start.
+  std::span<const TSourceRun> Source;
+  size_t Start = 0;
   TFontId Font = 0;
   float X = 0, Baseline = 0, Width = 0;
   float Ascent = 0, Descent = 0;  // of the font: the run's ink area for selection and decoration
@@ -62,7 +67,7 @@ struct TTextFragment {
 
   // The offset in the box's Text of the character at index; Text.size() gives the offset just
   // past the last character.
-  size_t SourceOffset(size_t index) const { return layout::SourceOffset(Source, index); }
+  size_t SourceOffset(size_t index) const { return layout::SourceOffset(Source, Start + index); }
 };
 
 struct TLineBox {
@@ -75,6 +80,27 @@ struct TLineBox {
 struct TInlineFragment {
   TRect BorderBox;
   bool Start = true, End = true;  // whether this piece carries the box's start and end edges
+};
+
+// One element of an inline formatting context's content, after white-space processing.
+struct TInlineItem {
+  enum class TKind : unsigned char { Text, Open, Close, Atomic, Float, Positioned, Break };
+  TKind Kind = TKind::Text;
+  struct TBox* Box = nullptr;
+  std::wstring_view Text;  // Text: the text as laid out, in its container's
+  size_t Start = 0;        // Text: where it starts in its container's text
+  TFontId Font = 0;
+  bool Wraps = true;        // white-space lets lines break here
+  bool SpacesCollapse = true;
+};
+
+// The inline content of a block container: its items and the one text they lay out, with
+// where that text's characters come from. It depends only on the box tree and what styles
+// lay out, so it is made once for the box's lifetime.
+struct TInlineContent {
+  std::wstring Text;
+  std::vector<TSourceRun> Source;  // by index in Text, a run where each item starts
+  std::vector<TInlineItem> Items;
 };
 
 // The room a scroll bar takes, as the judge's browser gives it.
@@ -99,6 +125,7 @@ struct TBox {
   TRect Frame;  // the border box
   TEdges Margin, Border, Padding;
   std::vector<TLineBox> Lines;              // containers with inline children, and markers
+  std::unique_ptr<TInlineContent> InlineContent;  // what their lines are made of, once laid out
   std::vector<TInlineFragment> Fragments;   // inline boxes
   float Baseline = 0;                       // of an inline-level box: where it sits on its line
   bool HasBaseline = false;

@@ -13,17 +13,19 @@ namespace {
 
 using style::TDisplay;
 
-bool CollapsesAway(const TBox& box) {
-  if (box.Kind != TBoxKind::Text) return false;
-  style::TWhiteSpace ws = box.Style->WhiteSpace;
+// Whether text in style is only white space that collapses away.
+bool CollapsesAway(std::wstring_view text, const style::TComputedStyle& style) {
+  style::TWhiteSpace ws = style.WhiteSpace;
   bool keepsSpaces = ws == style::TWhiteSpace::Pre || ws == style::TWhiteSpace::PreWrap ||
                      ws == style::TWhiteSpace::BreakSpaces;
   if (keepsSpaces) return false;
-  for (wchar_t c : box.Text)
+  for (wchar_t c : text)
     if (!(c == L' ' || c == L'\t' || c == L'\r' || c == L'\f' || (c == L'\n' && ws != style::TWhiteSpace::PreLine)))
       return false;
   return true;
 }
+
+bool CollapsesAway(const TBox& box) { return box.Kind == TBoxKind::Text && CollapsesAway(box.Text, *box.Style); }
 
 bool IsAnonymousTable(const TBox& box) {
   return !box.Element && (box.Style->Display == TDisplay::Table || box.Style->Display == TDisplay::InlineTable);
@@ -159,58 +161,65 @@ std::unique_ptr<TBox> TBoxTreeBuilder::MakeBox(const dom::TElement& element, con
 }
 
 void TBoxTreeBuilder::AddElement(const dom::TElement& element, TBox& parent, size_t depth) {
-  const style::TComputedStyle* style = FStyles.StyleOf(element);
+  const style::TElementStyles styles = FStyles.StylesOf(element);
+  const style::TComputedStyle* style = styles.Style;
   if (!style || style->Display == TDisplay::None || depth >= kMaxBoxDepth) return;
   if (element.IsHtml(L"input") && element.Attribute(L"type") && *element.Attribute(L"type") == L"hidden") return;
   FCounters.Enter(*element.Parent(), *style, &element);
   if (style->Display == TDisplay::Contents) {
     TBox* part = &LastPart(parent);
-    AddGenerated(element, style::TPseudo::Before, *part);
-    AddChildren(element, LastPart(*part), depth + 1);
-    AddGenerated(element, style::TPseudo::After, LastPart(*part));
+    AddGenerated(element, style::TPseudo::Before, styles.Before, *part);
+    AddChildren(element, *style, LastPart(*part), depth + 1);
+    AddGenerated(element, style::TPseudo::After, styles.After, LastPart(*part));
     FCounters.Leave(element);
     return;
   }
   TBox& box = Place(MakeBox(element, *style), parent);
-  if (style->Display == TDisplay::ListItem) AddMarker(element, box);
+  if (style->Display == TDisplay::ListItem) AddMarker(element, styles.Marker, box);
   if (const wchar_t* label = ButtonLabel(element)) {
     const std::wstring* value = element.Attribute(L"value");
     AddText(value ? *value : label, *style, box);
   }
   if (box.Kind != TBoxKind::Replaced && box.Kind != TBoxKind::LineBreak) {
-    AddGenerated(element, style::TPseudo::Before, box);
-    AddChildren(element, LastPart(box), depth + 1);
-    AddGenerated(element, style::TPseudo::After, LastPart(box));
+    AddGenerated(element, style::TPseudo::Before, styles.Before, box);
+    AddChildren(element, *style, LastPart(box), depth + 1);
+    AddGenerated(element, style::TPseudo::After, styles.After, LastPart(box));
   }
   FCounters.Leave(element);
 }
 
-void TBoxTreeBuilder::AddChildren(const dom::TNode& parent, TBox& box, size_t depth) {
-  const style::TComputedStyle* textStyle =
-      parent.IsElement() ? FStyles.StyleOf(static_cast<const dom::TElement&>(parent)) : nullptr;
+void TBoxTreeBuilder::AddChildren(const dom::TElement& parent, const style::TComputedStyle& textStyle, TBox& box,
+                                  size_t depth) {
+  // Room for a box per child at once, rather than growing the list child by child.
+  size_t children = 0;
+  for (const dom::TNode* child = parent.FirstChild(); child; child = child->NextSibling()) ++children;
+  box.Children.reserve(box.Children.size() + children);
   for (const dom::TNode* child = parent.FirstChild(); child; child = child->NextSibling()) {
     TBox& part = LastPart(box);
     if (child->IsElement())
       AddElement(*static_cast<const dom::TElement*>(child), part, depth);
-    else if (child->IsText() && textStyle)
-      AddText(static_cast<const dom::TText*>(child)->Data(), *textStyle, part, static_cast<const dom::TText*>(child));
+    else if (child->IsText())
+      AddText(static_cast<const dom::TText*>(child)->Data(), textStyle, part, static_cast<const dom::TText*>(child));
   }
 }
 
-void TBoxTreeBuilder::AddText(std::wstring text, const style::TComputedStyle& style, TBox& parent, const dom::TText* node) {
+void TBoxTreeBuilder::AddText(std::wstring_view text, const style::TComputedStyle& style, TBox& parent,
+                              const dom::TText* node) {
   if (text.empty()) return;
+  // Collapsible white space beside blocks makes no line box; it is not given a box of its own
+  // (text-transform leaves white space as it is).
+  if (!parent.ChildrenInline && parent.Kind == TBoxKind::Container && CollapsesAway(text, style) &&
+      (parent.Children.empty() || !IsAnonymousBlock(*parent.Children.back())))
+    return;
   auto box = std::make_unique<TBox>();
   box->Kind = TBoxKind::Text;
   box->Node = node;
   box->InlineLevel = true;
   box->Style = &style;
   bool wordStart = true;
-  box->Text = style.TextTransform == style::TTextTransform::None ? std::move(text)
-                                                                 : Transformed(std::move(text), style.TextTransform, wordStart);
-  // Collapsible white space beside blocks makes no line box; it is not given a box of its own.
-  if (!parent.ChildrenInline && parent.Kind == TBoxKind::Container && CollapsesAway(*box) &&
-      (parent.Children.empty() || !IsAnonymousBlock(*parent.Children.back())))
-    return;
+  box->Text = style.TextTransform == style::TTextTransform::None
+                  ? std::wstring(text)
+                  : Transformed(std::wstring(text), style.TextTransform, wordStart);
   Place(std::move(box), parent);
 }
 
@@ -252,8 +261,8 @@ void TBoxTreeBuilder::AddContent(const dom::TElement& element, const std::vector
   AddText(std::move(text), style, LastPart(box));
 }
 
-void TBoxTreeBuilder::AddGenerated(const dom::TElement& element, style::TPseudo pseudo, TBox& box) {
-  const style::TComputedStyle* style = FStyles.StyleOf(element, pseudo);
+void TBoxTreeBuilder::AddGenerated(const dom::TElement& element, style::TPseudo pseudo,
+                                   const style::TComputedStyle* style, TBox& box) {
   if (!style || style->Display == TDisplay::None || style->Content.empty()) return;
   FCounters.Enter(element, *style, nullptr);
   auto generated = MakeBox(element, *style);
@@ -263,8 +272,7 @@ void TBoxTreeBuilder::AddGenerated(const dom::TElement& element, style::TPseudo 
   AddContent(element, style->Content, *style, placed);
 }
 
-void TBoxTreeBuilder::AddMarker(const dom::TElement& element, TBox& item) {
-  const style::TComputedStyle* markerStyle = FStyles.StyleOf(element, style::TPseudo::Marker);
+void TBoxTreeBuilder::AddMarker(const dom::TElement& element, const style::TComputedStyle* markerStyle, TBox& item) {
   const style::TComputedStyle& itemStyle = *item.Style;
   auto marker = std::make_unique<TBox>();
   marker->Element = &element;

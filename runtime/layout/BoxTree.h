@@ -5,6 +5,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "runtime/layout/Box.h"
 #include "runtime/layout/Counters.h"
@@ -27,14 +28,17 @@ public:
   std::unique_ptr<TBox> Build(const dom::TDocument& document);
 
 private:
-  void AddChildren(const dom::TNode& parent, TBox& box, size_t depth);
+  // textStyle: parent's, which its text takes.
+  void AddChildren(const dom::TElement& parent, const style::TComputedStyle& textStyle, TBox& box, size_t depth);
   void AddElement(const dom::TElement& element, TBox& parent, size_t depth);
-  void AddGenerated(const dom::TElement& element, style::TPseudo pseudo, TBox& box);
-  void AddMarker(const dom::TElement& element, TBox& item);
+  // style: the pseudo-element's (null for none).
+  void AddGenerated(const dom::TElement& element, style::TPseudo pseudo, const style::TComputedStyle* style,
+                    TBox& box);
+  void AddMarker(const dom::TElement& element, const style::TComputedStyle* markerStyle, TBox& item);
   void AddContent(const dom::TElement& element, const std::vector<style::TContentItem>& items,
                   const style::TComputedStyle& style, TBox& box);
   // node: the text node it shows, null for generated text.
-  void AddText(std::wstring text, const style::TComputedStyle& style, TBox& parent, const dom::TText* node = nullptr);
+  void AddText(std::wstring_view text, const style::TComputedStyle& style, TBox& parent, const dom::TText* node = nullptr);
   std::unique_ptr<TBox> MakeBox(const dom::TElement& element, const style::TComputedStyle& style);
   // Puts child into parent as CSS wants: a block container's children all block-level or all
   // inline-level, an inline box holding only inline-level boxes. Answers the child in its place.

@@ -4,6 +4,8 @@
 // are sized. Coordinates are page coordinates throughout.
 #pragma once
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -61,18 +63,6 @@ struct TIntrinsic {
   float ContentMin = 0;
 };
 
-// One element of an inline formatting context's content, after white-space processing.
-struct TInlineItem {
-  enum class TKind : unsigned char { Text, Open, Close, Atomic, Float, Positioned, Break };
-  TKind Kind = TKind::Text;
-  TBox* Box = nullptr;
-  std::wstring Text;  // Text: the text as laid out
-  std::vector<TSourceRun> Source;  // Text: where its characters are in the box's Text
-  TFontId Font = 0;
-  bool Wraps = true;        // white-space lets lines break here
-  bool SpacesCollapse = true;
-};
-
 // A table's rows and cells in their grid slots.
 struct TTableCell {
   TBox* Box = nullptr;
@@ -101,13 +91,16 @@ bool IsTable(const TBox& box);
 bool IsFlexContainer(const TBox& box);
 bool IsFrameset(const TBox& box);
 
+struct TLineWork;  // InlineLayout.cpp
+
 class TFormatter {
 public:
   // mode: the document's, for the quirks its pages expect of line heights and the root's height.
   TFormatter(TTextMeasure& measure, const TImageSizeSource& images, float viewportWidth, float viewportHeight,
-             dom::TQuirksMode mode)
-      : FMeasure(measure), FImages(images), FViewportWidth(viewportWidth), FViewportHeight(viewportHeight),
-        FMode(mode) {}
+             dom::TQuirksMode mode);
+  ~TFormatter();
+  TFormatter(const TFormatter&) = delete;
+  TFormatter& operator=(const TFormatter&) = delete;
 
   // Lays out root as the root element's box in the initial containing block (the viewport).
   void LayoutRoot(TBox& root);
@@ -177,9 +170,10 @@ private:
   std::vector<TBox*> FPositioned;  // in the order met; each holds its static position in its frame
   std::unordered_set<const TBox*> FQueued;  // a box laid out again is queued once
   std::unordered_map<const TBox*, TIntrinsic> FIntrinsic;
-  std::unordered_map<const TBox*, std::vector<TInlineItem>> FItems;
   std::unordered_map<const style::TComputedStyle*, TFontId> FFonts;
   std::unordered_map<const TBox*, TEdges> FCollapsed;  // borders of collapsing tables and their cells
+  std::unique_ptr<TLineWork> FLineWork;  // inline layout's, between containers
+  std::unique_ptr<TInlineContent> FCollected;  // inline content as it is collected, between containers
 };
 
 // Puts a sized float in its place, no higher than top, and moves it there.
@@ -191,7 +185,8 @@ void MoveBox(TBox& box, float dx, float dy, bool skipFixed = false);
 // bottom margin edge when it has none or clips its content.
 std::optional<float> LastBaseline(const TBox& box);
 // Lengths far outside any page are held to this, so sums stay finite.
-float Clamp(float length);
+constexpr float kLargest = 33554428;  // what browsers' fixed-point lengths can hold
+inline float Clamp(float length) { return std::isnan(length) ? 0 : std::clamp(length, -kLargest, kLargest); }
 // A fixed length resolved against reference, in browsers' 1/64 px; anything else is 0.
 float Px(const style::TLength& length, float reference);
 // A border-box width held between the box's min-width and max-width, and never below its edges.

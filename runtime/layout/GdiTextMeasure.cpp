@@ -12,6 +12,9 @@ namespace {
 
 constexpr int kDesignEm = 2048;
 
+// A pair's place among the kerned keys: the two characters themselves when both are Latin-1.
+size_t PairKey(wchar_t first, wchar_t second) { return ((static_cast<size_t>(first) << 8) ^ second) & 0xFFFF; }
+
 std::wstring Lower(std::wstring text) {
   for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
   return text;
@@ -119,8 +122,11 @@ size_t TGdiTextMeasure::FaceFor(const std::wstring& name, int weight, bool itali
   if (DWORD count = GetKerningPairsW(FDC.get(), 0, nullptr)) {
     std::vector<KERNINGPAIR> pairs(count);
     count = GetKerningPairsW(FDC.get(), count, pairs.data());
-    for (DWORD i = 0; i < count; ++i)
+    face.KernedKeys.resize(0x10000);
+    for (DWORD i = 0; i < count; ++i) {
       face.Kerning[(static_cast<uint32_t>(pairs[i].wFirst) << 16) | pairs[i].wSecond] = pairs[i].iKernAmount;
+      face.KernedKeys[PairKey(pairs[i].wFirst, pairs[i].wSecond)] = true;
+    }
   }
   FFaces.push_back(std::move(face));
   return FFaces.size() - 1;
@@ -132,35 +138,31 @@ TFontId TGdiTextMeasure::Font(const TFontRequest& request) {
   TFont font;
   font.Request = request;
   font.Face = FaceFor(MatchFamily(request.Families), request.Weight, request.Italic);
+  const TFace& face = FFaces[font.Face];
+  const float size = request.Size;
+  font.Scale = PixelsPerUnit(size);
+  // Each rounded on its own, as the browser rounds them: a descent rounded down stays so.
+  font.Metrics = {std::round(face.Ascent * size), std::round(face.Descent * size), face.XHeight * size,
+                  std::round(face.LineGap * size), face.Average * size, std::round(face.Widest * size)};
   FFonts.push_back(std::move(font));
   return static_cast<TFontId>(FFonts.size() - 1);
 }
 
-TFontMetrics TGdiTextMeasure::Metrics(TFontId font) {
-  const TFont& f = FFonts[font];
-  const TFace& face = FFaces[f.Face];
-  float size = f.Request.Size;
-  // Each rounded on its own, as the browser rounds them: a descent rounded down stays so.
-  float ascent = std::round(face.Ascent * size), descent = std::round(face.Descent * size);
-  return {ascent, descent, face.XHeight * size, std::round(face.LineGap * size), face.Average * size,
-          std::round(face.Widest * size)};
-}
+TFontMetrics TGdiTextMeasure::Metrics(TFontId font) { return FFonts[font].Metrics; }
 
-int TGdiTextMeasure::DesignWidth(TFace& face, wchar_t c) {
+int TGdiTextMeasure::ReadWidths(TFace& face, wchar_t c) {
   std::vector<int>& block = face.Widths[c >> 8];
-  if (block.empty()) {
-    block.resize(256);
-    UINT first = c & 0xFF00;
-    TSelected selected(FDC.get(), face.Design.get());
-    if (!GetCharWidth32W(FDC.get(), first, first + 255, block.data())) block.assign(256, kDesignEm / 2);
-  }
+  block.resize(256);
+  UINT first = c & 0xFF00;
+  TSelected selected(FDC.get(), face.Design.get());
+  if (!GetCharWidth32W(FDC.get(), first, first + 255, block.data())) block.assign(256, kDesignEm / 2);
   return block[c & 0xFF];
 }
 
 // A character's design width and its kerning with the next one (0: none).
-double TGdiTextMeasure::KernedUnits(TFace& face, wchar_t c, wchar_t next) {
-  double units = DesignWidth(face, c);
-  if (next && !face.Kerning.empty()) {
+int TGdiTextMeasure::KernedUnits(TFace& face, wchar_t c, wchar_t next) {
+  int units = DesignWidth(face, c);
+  if (next && !face.KernedKeys.empty() && face.KernedKeys[PairKey(c, next)]) {
     auto pair = face.Kerning.find((static_cast<uint32_t>(c) << 16) | next);
     if (pair != face.Kerning.end()) units += pair->second;
   }
@@ -170,21 +172,19 @@ double TGdiTextMeasure::KernedUnits(TFace& face, wchar_t c, wchar_t next) {
 float TGdiTextMeasure::Advance(TFontId font, std::wstring_view text) {
   TFont& f = FFonts[font];
   TFace& face = FFaces[f.Face];
-  double units = 0;
+  long long units = 0;  // whole design units: the sum is exact
   for (size_t i = 0; i < text.size(); ++i) units += KernedUnits(face, text[i], i + 1 < text.size() ? text[i + 1] : 0);
-  return static_cast<float>(units * PixelsPerUnit(f));
+  return static_cast<float>(static_cast<double>(units) * f.Scale);
 }
 
 // The browser's font engine scales a face to its size in whole 64ths of a pixel, cut down:
 // at 14.4px the advances are those of 14.390625px.
-double TGdiTextMeasure::PixelsPerUnit(const TFont& font) {
-  return std::floor(font.Request.Size * 64.0) / 64.0 / kDesignEm;
-}
+double TGdiTextMeasure::PixelsPerUnit(float size) { return std::floor(size * 64.0) / 64.0 / kDesignEm; }
 
 void TGdiTextMeasure::UnitAdvances(TFontId font, std::wstring_view text, std::vector<float>& advances) {
   TFont& f = FFonts[font];
   TFace& face = FFaces[f.Face];
-  const double scale = PixelsPerUnit(f);
+  const double scale = f.Scale;
   advances.resize(text.size());
   for (size_t i = 0; i < text.size(); ++i)
     advances[i] = static_cast<float>(KernedUnits(face, text[i], i + 1 < text.size() ? text[i + 1] : 0) * scale);

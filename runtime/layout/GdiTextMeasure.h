@@ -54,18 +54,28 @@ private:
     float Ascent = 0, Descent = 0, LineGap = 0, XHeight = 0, Average = 0, Widest = 0;  // per pixel of em size
     std::vector<std::vector<int>> Widths;  // 256 blocks of 256 characters, read when first needed
     std::unordered_map<uint32_t, int> Kerning;  // design units, by the pair's two characters
+    // By PairKey: some pair with that key is kerned. Most pairs are told apart without a
+    // look-up, and pairs of Latin-1 characters have keys of their own.
+    std::vector<bool> KernedKeys;
   };
   struct TFont {
     TFontRequest Request;
     size_t Face = 0;
+    // Of the face at the size, worked out once: layout asks for them line by line and piece by piece.
+    TFontMetrics Metrics;
+    double Scale = 0;  // pixels per design unit
     TFontHandle Drawing;
   };
 
   std::wstring MatchFamily(const std::vector<std::wstring>& families) const;
   size_t FaceFor(const std::wstring& name, int weight, bool italic);
-  int DesignWidth(TFace& face, wchar_t c);
-  double KernedUnits(TFace& face, wchar_t c, wchar_t next);
-  static double PixelsPerUnit(const TFont& font);  // of the design widths, at the size laid out
+  int DesignWidth(TFace& face, wchar_t c) {
+    const std::vector<int>& block = face.Widths[c >> 8];
+    return block.empty() ? ReadWidths(face, c) : block[c & 0xFF];
+  }
+  int ReadWidths(TFace& face, wchar_t c);  // the block of 256 characters around c, on first use
+  int KernedUnits(TFace& face, wchar_t c, wchar_t next);
+  static double PixelsPerUnit(float size);  // of the design widths, at the size laid out
 
   std::unique_ptr<std::remove_pointer_t<HDC>, TDcDeleter> FDC;
   std::set<std::wstring> FInstalled;  // family names in lower case

@@ -65,49 +65,72 @@ struct TPiece {
   bool BreakAfter = false;
 };
 
-void ProcessText(TFormatter& formatter, TBox& box, std::vector<TInlineItem>& items, bool& afterSpace) {
+// Appends a text box's characters after white-space processing to the content's text: an
+// item for each stretch between preserved line breaks.
+void ProcessText(TFormatter& formatter, TBox& box, TInlineContent& content, bool& afterSpace) {
   using style::TWhiteSpace;
   TWhiteSpace ws = box.Style->WhiteSpace;
   bool collapse = ws == TWhiteSpace::Normal || ws == TWhiteSpace::Nowrap || ws == TWhiteSpace::PreLine;
   bool keepLines = ws != TWhiteSpace::Normal && ws != TWhiteSpace::Nowrap;
   bool wraps = ws != TWhiteSpace::Nowrap && ws != TWhiteSpace::Pre;
   TFontId font = formatter.FontFor(*box.Style);
-  std::wstring out;
-  std::vector<TSourceRun> source;
+  std::wstring& out = content.Text;
+  std::vector<TSourceRun>& source = content.Source;
+  size_t start = out.size(), runs = source.size();  // of the item being made
   auto flush = [&] {
-    std::erase_if(source, [&](const TSourceRun& run) { return run.Index >= out.size(); });
-    if (!out.empty()) items.push_back({TKind::Text, &box, std::move(out), std::move(source), font, wraps, collapse});
-    out.clear();
-    source.clear();
+    while (source.size() > runs && source.back().Index >= out.size()) source.pop_back();
+    if (out.size() > start) {
+      TInlineItem item;
+      item.Box = &box;
+      item.Start = start;
+      item.Font = font;
+      item.Wraps = wraps;
+      item.SpacesCollapse = collapse;
+      content.Items.push_back(item);
+    }
+    start = out.size(), runs = source.size();
   };
-  // Each character out takes notes where it came from when that is not one on from the last.
-  auto emit = [&](wchar_t c, size_t from) {
-    if (source.empty() || source.back().Offset + (out.size() - source.back().Index) != from)
+  // What goes out takes notes where it came from when that is not one on from the last
+  // (and always at an item's start).
+  auto note = [&](size_t from) {
+    if (source.size() == runs || source.back().Offset + (out.size() - source.back().Index) != from)
       source.push_back({out.size(), from});
-    out += c;
   };
   const std::wstring& text = box.Text;
+  // Characters that white-space processing changes; a stretch of others goes out as it is.
+  auto plain = [&](wchar_t c) {
+    return c != L'\r' && c != L'\n' && !(collapse && (c == L' ' || c == L'\t' || c == L'\f'));
+  };
+  out.reserve(out.size() + text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     wchar_t c = text[i];
+    if (plain(c)) {
+      size_t end = i + 1;
+      while (end < text.size() && plain(text[end])) ++end;
+      note(i);
+      out.append(text, i, end - i);
+      afterSpace = false;
+      i = end - 1;
+      continue;
+    }
     if (c == L'\r') {
       if (i + 1 < text.size() && text[i + 1] == L'\n') continue;
       c = L'\n';
     }
     if (c == L'\n' && keepLines) {
       if (collapse)
-        while (!out.empty() && out.back() == L' ') out.pop_back();
+        while (out.size() > start && out.back() == L' ') out.pop_back();
       flush();
-      items.push_back({TKind::Break, &box, {}, {}, font, wraps, collapse});
+      content.Items.push_back({TKind::Break, &box, {}, 0, font, wraps, collapse});
       afterSpace = true;
       continue;
     }
-    if (collapse && (c == L' ' || c == L'\t' || c == L'\n' || c == L'\f')) {
-      if (!afterSpace) emit(L' ', i);
-      afterSpace = true;
-      continue;
+    // What is left is white space that collapses (line breaks too, where lines are not kept).
+    if (!afterSpace) {
+      note(i);
+      out += L' ';
     }
-    emit(c, i);
-    afterSpace = false;
+    afterSpace = true;
   }
   flush();
 }
@@ -119,14 +142,15 @@ TInlineItem Item(TKind kind, TBox& box) {
   return item;
 }
 
-void Collect(TFormatter& formatter, TBox& box, std::vector<TInlineItem>& items, bool& afterSpace) {
+void Collect(TFormatter& formatter, TBox& box, TInlineContent& content, bool& afterSpace) {
+  std::vector<TInlineItem>& items = content.Items;
   for (auto& child : box.Children) {
     TBox& c = *child;
     switch (c.Kind) {
-      case TBoxKind::Text: ProcessText(formatter, c, items, afterSpace); break;
+      case TBoxKind::Text: ProcessText(formatter, c, content, afterSpace); break;
       case TBoxKind::Inline:
         items.push_back(Item(TKind::Open, c));
-        Collect(formatter, c, items, afterSpace);
+        Collect(formatter, c, content, afterSpace);
         items.push_back(Item(TKind::Close, c));
         break;
       case TBoxKind::LineBreak:
@@ -185,14 +209,15 @@ TBox* MarkerBeside(TBox& container) {
 
 // The pieces of items; atomic inlines are as wide as atomicWidth says.
 template <typename TWidth>
-std::vector<TPiece> MakePieces(TFormatter& formatter, const std::vector<TInlineItem>& items, TWidth atomicWidth) {
-  std::vector<TPiece> pieces;
+void MakePieces(TFormatter& formatter, const std::vector<TInlineItem>& items, TWidth atomicWidth,
+                std::vector<TPiece>& pieces) {
+  pieces.clear();
   for (size_t index = 0; index < items.size(); ++index) {
     const TInlineItem& item = items[index];
     const style::TComputedStyle& s = *item.Box->Style;
     switch (item.Kind) {
       case TKind::Text: {
-        const std::wstring& text = item.Text;
+        const std::wstring_view text = item.Text;
         size_t start = 0;
         // Browsers round a text's width up to their layout unit where it ends: the pieces end
         // where the text up to them would, rounded so, and add up to the rounded whole.
@@ -233,7 +258,6 @@ std::vector<TPiece> MakePieces(TFormatter& formatter, const std::vector<TInlineI
       default: pieces.push_back({index}); break;
     }
   }
-  return pieces;
 }
 
 // One inline box as it stands on one line, with what its vertical alignment needs.
@@ -258,14 +282,39 @@ struct TPlacedAtomic {
   float X;
 };
 
-// Appends the item's characters from start to end to the fragment, with where they come from.
-void AppendText(TTextFragment& fragment, const TInlineItem& item, size_t start, size_t end) {
-  const size_t base = fragment.Text.size();
-  const size_t offset = SourceOffset(item.Source, start);
-  if (fragment.Source.empty() || fragment.SourceOffset(base) != offset) fragment.Source.push_back({base, offset});
-  for (const TSourceRun& run : item.Source)
-    if (run.Index > start && run.Index < end) fragment.Source.push_back({base + run.Index - start, run.Offset});
-  fragment.Text.append(item.Text, start, end - start);
+}  // namespace
+
+// What the inline layout of one container fills, kept from container to container so that a
+// page of many paragraphs does not allocate it for each.
+struct TLineWork {
+  std::vector<TPiece> Pieces, Line, Word;
+  std::vector<TBox*> Open, DeferredFloats;
+  std::vector<TEntry> Entries;
+  std::vector<int> Stack;
+  std::vector<TPlacedAtomic> Atomics;
+  std::vector<std::pair<size_t, int>> Texts;
+  std::vector<TTextFragment> Fragments;
+  std::vector<TLineBox> Lines;
+};
+
+TFormatter::TFormatter(TTextMeasure& measure, const TImageSizeSource& images, float viewportWidth,
+                       float viewportHeight, dom::TQuirksMode mode)
+    : FMeasure(measure), FImages(images), FViewportWidth(viewportWidth), FViewportHeight(viewportHeight),
+      FMode(mode) {}
+
+TFormatter::~TFormatter() = default;
+
+namespace {
+
+// The container's runs that say where a fragment's characters come from: the last that starts
+// at or before its first character, up to the first past it.
+std::span<const TSourceRun> RunsOf(const TInlineContent& content, const TTextFragment& fragment) {
+  const std::vector<TSourceRun>& runs = content.Source;
+  auto before = [](size_t index, const TSourceRun& run) { return index < run.Index; };
+  auto first = std::upper_bound(runs.begin(), runs.end(), fragment.Start, before);
+  auto last = std::upper_bound(first, runs.end(), fragment.Start + fragment.Text.size() - 1, before);
+  if (first != runs.begin()) --first;
+  return {first, last};
 }
 
 }  // namespace
@@ -291,12 +340,24 @@ float TFormatter::TextWidth(const TInlineItem& item, size_t start, size_t end) {
 }
 
 const std::vector<TInlineItem>& TFormatter::ItemsOf(TBox& container) {
-  auto found = FItems.find(&container);
-  if (found != FItems.end()) return found->second;
-  std::vector<TInlineItem> items;
-  bool afterSpace = true;
-  Collect(*this, container, items, afterSpace);
-  return FItems[&container] = std::move(items);
+  if (!container.InlineContent) {
+    // Collected where the last container's was, then kept at its size.
+    std::unique_ptr<TInlineContent> collected = FCollected ? std::move(FCollected) : std::make_unique<TInlineContent>();
+    collected->Text.clear(), collected->Source.clear(), collected->Items.clear();
+    bool afterSpace = true;
+    Collect(*this, container, *collected, afterSpace);
+    auto content = std::make_unique<TInlineContent>(*collected);
+    FCollected = std::move(collected);
+    // The text items tile the text in order: each runs to where the next one starts.
+    size_t end = content->Text.size();
+    for (auto item = content->Items.rbegin(); item != content->Items.rend(); ++item)
+      if (item->Kind == TKind::Text) {
+        item->Text = std::wstring_view(content->Text).substr(item->Start, end - item->Start);
+        end = item->Start;
+      }
+    container.InlineContent = std::move(content);
+  }
+  return container.InlineContent->Items;
 }
 
 TIntrinsic TFormatter::InlineIntrinsic(TBox& container) {
@@ -305,10 +366,11 @@ TIntrinsic TFormatter::InlineIntrinsic(TBox& container) {
     if (item.Kind == TKind::Open) ResolveEdges(*item.Box, 0);
   TIntrinsic result;
   for (bool max : {false, true}) {
-    std::vector<TPiece> pieces = MakePieces(*this, items, [&](TBox& box) {
+    std::vector<TPiece> pieces;
+    MakePieces(*this, items, [&](TBox& box) {
       TIntrinsic widths = Intrinsic(box);
       return (max ? widths.Max : widths.Min) + Clamp(box.Style->MarginLeft.Px) + Clamp(box.Style->MarginRight.Px);
-    });
+    }, pieces);
     float run = max ? Clamp(container.Style->TextIndent.Px) : 0, best = 0;
     for (const TPiece& piece : pieces) {
       const TInlineItem& item = items[piece.Item];
@@ -348,12 +410,13 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
                    item.Box->Padding.Horizontal() != 0;
     }
     if (item.Kind == TKind::Text)
-      hasContent = hasContent || !item.SpacesCollapse || item.Text.find_first_not_of(L' ') != std::wstring::npos;
+      hasContent = hasContent || !item.SpacesCollapse || item.Text.find_first_not_of(L' ') != std::wstring_view::npos;
     hasContent = hasContent || item.Kind == TKind::Atomic || item.Kind == TKind::Break;
   }
-  std::vector<TPiece> pieces = MakePieces(*this, items, [](TBox& box) {
-    return box.Frame.Width + box.Margin.Left + box.Margin.Right;
-  });
+  // Nothing below lays out another container: the vectors of the last one serve again.
+  std::unique_ptr<TLineWork> work = FLineWork ? std::move(FLineWork) : std::make_unique<TLineWork>();
+  std::vector<TPiece>& pieces = work->Pieces;
+  MakePieces(*this, items, [](TBox& box) { return box.Frame.Width + box.Margin.Left + box.Margin.Right; }, pieces);
 
   float strut = LineHeightOf(cs);
   float y = hasContent ? cursor.Resolve() : cursor.Peek();
@@ -369,16 +432,33 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
   };
   measureBand();
 
-  std::vector<TPiece> line, word;
+  std::vector<TPiece>&line = work->Line, &word = work->Word;
   float lineWidth = 0, wordWidth = 0, wordTrailing = 0;
-  std::vector<TBox*> open;  // inline boxes open at the start of the line being filled
-  std::vector<TBox*> deferredFloats;
+  std::vector<TBox*>& open = work->Open;  // inline boxes open at the start of the line being filled
+  std::vector<TBox*>& deferredFloats = work->DeferredFloats;
+  line.clear(), word.clear(), open.clear(), deferredFloats.clear();
 
   // What placing a line needs, kept from line to line.
-  std::vector<TEntry> entries;
-  std::vector<int> stack;
-  std::vector<TPlacedAtomic> atomics;
-  std::vector<std::pair<size_t, int>> texts;  // fragment, entry of the box it sits in
+  std::vector<TEntry>& entries = work->Entries;
+  std::vector<int>& stack = work->Stack;
+  std::vector<TPlacedAtomic>& atomics = work->Atomics;
+  std::vector<std::pair<size_t, int>>& texts = work->Texts;  // fragment, entry of the box it sits in
+  std::vector<TTextFragment>& fragments = work->Fragments;    // the line's, copied to it at its end
+  std::vector<TLineBox>& lines = work->Lines;                 // the container's, moved to it at the end
+  lines.clear();
+  auto metricsEntry = [&](TBox* box, const style::TComputedStyle& s, int parent) {
+    TEntry e;
+    e.Box = box;
+    e.Parent = parent;
+    TFontMetrics m = MetricsOf(s);
+    e.Ascent = m.Ascent, e.Descent = m.Descent, e.XHeight = m.XHeight, e.FontSize = s.FontSize;
+    float lineHeight = LineHeightOf(s);
+    float half = (lineHeight - (m.Ascent + m.Descent)) / 2;
+    e.Above = m.Ascent + std::floor(half);
+    e.Below = lineHeight - e.Above;
+    return e;
+  };
+  const TEntry rootEntry = metricsEntry(nullptr, cs, -1);  // the strut, the same on every line
   auto placeLine = [&](bool lastOfParagraph) {
     // Spaces that collapse go at both ends of the line; those that hang keep their place.
     for (auto p = line.rbegin(); p != line.rend(); ++p) {
@@ -409,42 +489,31 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
       if (p.End > p.Start) break;
     }
     float used = 0;
-    int spaces = 0;
+    using style::TTextAlign;
+    TTextAlign textAlign = cs.TextAlign;
+    const bool justified = textAlign == TTextAlign::Justify && !lastOfParagraph;
+    int spaces = 0;  // what justification spreads the slack over
     bool visible = false;
     for (const TPiece& p : line) {
       const TInlineItem& item = items[p.Item];
       used += p.Width;
       if (item.Kind == TKind::Text && p.End > p.Start) {
         visible = true;
-        spaces += static_cast<int>(std::count(item.Text.begin() + p.Start, item.Text.begin() + p.End, L' '));
+        if (justified) spaces += static_cast<int>(std::count(item.Text.begin() + p.Start, item.Text.begin() + p.End, L' '));
       }
       if (item.Kind == TKind::Atomic || item.Kind == TKind::Break) visible = true;
       if (item.Kind == TKind::Open && p.Width != 0) visible = true;
     }
 
-    using style::TTextAlign;
-    TTextAlign textAlign = cs.TextAlign;
     float slack = std::max(0.f, available - used);
     float offset = 0, perSpace = 0;
     if (textAlign == TTextAlign::Right || textAlign == TTextAlign::End) offset = slack;
     if (textAlign == TTextAlign::Center || textAlign == TTextAlign::CenterBlocks) offset = slack / 2;
-    if (textAlign == TTextAlign::Justify && !lastOfParagraph && spaces > 0) perSpace = slack / static_cast<float>(spaces);
+    if (justified && spaces > 0) perSpace = slack / static_cast<float>(spaces);
     float x = band.Left + (firstLine ? indent : 0) + offset;
 
     // Inline boxes on the line with their baselines relative to the root's.
     entries.clear();
-    auto metricsEntry = [&](TBox* box, const style::TComputedStyle& s, int parent) {
-      TEntry e;
-      e.Box = box;
-      e.Parent = parent;
-      TFontMetrics m = MetricsOf(s);
-      e.Ascent = m.Ascent, e.Descent = m.Descent, e.XHeight = m.XHeight, e.FontSize = s.FontSize;
-      float lineHeight = LineHeightOf(s);
-      float half = (lineHeight - (m.Ascent + m.Descent)) / 2;
-      e.Above = m.Ascent + std::floor(half);
-      e.Below = lineHeight - e.Above;
-      return e;
-    };
     auto align = [&](TEntry& e, const style::TVerticalAlign& va, float lineHeight) {
       if (e.Parent < 0) return;
       const TEntry& p = entries[e.Parent];
@@ -460,7 +529,7 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
         case TV::Top: case TV::Bottom: e.Edge = true; break;
       }
     };
-    entries.push_back(metricsEntry(nullptr, cs, -1));
+    entries.push_back(rootEntry);
     stack.assign(1, 0);
     // An outside marker sits on its item's first line: its line height counts there, in quirks
     // mode too.
@@ -489,6 +558,7 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
     TLineBox result;
     atomics.clear();
     texts.clear();
+    fragments.clear();
     int breakEntry = -1;
     for (const TPiece& p : line) {
       const TInlineItem& item = items[p.Item];
@@ -507,18 +577,19 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
           float width = p.Width;
           if (perSpace > 0)
             width += perSpace * static_cast<float>(std::count(item.Text.begin() + p.Start, item.Text.begin() + p.End, L' '));
-          TTextFragment* last = result.Texts.empty() ? nullptr : &result.Texts.back();
+          TTextFragment* last = fragments.empty() ? nullptr : &fragments.back();
           if (last && last->Box == item.Box && !texts.empty() && texts.back().second == stack.back() &&
               std::abs(last->X + last->Width - x) < kEpsilon) {
-            AppendText(*last, item, p.Start, p.End);
+            // The next piece of the same text: it follows on in the container's text.
+            if (p.End > p.Start) last->Text = {last->Text.data(), item.Start + p.End - last->Start};
             last->Width += width;
           } else if (p.End > p.Start) {
             TFontMetrics m = FMeasure.Metrics(item.Font);
             const style::TComputedStyle& s = *item.Box->Style;
-            result.Texts.push_back({item.Box, {}, {}, item.Font, x, 0, width, m.Ascent, m.Descent, s.LetterSpacing,
+            fragments.push_back({item.Box, item.Text.substr(p.Start, p.End - p.Start), {}, item.Start + p.Start,
+                                    item.Font, x, 0, width, m.Ascent, m.Descent, s.LetterSpacing,
                                     s.WordSpacing + perSpace});
-            AppendText(result.Texts.back(), item, p.Start, p.End);
-            texts.emplace_back(result.Texts.size() - 1, stack.back());
+            texts.emplace_back(fragments.size() - 1, stack.back());
           }
           if (p.End > p.Start) entries[stack.back()].HasContent = true;
           x += width;
@@ -587,7 +658,11 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
     float baseline = y - top;
     result.Rect = {left, y, right - left, bottom - top};
     result.Baseline = baseline;
-    for (auto [index, entry] : texts) result.Texts[index].Baseline = baseline + entries[entry].Shift;
+    for (auto [index, entry] : texts) {
+      TTextFragment& text = fragments[index];
+      text.Baseline = baseline + entries[entry].Shift;
+      text.Source = RunsOf(*container.InlineContent, text);
+    }
     for (const TEntry& e : entries) {
       if (!e.Box || e.Box->Kind != TBoxKind::Inline || !e.Fragment) continue;
       TRect& r = e.Box->Fragments[*e.Fragment].BorderBox;
@@ -598,7 +673,8 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
       const TEntry& e = entries[a.Entry];
       MoveBox(*a.Box, a.X - a.Box->Frame.X, baseline + e.Shift - e.Above + a.Box->Margin.Top - a.Box->Frame.Y);
     }
-    if (visible) container.Lines.push_back(std::move(result));
+    result.Texts.assign(fragments.begin(), fragments.end());
+    if (visible) lines.push_back(std::move(result));
     y += bottom - top;
     firstLine = firstLine && !visible;
     line.clear();
@@ -687,6 +763,8 @@ void TFormatter::LayoutInlineContent(TBox& container, const TContaining& content
   if (!line.empty()) placeLine(true);
   for (TBox* f : deferredFloats) PlaceFloat(*f, content, floats, y);
   if (hasContent) cursor.Y = y;
+  container.Lines.assign(std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+  FLineWork = std::move(work);
 }
 
 }  // namespace layout

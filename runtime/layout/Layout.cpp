@@ -1,6 +1,7 @@
 #include "runtime/layout/Layout.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "runtime/dom/Node.h"
 #include "runtime/layout/BoxTree.h"
@@ -15,9 +16,9 @@ TRect Union(const TRect& a, const TRect& b) {
   return {x, y, std::max(a.Right(), b.Right()) - x, std::max(a.Bottom(), b.Bottom()) - y};
 }
 
-void IndexBoxes(TBox& box, std::unordered_map<const dom::TElement*, std::vector<TBox*>>& boxes) {
-  if (box.Element && box.Pseudo == style::TPseudo::None && box.Kind != TBoxKind::Text) boxes[box.Element].push_back(&box);
-  for (auto& child : box.Children) IndexBoxes(*child, boxes);
+void CollectBoxes(TBox& box, std::vector<std::pair<const dom::TElement*, TBox*>>& boxes) {
+  if (box.Element && box.Pseudo == style::TPseudo::None && box.Kind != TBoxKind::Text) boxes.emplace_back(box.Element, &box);
+  for (auto& child : box.Children) CollectBoxes(*child, boxes);
 }
 
 bool MakesStackingContext(const TBox& box) {
@@ -28,7 +29,8 @@ bool MakesStackingContext(const TBox& box) {
 
 void CollectStacking(TBox& box, TStackingContext& context) {
   for (auto& child : box.Children) {
-    if (child->Kind == TBoxKind::Text || !child->Element) {
+    if (child->Kind == TBoxKind::Text) continue;  // it holds nothing
+    if (!child->Element) {
       CollectStacking(*child, context);
       continue;
     }
@@ -107,13 +109,22 @@ void TLayoutTree::Rebuild() {
     float X, Y;
   };
   std::vector<TScrolled> scrolled;
-  for (const auto& [element, boxes] : FBoxes)
-    for (const TBox* box : boxes)
-      if (box->ScrollX != 0 || box->ScrollY != 0) scrolled.push_back({element, box->ScrollX, box->ScrollY});
+  for (size_t i = 0; i < FBoxes.size(); ++i)
+    if (FBoxes[i]->ScrollX != 0 || FBoxes[i]->ScrollY != 0)
+      scrolled.push_back({FBoxElements[i], FBoxes[i]->ScrollX, FBoxes[i]->ScrollY});
   FStacking.reset();
+  FBoxElements.clear();
   FBoxes.clear();
   FRoot = TBoxTreeBuilder(FStyles).Build(FDocument);
-  if (FRoot) IndexBoxes(*FRoot, FBoxes);
+  if (FRoot) {
+    std::vector<std::pair<const dom::TElement*, TBox*>> boxes;
+    CollectBoxes(*FRoot, boxes);
+    std::stable_sort(boxes.begin(), boxes.end(),
+                     [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
+    FBoxElements.reserve(boxes.size());
+    FBoxes.reserve(boxes.size());
+    for (const auto& [element, box] : boxes) FBoxElements.push_back(element), FBoxes.push_back(box);
+  }
   // Layout holds them to the new scroll range.
   for (const TScrolled& s : scrolled)
     for (TBox* box : BoxesOf(*s.Element)) box->ScrollX = s.X, box->ScrollY = s.Y;
@@ -195,10 +206,9 @@ void TLayoutTree::ScrollTo(TBox& box, float x, float y) {
   box.ScrollX = x, box.ScrollY = y;
 }
 
-const std::vector<TBox*>& TLayoutTree::BoxesOf(const dom::TElement& element) const {
-  static const std::vector<TBox*> none;
-  auto found = FBoxes.find(&element);
-  return found == FBoxes.end() ? none : found->second;
+std::span<TBox* const> TLayoutTree::BoxesOf(const dom::TElement& element) const {
+  auto [first, last] = std::equal_range(FBoxElements.begin(), FBoxElements.end(), &element, std::less<>());
+  return {FBoxes.data() + (first - FBoxElements.begin()), static_cast<size_t>(last - first)};
 }
 
 std::vector<TElementBox> TLayoutTree::BorderBoxes() const {
@@ -207,7 +217,7 @@ std::vector<TElementBox> TLayoutTree::BorderBoxes() const {
     if (!node->IsElement()) continue;
     TElementBox entry;
     entry.Element = static_cast<const dom::TElement*>(node);
-    const std::vector<TBox*>& boxes = BoxesOf(*entry.Element);
+    const std::span<TBox* const> boxes = BoxesOf(*entry.Element);
     for (const TBox* box : boxes) {
       std::vector<TRect> rects;
       if (box->Kind == TBoxKind::Inline)

@@ -5,7 +5,7 @@
 // a change can later be laid out again from the containing block of what changed.
 #pragma once
 #include <memory>
-#include <unordered_map>
+#include <span>
 #include <vector>
 
 #include "runtime/layout/Box.h"
@@ -54,7 +54,7 @@ public:
 
   TBox* Root() const { return FRoot.get(); }
   // The boxes of an element in order (an inline box split around blocks has several); empty for none.
-  const std::vector<TBox*>& BoxesOf(const dom::TElement& element) const;
+  std::span<TBox* const> BoxesOf(const dom::TElement& element) const;
   // Every element of the document in tree order with its border box: for an element with
   // several boxes or fragments, the rectangle around them all.
   std::vector<TElementBox> BorderBoxes() const;
@@ -75,7 +75,10 @@ private:
   TTextMeasure& FMeasure;
   const TImageSizeSource& FImages;
   std::unique_ptr<TBox> FRoot;
-  std::unordered_map<const dom::TElement*, std::vector<TBox*>> FBoxes;
+  // Every element's boxes, by element and in tree order for each: found by halving, which
+  // spares a map entry and a vector for each element.
+  std::vector<const dom::TElement*> FBoxElements;
+  std::vector<TBox*> FBoxes;
   std::unique_ptr<TStackingContext> FStacking;
   float FDocumentWidth = 0, FDocumentHeight = 0;
   bool FScrollbar = false;

@@ -94,10 +94,11 @@ void TFormatter::LayoutPositioned() {
 }
 
 void TFormatter::ApplyRelativeOffsets(TBox& box) {
+  if (box.Kind == TBoxKind::Text) return;  // moved with what holds it, and holds nothing
   // Sticky boxes are positioned but stay in their place until scrolling moves them, which is
   // paint's concern; only relative boxes are offset here.
   const style::TComputedStyle& s = *box.Style;
-  if (s.Position == style::TPosition::Relative && box.Element && box.Kind != TBoxKind::Text) {
+  if (s.Position == style::TPosition::Relative && box.Element) {
     TBox* container = box.Parent;
     while (container && container->Kind == TBoxKind::Inline) container = container->Parent;
     TRect cb = container ? container->ContentBox() : TRect{0, 0, FViewportWidth, FViewportHeight};

@@ -782,7 +782,7 @@ std::optional<RECT> TPage::CaretBox() const {
   dom::TElement* field = content.Forms && content.Tree ? content.Forms->Focused() : nullptr;
   const forms::TControlState* state = field ? content.Forms->Find(*field) : nullptr;
   if (!state || !forms::IsTextField(state->Kind)) return std::nullopt;
-  const std::vector<layout::TBox*>& boxes = content.Tree->BoxesOf(*field);
+  const auto boxes = content.Tree->BoxesOf(*field);
   if (boxes.empty()) return std::nullopt;
   const forms::TFieldText text(*boxes.front(), *state, *content.Measure);
   if (text.Lines().empty()) return std::nullopt;

@@ -165,6 +165,7 @@ public:
   void Finish() {
     while (!FStack.empty()) Close();
   }
+  void Reserve(size_t items) { FList.Items.reserve(items); }
 
 private:
   struct TEntry {
@@ -211,6 +212,9 @@ public:
     if (const TBox* root = FTree.Root()) {
       IndexTexts(*root);
       std::stable_sort(FTexts.begin(), FTexts.end(), ByBox);
+      // Most of a page's items are its text runs: room for them at once spares moving the
+      // list as it grows.
+      FEmitter.Reserve(FTexts.size() + 1);
       CanvasBackground(*root, canvas);
     }
     if (const TStackingContext* stacking = FTree.Stacking()) Context(*stacking);

@@ -204,7 +204,7 @@ std::optional<TPlace> TTextIndex::PlaceAt(const TPoint& point, bool characters) 
   }
   // The boundary nearest to x: the last one at or left of it, or the one after when nearer.
   const TRun& run = FRuns[best];
-  const std::wstring& text = run.Fragment->Text;
+  const std::wstring_view text = run.Fragment->Text;
   const float x = run.Fixed ? point.X - point.ScrollX : point.X;
   size_t low = 0, high = text.size();
   while (low < high) {

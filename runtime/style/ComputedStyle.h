@@ -240,10 +240,21 @@ enum class TPseudo : unsigned char { None, Before, After, Marker };
 // What the stages after style ask of it. The style of an element is computed for the whole
 // document before layout asks; a pseudo-element that generates no box (content none, or an
 // element with display none) answers null.
+// An element's style with its ::before, ::after and ::marker styles, as StyleOf answers each.
+struct TElementStyles {
+  const TComputedStyle *Style = nullptr, *Before = nullptr, *After = nullptr, *Marker = nullptr;
+};
+
 class TStyleSource {
 public:
   virtual ~TStyleSource() = default;
   virtual const TComputedStyle* StyleOf(const dom::TElement& element, TPseudo pseudo = TPseudo::None) const = 0;
+  // All four at once, as the box tree asks for them; a source that keeps them together answers
+  // with one look-up.
+  virtual TElementStyles StylesOf(const dom::TElement& element) const {
+    return {StyleOf(element), StyleOf(element, TPseudo::Before), StyleOf(element, TPseudo::After),
+            StyleOf(element, TPseudo::Marker)};
+  }
 };
 
 }  // namespace style

@@ -183,6 +183,7 @@ void TStyleEngine::StateChanged(dom::TElement& element) {
 
 void TStyleEngine::NoteChange(const TElementStyle& entry, const TComputedStyle* style, const TComputedStyle* before,
                               const TComputedStyle* after, const TComputedStyle* marker) {
+  if (FChange == TRestyle::Layout) return;  // the boxes change already: no comparison can tell more
   for (TRestyle change : {ChangeOf(style, entry.Style.get()), ChangeOf(before, entry.Before.get()),
                           ChangeOf(after, entry.After.get()), ChangeOf(marker, entry.Marker.get())})
     FChange = std::max(FChange, change);
@@ -325,6 +326,13 @@ const TComputedStyle* TStyleEngine::StyleOf(const dom::TElement& element, TPseud
     case TPseudo::Marker: return entry.Marker.get();
     default: return entry.Style.get();
   }
+}
+
+TElementStyles TStyleEngine::StylesOf(const dom::TElement& element) const {
+  auto found = FStyles.find(&element);
+  if (found == FStyles.end()) return {};
+  const TElementStyle& entry = found->second;
+  return {entry.Style.get(), entry.Before.get(), entry.After.get(), entry.Marker.get()};
 }
 
 }  // namespace style

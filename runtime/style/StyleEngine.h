@@ -46,6 +46,7 @@ public:
   TRestyle LastChange() const { return FChange; }
 
   const TComputedStyle* StyleOf(const dom::TElement& element, TPseudo pseudo = TPseudo::None) const override;
+  TElementStyles StylesOf(const dom::TElement& element) const override;
 
   void ChildrenChanged(dom::TNode& parent) override;
   void AttributeChanged(dom::TElement& element, std::wstring_view name) override;

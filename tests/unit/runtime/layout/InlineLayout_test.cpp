@@ -18,7 +18,7 @@ std::vector<TLine> LinesOf(TPage& page, const dom::TElement& element) {
   const layout::TBox* box = page.Tree->BoxesOf(element).front();
   for (const layout::TLineBox& line : box->Lines) {
     TLine l{line.Rect.Y, line.Rect.Height, L"", 0, 0};
-    for (const layout::TTextFragment& text : line.Texts) l.Text += (l.Text.empty() ? L"" : L"|") + text.Text;
+    for (const layout::TTextFragment& text : line.Texts) (l.Text += l.Text.empty() ? L"" : L"|") += text.Text;
     if (!line.Texts.empty()) l.X = line.Texts.front().X, l.Width = line.Texts.front().Width;
     lines.push_back(l);
   }

@@ -90,7 +90,7 @@ dom::TElement& TPaintPage::Element(std::wstring_view selector) const {
 }
 
 layout::TBox& TPaintPage::Box(std::wstring_view selector) const {
-  const std::vector<layout::TBox*>& boxes = Tree.BoxesOf(Element(selector));
+  const auto boxes = Tree.BoxesOf(Element(selector));
   if (boxes.empty()) throw std::runtime_error("the element has no box");
   return *boxes.front();
 }
