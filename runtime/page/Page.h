@@ -64,18 +64,28 @@ public:
   TPage& operator=(const TPage&) = delete;
 
   // Starts fetching the page's style sheets and images through loader (which must outlive
-  // the page, or be replaced first); changed is called, at most once between two layouts,
-  // when something arrived that changes what the page shows.
+  // the page, or be replaced first); changed is called when something arrived that changes
+  // what the page shows: at most once between two layouts, but for each arrival while the
+  // page is parsed (when it is laid out only as LayoutDue says).
   void LoadResources(TResourceLoader* loader, std::function<void()> changed);
   // Parses a scripted page with its scripts run through host (which must outlive the page),
   // external ones fetched through the loader LoadResources gave; a page that is not scripted
-  // is parsed already. parsed runs once the document is whole, maybe inside this call; until
-  // then the page has no style sheets, links or frames.
+  // is parsed already. The parser takes the first slice of the text now; more runs each time
+  // it waits for the next one, which the owner feeds with ParseSlice from a task of its own.
+  // parsed runs once the document is whole, maybe inside this call or ParseSlice; until then
+  // a layout shows what is parsed so far.
   // settings are asked for when the page's script context is made: before the parse when
   // contextFirst, else when the page first needs it, if ever.
   void RunScripts(script::TScriptHost& host, script::TWebStorage& storage,
-                  std::function<script::TScriptSettings()> settings, bool contextFirst, std::function<void()> parsed);
+                  std::function<script::TScriptSettings()> settings, bool contextFirst, std::function<void()> parsed,
+                  std::function<void()> more);
+  void ParseSlice();
   bool Parsed() const;
+  // While a page longer than one slice is parsed: whether to lay out what is parsed so far.
+  // Due once its style sheets are in, then as it has grown fourfold while at most a quarter
+  // of it is in (so that all the layouts before the whole cost a third of its own at most);
+  // what arrives meanwhile waits for the next layout. Never for a page parsed whole.
+  bool LayoutDue() const;
   // After scripts changed the document: its title, links, frames and refresh read anew
   // (the focused link stays on its element); false when nothing changed since the last read.
   bool ReadChanges();

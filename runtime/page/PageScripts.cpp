@@ -42,14 +42,34 @@ script::TScriptContext& TPageScripts::Context() {
   return *FContext;
 }
 
-void TPageScripts::Start(std::wstring_view text, std::function<void()> whole, std::function<void()> parsed,
-                         std::function<bool()> sheetsLoading) {
+void TPageScripts::Start(std::wstring text, std::function<void()> whole, std::function<void()> parsed,
+                         std::function<bool()> sheetsLoading, std::function<void()> more) {
   FOnWhole = std::move(whole);
   FOnParsed = std::move(parsed);
   FSheetsLoading = std::move(sheetsLoading);
-  FParser.Feed(text);
-  FParser.Finish();
-  FinishWhenReady();
+  FOnMore = std::move(more);
+  FText = std::move(text);
+  FLength = FText.size();
+  ParseSlice();
+}
+
+void TPageScripts::ParseSlice() {
+  if (FParser.Blocked() || FAllFed) return;
+  const size_t length = std::min(ParseSliceLength, FLength - FFed);
+  FParser.Feed(std::wstring_view(FText).substr(FFed, length));
+  FFed += length;
+  if (FFed == FLength) {
+    FAllFed = true;
+    FText = {};
+    FParser.Finish();
+  }
+  ParserWaits();
+}
+
+void TPageScripts::ParserWaits() {
+  if (FParser.Blocked()) return;
+  if (!FAllFed) FOnMore();
+  else FinishWhenReady();
 }
 
 std::wstring TPageScripts::BaseUrl() const {
@@ -110,7 +130,10 @@ void TPageScripts::RunExternal(const TExternal& script, const std::string* body,
 
 bool TPageScripts::Arrived(const std::wstring& url, const std::string* body) {
   bool ours = FBlocking && FBlocking->Url == url;
-  if (RunBlockingWhenReady()) FParser.Resume();
+  if (RunBlockingWhenReady()) {
+    FParser.Resume();
+    ParserWaits();
+  }
   for (auto it = FAsync.begin(); it != FAsync.end();) {
     if (it->Url != url) {
       ++it;
