@@ -194,7 +194,6 @@ public:
     TitleSeen = false;
     LinkElements.clear();
     LinkIndex.clear();
-    Links.clear();
     FrameElements.clear();
     FrameIndex.clear();
     Frames.clear();
@@ -208,10 +207,8 @@ public:
         Title = dom::StripAndCollapseWhitespace(element->TextContent());
         TitleSeen = true;
       } else if ((name == L"a" || name == L"area") && element->HasAttribute(L"href")) {
-        const std::wstring* target = element->Attribute(L"target");
-        LinkIndex[element] = static_cast<int>(Links.size());
+        LinkIndex[element] = static_cast<int>(LinkElements.size());
         LinkElements.push_back(element);
-        Links.push_back({std::wstring(TrimSpace(*element->Attribute(L"href"))), target ? *target : L""});
       } else if (name == L"iframe" || name == L"frame") {
         const std::wstring* src = element->Attribute(L"src");
         const std::wstring* frameName = element->Attribute(L"name");
@@ -239,8 +236,10 @@ public:
       StylesStale = true;
       SheetsHeld = false;
     }
-    // Before the scripts run too: a layout inside them (the document ended) takes it.
+    // Before the scripts run too: a layout inside them (the document ended) takes it. The
+    // report first: the owner lays out what a sheet held back before the parser's next slice.
     const bool arrivals = std::exchange(Arrivals, true);
+    ReportChange();
     if (Scripts && Scripts->Arrived(url, body)) {
       // The script ran; the tree it changed is styled again at the next layout.
     } else if (!sheet) {
@@ -251,7 +250,6 @@ public:
         ListStale = true;  // only what is painted changes: the layout stays
       }
     }
-    ReportChange();
   }
 
   void ReportChange() {
@@ -476,7 +474,6 @@ public:
   dom::TDocument Document;
   std::vector<const dom::TElement*> LinkElements;
   std::unordered_map<const dom::TElement*, int> LinkIndex;
-  std::vector<TLink> Links;
   std::vector<const dom::TElement*> FrameElements;
   std::unordered_map<const dom::TElement*, int> FrameIndex;
   std::vector<TFrameSlot> Frames;
@@ -757,11 +754,14 @@ TPage::TPointerChange TPage::PointerPressed(bool down) {
   return content.PointerRestyle(before);
 }
 
-size_t TPage::LinkCount() const { return FContent->Links.size(); }
+size_t TPage::LinkCount() const { return FContent->LinkElements.size(); }
 
-const TLink& TPage::Link(size_t index) const {
-  static const TLink kNone;
-  return index < FContent->Links.size() ? FContent->Links[index] : kNone;
+TLink TPage::Link(size_t index) const {
+  if (index >= FContent->LinkElements.size()) return {};
+  const dom::TElement& link = *FContent->LinkElements[index];
+  const std::wstring* href = link.Attribute(L"href");
+  const std::wstring* target = link.Attribute(L"target");
+  return {href ? std::wstring(TrimSpace(*href)) : L"", target ? *target : L""};
 }
 
 int TPage::LinkAt(POINT pagePoint) const {

@@ -149,7 +149,7 @@ public:
   TPointerChange PointerPressed(bool down);
 
   size_t LinkCount() const;
-  const TLink& Link(size_t index) const;
+  TLink Link(size_t index) const;
   // The element under a point in page coordinates (an image map's area there), or null.
   dom::TElement* ElementAt(POINT pagePoint);
   // The link under a point in page coordinates, or -1.
