@@ -389,15 +389,15 @@ public:
       if (std::exchange(ListStale, false)) BuildList();
       return PageHeight;
     }
+    if (!Whole && Scripts) {  // what is parsed so far
+      Read(false);
+      Sheets->Request(Resources);
+    }
     LaidOut = Document.Changes();
     Arrivals = ListStale = false;
     // A zoomed page is laid out as in a window that much narrower, in CSS pixels.
     const float zoom = ImageSizes.Zoom;
     const style::TViewport viewport{static_cast<float>(width) / zoom, static_cast<float>(height) / zoom, zoom};
-    if (!Whole && Scripts) {
-      Read(false);
-      Sheets->Request(Resources);
-    }
     // The page's style sheets hold its first rendering back, as in browsers: it would only
     // flash unstyled, and a large page would be laid out twice.
     if (!Sheets || (!Tree && Sheets->Pending(Resources, viewport))) {
@@ -582,7 +582,8 @@ bool TPage::Parsed() const { return FContent->Whole && (!FContent->Scripts || FC
 bool TPage::LayoutDue() const {
   constexpr size_t kGrowth = 4;
   const TContent& content = *FContent;
-  if (content.Whole || !content.Scripts || content.Scripts->Length() <= ParseSliceLength) return false;
+  if (content.Whole) return true;
+  if (!content.Scripts || content.Scripts->Length() <= ParseSliceLength) return false;
   if (!content.Tree) return !content.SheetsHeld;
   const size_t fed = content.Scripts->Fed();
   return fed >= kGrowth * content.LaidOutFed && fed <= content.Scripts->Length() / kGrowth;
