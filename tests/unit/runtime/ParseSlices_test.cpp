@@ -242,3 +242,17 @@ TEST(ParseSlices, TheFragmentsTargetIsReachedOnceParsedUnlessTheReaderScrolled) 
     EXPECT_EQ(ScrollPosition(frame.Window()), c.Expected);
   }
 }
+
+// A short page whose text is all parsed shows while its deferred script is still on its way,
+// as it did before pages were cut in slices.
+TEST(ParseSlices, AParsedPageShowsWhileItsDeferredScriptComes) {
+  HostedRuntime runtime;
+  TestHttpServer server;
+  server.Serve("/deferred.htm", {.Body = "<script defer src=slow.js></script><p>shown</p>"});
+  server.Serve("/slow.js", {.ContentType = "text/javascript", .Body = "", .DelayMs = 500});
+  runtime.Show(server.Url("/deferred.htm"));
+  TWebFrame& frame = runtime.Main();
+  ASSERT_TRUE(runtime.Pump([&] { return ShownInPart(frame) || frame.Document()->Parsed(); }));
+  EXPECT_FALSE(frame.Document()->Parsed());
+  EXPECT_TRUE(runtime.Pump([&] { return frame.Document()->Parsed(); }));
+}
