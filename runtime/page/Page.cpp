@@ -440,7 +440,9 @@ public:
   // After the pointer's states changed (the tree's change count was before): restyled at
   // once; only the display list is built again when only what is painted changed.
   TPointerChange PointerRestyle(unsigned long before) {
-    if (Document.Changes() == before || !Styles || !Tree) return TPointerChange::None;
+    // While parsing, the engine does not follow the tree: the parse's next layout styles the
+    // pointer's states with the rest, and what arrived meanwhile still waits for it.
+    if (Document.Changes() == before || !Styles || !Tree || !Whole) return TPointerChange::None;
     const bool inSync = LaidOut == before && !Arrivals && !StylesStale;
     if (TreeRead == before) TreeRead = Document.Changes();  // nothing for the core to read again
     const size_t restyled = Styles->Update(Document);
