@@ -585,10 +585,11 @@ bool TPage::LayoutDue() const {
   constexpr size_t kGrowth = 4;
   const TContent& content = *FContent;
   if (content.Whole) return true;
-  if (!content.Scripts || content.Scripts->Length() <= ParseSliceLength) return false;
-  if (!content.Tree) return !content.SheetsHeld;
+  if (!content.Scripts) return false;
   const size_t fed = content.Scripts->Fed();
-  return fed >= kGrowth * content.LaidOutFed && fed <= content.Scripts->Length() / kGrowth;
+  // Past a quarter the whole comes soon: a layout then would cost more than it shows.
+  if (fed > content.Scripts->Length() / kGrowth) return false;
+  return content.Tree ? fed >= kGrowth * content.LaidOutFed : !content.SheetsHeld;
 }
 
 bool TPage::ReadChanges() {

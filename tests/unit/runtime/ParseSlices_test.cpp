@@ -85,7 +85,7 @@ bool ShownInPart(TWebFrame& frame) {
 TEST(ParseSlices, ALongPageIsPaintedBeforeItIsWholeAndEndsWhole) {
   HostedRuntime runtime;
   TestHttpServer server;
-  const std::string page = Sliced({"<p id=first>first</p>", "", "", "<p id=last>last</p>"});
+  const std::string page = Sliced({"<p id=first>first</p>", "", "", "", "", "<p id=last>last</p>"});
   server.Serve("/long.htm", {.Body = page});
   runtime.Show(server.Url("/long.htm"));
   // The address is the client's at the commit, before the page is whole.
