@@ -586,10 +586,10 @@ bool TPage::LayoutDue() const {
   const TContent& content = *FContent;
   if (content.Whole) return true;
   if (!content.Scripts) return false;
-  const size_t fed = content.Scripts->Fed();
-  // Past a quarter the whole comes soon: a layout then would cost more than it shows.
-  if (fed > content.Scripts->Length() / kGrowth) return false;
-  return content.Tree ? fed >= kGrowth * content.LaidOutFed : !content.SheetsHeld;
+  // Nearer the end the whole comes soon: a layout then would cost more than it shows.
+  const size_t fed = content.Scripts->Fed(), length = content.Scripts->Length();
+  if (!content.Tree) return !content.SheetsHeld && fed <= length / 2;
+  return fed >= kGrowth * content.LaidOutFed && fed <= length / kGrowth;
 }
 
 bool TPage::ReadChanges() {

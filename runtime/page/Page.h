@@ -83,10 +83,10 @@ public:
   bool Parsed() const;
   // Before the document is parsed, after a slice or an arrival: whether to lay the page out
   // now. Always once the text is all parsed (its deferred scripts may still wait). While it
-  // is parsed, only while at most a quarter of the text is in (so a page of up to four
-  // slices is laid out whole only): once its style sheets are in, then as it has grown
-  // fourfold, so that all the layouts before the whole cost a third of its own at most.
-  // What arrives meanwhile waits for the next layout.
+  // is parsed: once its style sheets are in, if at most half of the text is (so a page of
+  // one slice is laid out whole only), then as it has grown fourfold while at most a quarter
+  // is in; so all the layouts before the whole cost at most half of its own. What arrives
+  // meanwhile waits for the next layout.
   bool LayoutDue() const;
   // After scripts changed the document: its title, links, frames and refresh read anew
   // (the focused link stays on its element); false when nothing changed since the last read.
