@@ -68,6 +68,11 @@ forms::TModifiers KeyModifiers() {
 
 std::wstring WithoutFragment(const std::wstring& url) { return url.substr(0, url.find(L'#')); }
 
+std::wstring FragmentOf(const std::wstring& url) {
+  const size_t mark = url.find(L'#');
+  return mark == std::wstring::npos ? L"" : url.substr(mark + 1);
+}
+
 // A sub-resource fetch of a page: dropping it cancels the fetch.
 class TSubresourceRequest : public page::TRequest {
 public:
@@ -196,6 +201,7 @@ void TWebFrame::Navigate(const std::wstring& url, TNavigationKind kind, int hist
   CancelPending();
   if (request.Method == L"GET" && SameDocument(canonical, kind)) {
     FUrl = canonical;
+    FReaderScrolled = false;  // a target still to be parsed is scrolled to once it is there
     ScrollToFragment();
     AddressChanged(kind, historyIndex);
     return;
@@ -292,6 +298,7 @@ void TWebFrame::Commit(TFetchResult& result) {
   FPending = {};
   FUrl = committed.Url;
   FScrollY = 0;
+  FReaderScrolled = false;
   FDocument->SetZoom(FBrowser.ZoomFactor());
   if (!FWindow) return;
   RemovePropW(FWindow, PaintCountProperty);  // before the address: the new document has not painted
@@ -303,14 +310,34 @@ void TWebFrame::Commit(TFetchResult& result) {
   if (!AddressChanged(committed.Kind, committed.HistoryIndex)) return;
   // Where another document of the window has scripts, they may reach into this one at once.
   FDocument->RunScripts(*FScripts, TFrameScripts::Storage(), [this, url = FUrl] { return FScripts->Settings(url); },
-                        FScripts->WindowScripted(), [this] { OnParsed(); });
+                        FScripts->WindowScripted(), [this] { OnParsed(); }, [this] { ParseLater(); });
+  ShowParsed();
   AfterScripts();
+}
+
+void TWebFrame::ParseLater() {
+  std::weak_ptr<TWebFrame> weak = weak_from_this();
+  TRuntime::Current().Queue().Post([weak, document = FCommits] {
+    auto frame = weak.lock();
+    if (!frame || frame->FCommits != document || !frame->FWindow || frame->FBrowser.Closing()) return;
+    frame->FDocument->ParseSlice();
+    frame->ShowParsed();
+    frame->AfterScripts();
+  });
+}
+
+void TWebFrame::ShowParsed() {
+  if (!FWindow || FDocument->Parsed() || !FDocument->LayoutDue()) return;
+  Relayout();
+  if (const int top = FReaderScrolled ? -1 : FragmentTop(); top >= 0) ScrollTo(top);
+  InvalidateRect(FWindow, nullptr, FALSE);
 }
 
 void TWebFrame::OnParsed() {
   FDocument->Forms()->SetEvents(FScripts.get());  // the reader's work in forms, told to the scripts
   Relayout();
-  ScrollToFragment();
+  // Where the reader scrolled the page shown while it was parsed, it stays.
+  if (!FReaderScrolled) ScrollToFragment();
   InvalidateRect(FWindow, nullptr, FALSE);
   ArmRefresh();
   LoadChildren();
@@ -374,10 +401,14 @@ bool TWebFrame::SameDocument(const std::wstring& url, TNavigationKind kind) cons
   return url.find(L'#') != std::wstring::npos || kind == TNavigationKind::History;
 }
 
+int TWebFrame::FragmentTop() const {
+  const std::wstring name = FragmentOf(FUrl);
+  return name.empty() ? -1 : FDocument->AnchorTop(name);
+}
+
 void TWebFrame::ScrollToFragment() {
-  const size_t mark = FUrl.find(L'#');
-  const std::wstring name = mark == std::wstring::npos ? L"" : FUrl.substr(mark + 1);
-  const int top = name.empty() ? -1 : FDocument->AnchorTop(name);
+  const std::wstring name = FragmentOf(FUrl);
+  const int top = FragmentTop();
   if (top >= 0) ScrollTo(top);
   // As browsers do: no fragment, an empty one or "top" naming nothing is the page's top; any
   // other that names nothing leaves the page where it is.
@@ -677,8 +708,12 @@ void TWebFrame::LoadResources() {
     TRuntime::Current().Queue().Post([weak, document] {
       auto frame = weak.lock();
       if (!frame || frame->FCommits != document) return;
-      frame->Relayout();
-      InvalidateRect(frame->FWindow, nullptr, FALSE);
+      if (frame->FDocument->Parsed()) {
+        frame->Relayout();
+        InvalidateRect(frame->FWindow, nullptr, FALSE);
+      } else {
+        frame->ShowParsed();  // what came waits for the next layout of the parse
+      }
       // A script that came ran meanwhile; the last sub-resource may be the one load waits for.
       frame->AfterScripts();
       frame->CheckLoaded();
@@ -729,6 +764,12 @@ void TWebFrame::HoverAfterScroll() {
   PointerChanged(FDocument->PointerAt(POINT{point.x, point.y + FScrollY}));
 }
 
+void TWebFrame::ReaderScrollTo(int y) {
+  const int before = FScrollY;
+  ScrollTo(y);
+  FReaderScrolled = FReaderScrolled || FScrollY != before;
+}
+
 void TWebFrame::UpdateCaret() {
   if (!FAccess) return;
   std::optional<RECT> caret = FDocument && GetFocus() == FWindow ? FDocument->CaretBox() : std::nullopt;
@@ -749,19 +790,19 @@ void TWebFrame::PlaceChildren() {
 void TWebFrame::OnVScroll(WORD request) {
   const int page = std::max(ViewHeight() - LineStep, LineStep);
   switch (request) {
-    case SB_LINEUP: ScrollTo(FScrollY - LineStep); break;
-    case SB_LINEDOWN: ScrollTo(FScrollY + LineStep); break;
-    case SB_PAGEUP: ScrollTo(FScrollY - page); break;
-    case SB_PAGEDOWN: ScrollTo(FScrollY + page); break;
-    case SB_TOP: ScrollTo(0); break;
-    case SB_BOTTOM: ScrollTo(FDocumentHeight); break;
+    case SB_LINEUP: ReaderScrollTo(FScrollY - LineStep); break;
+    case SB_LINEDOWN: ReaderScrollTo(FScrollY + LineStep); break;
+    case SB_PAGEUP: ReaderScrollTo(FScrollY - page); break;
+    case SB_PAGEDOWN: ReaderScrollTo(FScrollY + page); break;
+    case SB_TOP: ReaderScrollTo(0); break;
+    case SB_BOTTOM: ReaderScrollTo(FDocumentHeight); break;
     case SB_THUMBTRACK:
     case SB_THUMBPOSITION: {
       SCROLLINFO info{};
       info.cbSize = sizeof(info);
       info.fMask = SIF_TRACKPOS;
       GetScrollInfo(FWindow, SB_VERT, &info);
-      ScrollTo(info.nTrackPos);
+      ReaderScrollTo(info.nTrackPos);
       break;
     }
     default: break;
@@ -777,7 +818,7 @@ void TWebFrame::OnWheel(POINT screen, int dy) {
     HoverAfterScroll();
     return;
   }
-  ScrollTo(FScrollY + dy);
+  ReaderScrollTo(FScrollY + dy);
 }
 
 void TWebFrame::OnKey(WPARAM key) {
@@ -790,13 +831,13 @@ void TWebFrame::OnKey(WPARAM key) {
   }
   const int page = std::max(ViewHeight() - LineStep, LineStep);
   switch (key) {
-    case VK_UP: ScrollTo(FScrollY - LineStep); break;
-    case VK_DOWN: ScrollTo(FScrollY + LineStep); break;
-    case VK_PRIOR: ScrollTo(FScrollY - page); break;
+    case VK_UP: ReaderScrollTo(FScrollY - LineStep); break;
+    case VK_DOWN: ReaderScrollTo(FScrollY + LineStep); break;
+    case VK_PRIOR: ReaderScrollTo(FScrollY - page); break;
     case VK_NEXT:
-    case VK_SPACE: ScrollTo(FScrollY + page); break;
-    case VK_HOME: ScrollTo(0); break;
-    case VK_END: ScrollTo(FDocumentHeight); break;
+    case VK_SPACE: ReaderScrollTo(FScrollY + page); break;
+    case VK_HOME: ReaderScrollTo(0); break;
+    case VK_END: ReaderScrollTo(FDocumentHeight); break;
     case VK_TAB: MoveFocus(GetKeyState(VK_SHIFT) < 0); break;
     case VK_RETURN:
       // As a click: the page's listeners first, and they may cancel the navigation.

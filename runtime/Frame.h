@@ -85,6 +85,8 @@ private:
   // Whether going to url only moves within the document on show (a fragment, a history step).
   bool SameDocument(const std::wstring& url, TNavigationKind kind) const;
   void ScrollToFragment();
+  // The page y of what the address's fragment names, -1 while nothing (yet).
+  int FragmentTop() const;
   // The frame now shows FUrl; false once the browser began closing inside the report.
   bool AddressChanged(TNavigationKind kind, int historyIndex);
   std::unique_ptr<page::TPage> MakeDocument(TFetchResult& result) const;
@@ -109,6 +111,11 @@ private:
   void Open(const std::wstring& url, const std::wstring& target, const TFetchRequest& request = {});
   // A form submitted: its request sent into its target, asked about like a link.
   void Submit(const forms::TFormRequest& form);
+  // The parser waits for the next slice of a long document: fed from a task of its own.
+  void ParseLater();
+  // While the document is parsed: what is parsed so far laid out and shown when that is due,
+  // scrolled to the fragment's target as soon as it is there.
+  void ShowParsed();
   // The document is whole: laid out, its frames loaded.
   void OnParsed();
   // load, once the document, its sub-resources and its inner frames are all in.
@@ -146,6 +153,8 @@ private:
   void LoadResources();
   void ScrollTo(int y);
   void HoverAfterScroll();
+  // The reader scrolls the page: it no longer follows its fragment while it is parsed.
+  void ReaderScrollTo(int y);
   void PlaceChildren();
   // Tab: to the next link or form control.
   void MoveFocus(bool backwards);
@@ -181,6 +190,7 @@ private:
   bool FLoaded = false;         // load fired for the document on show
   bool FRefreshArmed = false;   // the document's refresh timer was set
   int FScrollY = 0;
+  bool FReaderScrolled = false;  // since the commit or the last fragment followed
   int FDocumentHeight = 0;
   int FWheelZoom = 0;  // what the wheel turned with Ctrl short of a whole notch
   bool FTrackingLeave = false;  // asked the system for WM_MOUSELEAVE

@@ -203,8 +203,9 @@ TElement* ChildOf(const TElement* parent, std::wstring_view a, std::wstring_view
 
 const std::wstring* TDocument::BaseHref() const {
   for (const TNode* n = FirstChild(); n; n = n->NextInTree(this))
-    if (auto* e = dynamic_cast<const TElement*>(n); e && e->IsHtml(L"base"))
-      if (const std::wstring* href = e->Attribute(L"href")) return href;
+    // Every node of a long page is looked at: its type asked directly, not through a cast.
+    if (n->IsElement() && static_cast<const TElement*>(n)->IsHtml(L"base"))
+      if (const std::wstring* href = static_cast<const TElement*>(n)->Attribute(L"href")) return href;
   return nullptr;
 }
 

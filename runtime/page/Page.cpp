@@ -171,11 +171,18 @@ class TPage::TContent {
 public:
   TContent() : Resources([this](const std::wstring& url, const std::string* body) { Arrived(url, body); }) {}
 
-  void Read() {
+  // What the core and the styles take from the tree as it is parsed so far (whole: all of
+  // it): what ReadTree reads, the style sheets and the form controls. The page is styled
+  // afresh at its next layout: while parsing, the style engine does not follow the tree,
+  // as each node the parser adds would have it look at all the node's siblings.
+  void Read(bool whole) {
     ReadTree();
-    Sheets = std::make_unique<TSheetList>(Document, BaseUrl);
+    auto sheets = std::make_unique<TSheetList>(Document, BaseUrl);
+    if (!Sheets || !sheets->SameSheets(*Sheets)) Sheets = std::move(sheets);  // a kept one knows its imports
     if (Forms) Forms->ReadTree();  // scripts reached it while the page was parsed
     else Forms = std::make_unique<forms::TFormState>(Document);
+    StylesStale = true;
+    Whole = whole;
   }
 
   // What the core asks of the tree as it is now: title, links, frames, refresh and base. The
@@ -187,7 +194,6 @@ public:
     TitleSeen = false;
     LinkElements.clear();
     LinkIndex.clear();
-    Links.clear();
     FrameElements.clear();
     FrameIndex.clear();
     Frames.clear();
@@ -201,10 +207,8 @@ public:
         Title = dom::StripAndCollapseWhitespace(element->TextContent());
         TitleSeen = true;
       } else if ((name == L"a" || name == L"area") && element->HasAttribute(L"href")) {
-        const std::wstring* target = element->Attribute(L"target");
-        LinkIndex[element] = static_cast<int>(Links.size());
+        LinkIndex[element] = static_cast<int>(LinkElements.size());
         LinkElements.push_back(element);
-        Links.push_back({std::wstring(TrimSpace(*element->Attribute(L"href"))), target ? *target : L""});
       } else if (name == L"iframe" || name == L"frame") {
         const std::wstring* src = element->Attribute(L"src");
         const std::wstring* frameName = element->Attribute(L"name");
@@ -228,23 +232,28 @@ public:
 
   void Arrived(const std::wstring& url, const std::string* body) {
     const bool sheet = (Sheets && Sheets->Wants(url)) || (ParseSheets && ParseSheets->Wants(url));
-    if (sheet) StylesStale = true;  // first, for the scripts it held back
+    if (sheet) {  // first, for the scripts it held back
+      StylesStale = true;
+      SheetsHeld = false;
+    }
+    // Before the scripts run too: a layout inside them (the document ended) takes it. The
+    // report first: the owner lays out what a sheet held back before the parser's next slice.
+    const bool arrivals = std::exchange(Arrivals, true);
+    ReportChange();
     if (Scripts && Scripts->Arrived(url, body)) {
       // The script ran; the tree it changed is styled again at the next layout.
     } else if (!sheet) {
       const bool decoded = Images.Arrived(url, body);
       if (Scripts) Scripts->ImageArrived(url, decoded, StyledViewport.Width);
       if (decoded && Tree && PaintOnly.count(url) && !SizesBoxes.count(url)) {
+        Arrivals = arrivals;
         ListStale = true;  // only what is painted changes: the layout stays
-        return ReportChange();
       }
     }
-    Arrivals = true;
-    ReportChange();
   }
 
   void ReportChange() {
-    if (Changed && !ChangeReported) {
+    if (Changed && (!ChangeReported || !Whole)) {
       ChangeReported = true;
       Changed();
     }
@@ -380,6 +389,10 @@ public:
       if (std::exchange(ListStale, false)) BuildList();
       return PageHeight;
     }
+    if (!Whole && Scripts) {  // what is parsed so far
+      Read(false);
+      Sheets->Request(Resources);
+    }
     LaidOut = Document.Changes();
     Arrivals = ListStale = false;
     // A zoomed page is laid out as in a window that much narrower, in CSS pixels.
@@ -389,9 +402,14 @@ public:
     // flash unstyled, and a large page would be laid out twice.
     if (!Sheets || (!Tree && Sheets->Pending(Resources, viewport))) {
       Arrivals = true;
+      SheetsHeld = !Whole;
       return PageHeight = height;
     }
     Style(viewport);
+    if (!Whole) {
+      Document.SetObserver(nullptr);
+      LaidOutFed = Scripts->Fed();
+    }
     Viewport = {width, height};
     Tree->Layout(static_cast<float>(width), static_cast<float>(height));
     PageHeight = Round(Tree->DocumentHeight());
@@ -422,7 +440,9 @@ public:
   // After the pointer's states changed (the tree's change count was before): restyled at
   // once; only the display list is built again when only what is painted changed.
   TPointerChange PointerRestyle(unsigned long before) {
-    if (Document.Changes() == before || !Styles || !Tree) return TPointerChange::None;
+    // While parsing, the engine does not follow the tree: the parse's next layout styles the
+    // pointer's states with the rest, and what arrived meanwhile still waits for it.
+    if (Document.Changes() == before || !Styles || !Tree || !Whole) return TPointerChange::None;
     const bool inSync = LaidOut == before && !Arrivals && !StylesStale;
     if (TreeRead == before) TreeRead = Document.Changes();  // nothing for the core to read again
     const size_t restyled = Styles->Update(Document);
@@ -450,12 +470,12 @@ public:
 
   std::wstring Url, BaseUrl, Title, BaseHref, RefreshUrl;
   std::wstring ScriptText;  // a scripted page's text until RunScripts parses it
+  bool Whole = false;       // the document is parsed to its end
   bool TitleSeen = false;
   int RefreshSeconds = -1;
   dom::TDocument Document;
   std::vector<const dom::TElement*> LinkElements;
   std::unordered_map<const dom::TElement*, int> LinkIndex;
-  std::vector<TLink> Links;
   std::vector<const dom::TElement*> FrameElements;
   std::unordered_map<const dom::TElement*, int> FrameIndex;
   std::vector<TFrameSlot> Frames;
@@ -474,6 +494,8 @@ public:
   bool ListStale = false;  // an image arrived that only the display list shows
   std::set<std::wstring> PaintOnly, SizesBoxes;  // the images asked for, by what they change
   bool StylesStale = true;
+  bool SheetsHeld = false;  // while parsing: the sheets held the last layout back, and none came since
+  size_t LaidOutFed = 0;    // while parsing: how much of the text the last layout saw
   bool BoxesStale = false;  // the styles changed after an update the box tree has not seen
   dom::TElement* Hovered = nullptr;  // the deepest element under the mouse
   dom::TElement* Pressed = nullptr;  // the one the left button went down on
@@ -519,15 +541,15 @@ std::unique_ptr<TPage> TPage::Parse(std::string_view bytes, std::wstring_view co
     parser.Feed(text);
     parser.Finish();
   }
-  page->FContent->Read();
+  page->FContent->Read(true);
   return page;
 }
 
 void TPage::RunScripts(script::TScriptHost& host, script::TWebStorage& storage,
                        std::function<script::TScriptSettings()> settings, bool contextFirst,
-                       std::function<void()> parsed) {
+                       std::function<void()> parsed, std::function<void()> more) {
   TContent& content = *FContent;
-  if (content.Sheets || content.Scripts) {
+  if (content.Whole || content.Scripts) {
     if (parsed) parsed();
     return;
   }
@@ -536,12 +558,12 @@ void TPage::RunScripts(script::TScriptHost& host, script::TWebStorage& storage,
   if (contextFirst) content.Scripts->Context();
   content.Scripts->Start(std::exchange(content.ScriptText, {}), [this] {
     FContent->ParseSheets.reset();
-    FContent->Read();
+    FContent->Read(true);
     FContent->Sheets->Request(FContent->Resources);
   }, std::move(parsed), [this] {
     // The sheets of the document as far as it is parsed, or all of them once it is whole.
     TContent& content = *FContent;
-    if (content.Sheets) return content.Sheets->Loading(content.BaseUrl, content.Resources);
+    if (content.Whole) return content.Sheets->Loading(content.BaseUrl, content.Resources);
     const std::wstring* href = content.Document.BaseHref();
     const std::wstring base = href ? style::ResolveUrl(content.Url, TrimSpace(*href)) : content.Url;
     auto sheets = std::make_unique<TSheetList>(content.Document, base);
@@ -550,10 +572,25 @@ void TPage::RunScripts(script::TScriptHost& host, script::TWebStorage& storage,
     content.ParseSheets = std::move(sheets);
     content.ParseSheetsSettled = !content.ParseSheets->Loading(base, content.Resources);
     return !content.ParseSheetsSettled;
-  });
+  }, std::move(more));
 }
 
-bool TPage::Parsed() const { return FContent->Sheets && (!FContent->Scripts || FContent->Scripts->Parsed()); }
+void TPage::ParseSlice() {
+  if (FContent->Scripts) FContent->Scripts->ParseSlice();
+}
+
+bool TPage::Parsed() const { return FContent->Whole && (!FContent->Scripts || FContent->Scripts->Parsed()); }
+
+bool TPage::LayoutDue() const {
+  constexpr size_t kGrowth = 4;
+  const TContent& content = *FContent;
+  if (content.Whole) return true;
+  if (!content.Scripts) return false;
+  // Nearer the end the whole comes soon: a layout then would cost more than it shows.
+  const size_t fed = content.Scripts->Fed(), length = content.Scripts->Length();
+  if (!content.Tree) return !content.SheetsHeld && fed <= length / 2;
+  return fed >= kGrowth * content.LaidOutFed && fed <= length / kGrowth;
+}
 
 bool TPage::ReadChanges() {
   if (!Parsed() || FContent->Document.Changes() == FContent->TreeRead) return false;
@@ -721,11 +758,14 @@ TPage::TPointerChange TPage::PointerPressed(bool down) {
   return content.PointerRestyle(before);
 }
 
-size_t TPage::LinkCount() const { return FContent->Links.size(); }
+size_t TPage::LinkCount() const { return FContent->LinkElements.size(); }
 
-const TLink& TPage::Link(size_t index) const {
-  static const TLink kNone;
-  return index < FContent->Links.size() ? FContent->Links[index] : kNone;
+TLink TPage::Link(size_t index) const {
+  if (index >= FContent->LinkElements.size()) return {};
+  const dom::TElement& link = *FContent->LinkElements[index];
+  const std::wstring* href = link.Attribute(L"href");
+  const std::wstring* target = link.Attribute(L"target");
+  return {href ? std::wstring(TrimSpace(*href)) : L"", target ? *target : L""};
 }
 
 int TPage::LinkAt(POINT pagePoint) const {

@@ -64,18 +64,30 @@ public:
   TPage& operator=(const TPage&) = delete;
 
   // Starts fetching the page's style sheets and images through loader (which must outlive
-  // the page, or be replaced first); changed is called, at most once between two layouts,
-  // when something arrived that changes what the page shows.
+  // the page, or be replaced first); changed is called when something arrived that changes
+  // what the page shows: at most once between two layouts, but for each arrival while the
+  // page is parsed (when it is laid out only as LayoutDue says).
   void LoadResources(TResourceLoader* loader, std::function<void()> changed);
   // Parses a scripted page with its scripts run through host (which must outlive the page),
   // external ones fetched through the loader LoadResources gave; a page that is not scripted
-  // is parsed already. parsed runs once the document is whole, maybe inside this call; until
-  // then the page has no style sheets, links or frames.
+  // is parsed already. The parser takes the first slice of the text now; more runs each time
+  // it waits for the next one, which the owner feeds with ParseSlice from a task of its own.
+  // parsed runs once the document is whole, maybe inside this call or ParseSlice; until then
+  // a layout shows what is parsed so far.
   // settings are asked for when the page's script context is made: before the parse when
   // contextFirst, else when the page first needs it, if ever.
   void RunScripts(script::TScriptHost& host, script::TWebStorage& storage,
-                  std::function<script::TScriptSettings()> settings, bool contextFirst, std::function<void()> parsed);
+                  std::function<script::TScriptSettings()> settings, bool contextFirst, std::function<void()> parsed,
+                  std::function<void()> more);
+  void ParseSlice();
   bool Parsed() const;
+  // Before the document is parsed, after a slice or an arrival: whether to lay the page out
+  // now. Always once the text is all parsed (its deferred scripts may still wait). While it
+  // is parsed: once its style sheets are in, if at most half of the text is (so a page of
+  // one slice is laid out whole only), then as it has grown fourfold while at most a quarter
+  // is in; so all the layouts before the whole cost at most half of its own. What arrives
+  // meanwhile waits for the next layout.
+  bool LayoutDue() const;
   // After scripts changed the document: its title, links, frames and refresh read anew
   // (the focused link stays on its element); false when nothing changed since the last read.
   bool ReadChanges();
@@ -139,7 +151,7 @@ public:
   TPointerChange PointerPressed(bool down);
 
   size_t LinkCount() const;
-  const TLink& Link(size_t index) const;
+  TLink Link(size_t index) const;
   // The element under a point in page coordinates (an image map's area there), or null.
   dom::TElement* ElementAt(POINT pagePoint);
   // The link under a point in page coordinates, or -1.

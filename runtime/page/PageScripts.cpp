@@ -12,19 +12,28 @@
 namespace page {
 
 namespace {
+// The document's elements, each node's type asked directly: a cast for every node of a long
+// page costs more than the walk.
+template <class TVisit>
+void ForEachElement(dom::TDocument& document, TVisit visit) {
+  for (dom::TNode* node = document.FirstChild(); node; node = node->NextInTree(&document))
+    if (node->IsElement() && !visit(*static_cast<dom::TElement*>(node))) return;
+}
+
 // Whether a parsed document may run script without a script element: a handler attribute
 // (onclick, onload, ...) or an attribute that holds a javascript: address.
 bool RunsScriptWithout(dom::TDocument& document) {
-  for (dom::TNode* node = document.FirstChild(); node; node = node->NextInTree(&document)) {
-    const auto* element = dom::As<dom::TElement>(node);
-    if (!element) continue;
-    for (const auto& attribute : element->Attributes()) {
-      if (attribute.Name.size() > 2 && attribute.Name.compare(0, 2, L"on") == 0) return true;
+  bool runs = false;
+  ForEachElement(document, [&](const dom::TElement& element) {
+    for (const auto& attribute : element.Attributes()) {
       const std::wstring_view value = TrimSpace(attribute.Value);
-      if (value.size() >= 11 && LowerCase(std::wstring(value.substr(0, 11))) == L"javascript:") return true;
+      runs = (attribute.Name.size() > 2 && attribute.Name.compare(0, 2, L"on") == 0) ||
+             (value.size() >= 11 && LowerCase(value.substr(0, 11)) == L"javascript:");
+      if (runs) return false;
     }
-  }
-  return false;
+    return true;
+  });
+  return runs;
 }
 }  // namespace
 
@@ -42,14 +51,34 @@ script::TScriptContext& TPageScripts::Context() {
   return *FContext;
 }
 
-void TPageScripts::Start(std::wstring_view text, std::function<void()> whole, std::function<void()> parsed,
-                         std::function<bool()> sheetsLoading) {
+void TPageScripts::Start(std::wstring text, std::function<void()> whole, std::function<void()> parsed,
+                         std::function<bool()> sheetsLoading, std::function<void()> more) {
   FOnWhole = std::move(whole);
   FOnParsed = std::move(parsed);
   FSheetsLoading = std::move(sheetsLoading);
-  FParser.Feed(text);
-  FParser.Finish();
-  FinishWhenReady();
+  FOnMore = std::move(more);
+  FText = std::move(text);
+  FLength = FText.size();
+  ParseSlice();
+}
+
+void TPageScripts::ParseSlice() {
+  if (FParser.Blocked() || FAllFed) return;
+  const size_t length = std::min(ParseSliceLength, FLength - FFed);
+  FParser.Feed(std::wstring_view(FText).substr(FFed, length));
+  FFed += length;
+  if (FFed == FLength) {
+    FAllFed = true;
+    FText = {};
+    FParser.Finish();
+  }
+  ParserWaits();
+}
+
+void TPageScripts::ParserWaits() {
+  if (FParser.Blocked()) return;
+  if (!FAllFed) FOnMore();
+  else FinishWhenReady();
 }
 
 std::wstring TPageScripts::BaseUrl() const {
@@ -110,7 +139,10 @@ void TPageScripts::RunExternal(const TExternal& script, const std::string* body,
 
 bool TPageScripts::Arrived(const std::wstring& url, const std::string* body) {
   bool ours = FBlocking && FBlocking->Url == url;
-  if (RunBlockingWhenReady()) FParser.Resume();
+  if (RunBlockingWhenReady()) {
+    FParser.Resume();
+    ParserWaits();
+  }
   for (auto it = FAsync.begin(); it != FAsync.end();) {
     if (it->Url != url) {
       ++it;
@@ -130,9 +162,10 @@ void TPageScripts::ImageArrived(const std::wstring& url, bool decoded, float vie
   if (!FContext) return;  // nothing listens
   const std::wstring baseUrl = BaseUrl();
   std::vector<dom::TElement*> images;  // first all, as listeners may change the tree
-  for (dom::TNode* node = FDocument.FirstChild(); node; node = node->NextInTree(&FDocument))
-    if (auto* element = dom::As<dom::TElement>(node); element && element->IsHtml(L"img") && TImages::SourceOf(*element, baseUrl, viewportWidth).Url == url)
-      images.push_back(element);
+  ForEachElement(FDocument, [&](dom::TElement& element) {
+    if (element.IsHtml(L"img") && TImages::SourceOf(element, baseUrl, viewportWidth).Url == url) images.push_back(&element);
+    return true;
+  });
   for (auto it = FLooseImages.begin(); it != FLooseImages.end();) {
     if (it->Url != url) {
       ++it;

@@ -1,5 +1,5 @@
-// The scripts of one page: the page parsed with scripting on, inline scripts run as the
-// parser meets their end tags, external ones fetched as the page's sub-resources while the
+// The scripts of one page: the page parsed with scripting on, a slice of its text at a time,
+// inline scripts run as the parser meets their end tags, external ones fetched as the page's sub-resources while the
 // parser waits for them (defer ones after the parse in order, async ones as they come), then
 // DOMContentLoaded. A parser's script and a deferred one also wait, as in browsers, for the
 // style sheets before them, so that what they measure is styled. The script context (and its
@@ -19,6 +19,11 @@
 
 namespace page {
 
+// The parser is fed this many characters of a page at a time, each slice from a task of its
+// own, so that paints, input and calls from outside come between them: a few milliseconds of
+// parsing. By amount, not by time, so that where a page is cut does not vary from run to run.
+constexpr size_t ParseSliceLength = 64 * 1024;
+
 class TPageScripts : public dom::TParserClient {
 public:
   // host and storage must outlive the scripts; resources is the page's own; url is the
@@ -28,12 +33,19 @@ public:
   TPageScripts(const TPageScripts&) = delete;
   TPageScripts& operator=(const TPageScripts&) = delete;
 
-  // Parses text; once the document is whole (maybe inside this call) whole runs, so that the
-  // deferred scripts and then DOMContentLoaded's listeners find the page styled and laid out,
-  // then parsed. sheetsLoading says whether a style sheet of the document as it is
-  // now is still on its way (asking for those not asked for yet); Arrived goes on when none is.
-  void Start(std::wstring_view text, std::function<void()> whole, std::function<void()> parsed,
-             std::function<bool()> sheetsLoading);
+  // Parses the first slice of text; more runs whenever the parser has taken its slice and
+  // waits for ParseSlice (never inside that call: the owner calls it later). Once the
+  // document is whole (maybe inside this call) whole runs, so that the deferred scripts and
+  // then DOMContentLoaded's listeners find the page styled and laid out, then parsed.
+  // sheetsLoading says whether a style sheet of the document as it is now is still on its
+  // way (asking for those not asked for yet); Arrived goes on when none is.
+  void Start(std::wstring text, std::function<void()> whole, std::function<void()> parsed,
+             std::function<bool()> sheetsLoading, std::function<void()> more);
+  // Feeds the parser the next slice of the text, unless a script holds it.
+  void ParseSlice();
+  // Characters of the text fed to the parser so far, and in all.
+  size_t Fed() const { return FFed; }
+  size_t Length() const { return FLength; }
   bool Parsed() const { return FParsed; }
   // A sub-resource arrived (body null: it failed); false when it was none of the scripts.
   // Scripts held back for the style sheets go on here too.
@@ -65,6 +77,9 @@ private:
   // The script that holds the parser, once its source and the sheets before it are here: run,
   // and the parser goes on. False when it still waits.
   bool RunBlockingWhenReady();
+  // After the parser took what it was fed: more asked for, or the deferred scripts whose
+  // turn came and then the end.
+  void ParserWaits();
   // After the parse and after each arrival: the deferred scripts whose turn came, then the end.
   void FinishWhenReady();
 
@@ -76,10 +91,13 @@ private:
   std::function<script::TScriptSettings()> FSettings;
   std::unique_ptr<script::TScriptContext> FContext;
   dom::TParser FParser;
+  std::wstring FText;  // until it has all been fed
+  size_t FFed = 0, FLength = 0;
+  bool FAllFed = false;  // and the end of the input told
   std::optional<TExternal> FBlocking;  // holds the parser until it and the sheets before it arrive
   std::vector<TExternal> FDeferred, FAsync;
   std::vector<TExternal> FLooseImages;  // images outside the document, by the address fetched
-  std::function<void()> FOnWhole, FOnParsed;
+  std::function<void()> FOnWhole, FOnParsed, FOnMore;
   std::function<bool()> FSheetsLoading;
   bool FAskingSheets = false;  // a data: sheet arrives inside the asking
   bool FParsed = false;

@@ -49,8 +49,9 @@ std::wstring SheetText(const std::string& bytes) {
 
 TSheetList::TSheetList(const dom::TDocument& document, const std::wstring& base) {
   for (const dom::TNode* node = document.FirstChild(); node; node = node->NextInTree(&document)) {
-    const auto* element = dynamic_cast<const dom::TElement*>(node);
-    if (!element || element->Namespace() != dom::TNamespace::Html) continue;
+    if (!node->IsElement()) continue;  // asked directly: a cast for every node of a long page costs more than the walk
+    const auto* element = static_cast<const dom::TElement*>(node);
+    if (element->Namespace() != dom::TNamespace::Html) continue;
     TSheet sheet;
     if (element->IsHtml(L"style") && IsCss(*element)) {
       sheet.Text = element->TextContent().substr(0, MaxSheetLength);

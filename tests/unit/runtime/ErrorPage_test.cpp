@@ -17,117 +17,16 @@
 #include <vector>
 
 #include "base/Text.h"
-#include "runtime/Browser.h"
 #include "runtime/ErrorPage.h"
 #include "runtime/Fetch.h"
 #include "runtime/Frame.h"
-#include "runtime/Runtime.h"
 #include "runtime/dom/Parser.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/Process.h"
+#include "tests/unit/runtime/HostedRuntime.h"
 
 namespace {
 using namespace std::chrono_literals;
-
-// What the client is told: the addresses reported, and whether by the main frame.
-struct TReports {
-  std::vector<std::wstring> Addresses;
-  int Browses = 0;
-};
-
-int OnBeforeBrowse(void* context, tbr_browser*, tbr_frame*, const wchar_t*, int) {
-  ++static_cast<TReports*>(context)->Browses;
-  return 0;
-}
-
-void OnAddressChange(void* context, tbr_browser*, tbr_frame* frame, const wchar_t* url) {
-  EXPECT_TRUE(static_cast<TWebFrame*>(frame)->IsMain());
-  static_cast<TReports*>(context)->Addresses.push_back(url);
-}
-
-// The runtime started in this process with one browser in a window of its own; its fetches
-// give up on an answer after a second.
-class HostedRuntime {
-public:
-  HostedRuntime() {
-    OleInitialize(nullptr);
-    tbr_settings settings{};
-    settings.size = sizeof(settings);
-    settings.user_agent = L"";
-    TRuntime::Start(settings);
-    WinHttpSetTimeouts(TRuntime::Current().Session(), 0, 5000, 1000, 1000);
-    // Wine waits for the answer's headers by this one rather than by the receive time-out.
-    DWORD headers = 1000;
-    WinHttpSetOption(TRuntime::Current().Session(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headers,
-                     sizeof(headers));
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"ErrorPageTestHost";
-    RegisterClassExW(&windowClass);
-    FHost = CreateWindowExW(0, windowClass.lpszClassName, L"error pages", WS_POPUP, 0, 0, 640, 480,
-                            nullptr, nullptr, windowClass.hInstance, nullptr);
-    tbr_client client{};
-    client.size = sizeof(client);
-    client.context = &Reports;
-    client.on_before_browse = OnBeforeBrowse;
-    client.on_address_change = OnAddressChange;
-    TBrowserPlace place;
-    place.Parent = FHost;
-    place.Width = 640;
-    place.Height = 480;
-    place.Style = WS_CHILD | WS_VISIBLE | WS_VSCROLL;
-    FBrowser = TRuntime::Current().CreateBrowser(place, client, false);
-  }
-  ~HostedRuntime() {
-    DestroyWindow(FHost);
-    TRuntime::Stop();
-    OleUninitialize();
-  }
-  HostedRuntime(const HostedRuntime&) = delete;
-  HostedRuntime& operator=(const HostedRuntime&) = delete;
-
-  TWebFrame& Main() { return FBrowser->MainFrame(); }
-
-  bool Pump(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-      MSG message;
-      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-      TRuntime::Current().Queue().RunPending();
-      if (condition()) return true;
-      if (std::chrono::steady_clock::now() > end) return false;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-  }
-
-  // Loads url and waits for the browser to report an address; the title then shown.
-  std::wstring Show(const std::wstring& url) {
-    const size_t before = Reports.Addresses.size();
-    Main().LoadUrl(url);
-    if (!Pump([&] { return Reports.Addresses.size() > before; })) return L"(nothing reported)";
-    return Main().Document() ? Main().Document()->Title() : L"(no document)";
-  }
-
-  // What the fetcher gives for url, as a navigation gets it.
-  TFetchResult Fetch(const std::wstring& url) {
-    TFetchResult answer;
-    bool done = false;
-    auto fetch = TRuntime::Current().Fetcher().Fetch(url, TFetchPriority::Navigation, [&](TFetchResult& result) {
-      answer = std::move(result);
-      done = true;
-    });
-    Pump([&] { return done; });
-    return answer;
-  }
-
-  TReports Reports;
-
-private:
-  HWND FHost = nullptr;
-  TWebBrowser* FBrowser = nullptr;
-};
 
 // The text a page's document tree holds.
 std::wstring PageText(const std::string& page) { return dom::ParseDocument(Utf8ToWide(page))->TextContent(); }
