@@ -317,7 +317,7 @@ void TWebFrame::Commit(TFetchResult& result) {
 
 void TWebFrame::ParseLater() {
   std::weak_ptr<TWebFrame> weak = weak_from_this();
-  TRuntime::Current().Queue().Post([weak, document = FCommits] {
+  TRuntime::Current().Queue().PostAfterTurn([weak, document = FCommits] {
     auto frame = weak.lock();
     if (!frame || frame->FCommits != document || !frame->FWindow || frame->FBrowser.Closing()) return;
     frame->FDocument->ParseSlice();

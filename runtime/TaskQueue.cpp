@@ -25,8 +25,28 @@ void TTaskQueue::Post(std::function<void()> task) {
   forward->Post(std::move(task));
 }
 
+void TTaskQueue::PostAfterTurn(std::function<void()> task) {
+  TTaskQueue* forward = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    forward = FForward;
+    if (!forward) {
+      FAfterTurn.push_back(std::move(task));
+      FPosted.notify_all();
+      return;
+    }
+  }
+  forward->PostAfterTurn(std::move(task));
+}
+
 void TTaskQueue::RunPending() {
   if (Held()) return;
+  {
+    // What waited for the host's turn runs now, after what is queued by now, in order.
+    std::lock_guard<std::mutex> lock(FLock);
+    FTasks.insert(FTasks.end(), std::make_move_iterator(FAfterTurn.begin()), std::make_move_iterator(FAfterTurn.end()));
+    FAfterTurn.clear();
+  }
   std::deque<std::function<void()>> tasks;
   bool ranAny = false;
   const auto end = std::chrono::steady_clock::now() + Budget;
@@ -54,27 +74,30 @@ void TTaskQueue::RunPending() {
 }
 
 void TTaskQueue::Clear() {
-  std::deque<std::function<void()>> tasks;
+  std::deque<std::function<void()>> tasks, afterTurn;
   std::lock_guard<std::mutex> lock(FLock);
   tasks.swap(FTasks);
+  afterTurn.swap(FAfterTurn);
 }
 
 bool TTaskQueue::Empty() {
   std::lock_guard<std::mutex> lock(FLock);
-  return FTasks.empty();
+  return FTasks.empty() && FAfterTurn.empty();
 }
 
 void TTaskQueue::WaitFor(std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(FLock);
-  FPosted.wait_for(lock, timeout, [this] { return !FTasks.empty(); });
+  FPosted.wait_for(lock, timeout, [this] { return !FTasks.empty() || !FAfterTurn.empty(); });
 }
 
 void TTaskQueue::ForwardTo(TTaskQueue& other) {
-  std::deque<std::function<void()>> tasks;
+  std::deque<std::function<void()>> tasks, afterTurn;
   {
     std::lock_guard<std::mutex> lock(FLock);
     FForward = &other;
     tasks.swap(FTasks);
+    afterTurn.swap(FAfterTurn);
   }
   for (auto& task : tasks) other.Post(std::move(task));
+  for (auto& task : afterTurn) other.PostAfterTurn(std::move(task));
 }

@@ -30,6 +30,9 @@ public:
   };
 
   void Post(std::function<void()> task);
+  // As Post, but run no sooner than the next RunPending: work done a slice at a time (a long
+  // page's parse) gives the host's thread its turn between slices, to paint what is done.
+  void PostAfterTurn(std::function<void()> task);
   // Runs what is queued, in order, until the budget is spent; the rest runs first the next
   // time. Tasks queued meanwhile run in the same call while the budget lasts and no message
   // waits for the host's thread, as a browser's task loop runs them, rather than a tick of the
@@ -51,6 +54,7 @@ private:
   std::mutex FLock;
   std::condition_variable FPosted;
   std::deque<std::function<void()>> FTasks;
+  std::deque<std::function<void()>> FAfterTurn;
   TTaskQueue* FForward = nullptr;
   int FHolds = 0;  // the UI thread's
   std::chrono::milliseconds FHeldTime{0};

@@ -1,7 +1,7 @@
 // The runtime's task queue: what a task queues runs in the same turn of the host's loop, in
 // order, while the turn's budget lasts and no message waits for the host; a task that queues
 // itself again and again gives the host's loop its turn back, and what is left runs first the
-// next time.
+// next time; work posted after the turn waits for the next one.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -25,6 +25,29 @@ TEST(TaskQueue, TasksQueuedByTasksRunInTheSameTurnInOrder) {
   queue.Post([&] { order += "b"; });
   queue.RunPending();
   EXPECT_EQ(order, "abcd");
+  EXPECT_TRUE(queue.Empty());
+}
+
+// A slice of longer work waits for the host's next turn, and then for what is queued by then.
+TEST(TaskQueue, WorkPostedAfterTheTurnWaitsForTheNextOne) {
+  TTaskQueue queue;
+  std::string order;
+  queue.Post([&] {
+    order += "a";
+    queue.PostAfterTurn([&] {
+      order += "c";
+      queue.PostAfterTurn([&] { order += "e"; });
+    });
+    queue.Post([&] { order += "b"; });
+  });
+  queue.RunPending();
+  EXPECT_EQ(order, "ab");
+  EXPECT_FALSE(queue.Empty());
+  queue.Post([&] { order += "d"; });
+  queue.RunPending();
+  EXPECT_EQ(order, "abdc");
+  queue.RunPending();
+  EXPECT_EQ(order, "abdce");
   EXPECT_TRUE(queue.Empty());
 }
 
