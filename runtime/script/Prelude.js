@@ -3,7 +3,9 @@
 // XMLHttpRequest. Run once per document; answers with the entry points the context calls.
 function (N, global) {
 var prototypes = {};
-N.setPrototypes(prototypes);
+// The proxy handlers of the wrappers with named or indexed properties, by the same keys.
+var proxies = {};
+N.setPrototypes(prototypes, proxies);
 var document;  // its wrapper is made once its interface is there
 var hidden = {enumerable: false, writable: true, configurable: true};
 // Bumped by every change made here; collections made earlier then look again.
@@ -26,10 +28,8 @@ function accessors(object, table) {
   }
 }
 
-function ownState(object) {
-  if (!Object.prototype.hasOwnProperty.call(object, '__state')) put(object, '__state', {});
-  return object.__state;
-}
+// The prelude's own state of an object, out of the page's sight (a proxy's is its target's).
+function ownState(object) { return N.state(object); }
 
 // An interface: a constructor that scripts may test with instanceof but not call.
 function makeInterface(name, base, constructor) {
@@ -325,23 +325,28 @@ NodeList.prototype.forEach = function (fn, that) { this.__items.forEach(fn, that
 Object.defineProperty(NodeList.prototype, 'length', {get: function () { return this.__items.length; }});
 put(global, 'NodeList', NodeList);
 
-// A collection that looks again when the tree changed since it last looked.
-function liveCollection(find) {
+// The elements of a list whose id or name is name.
+function named(list, name) {
+  return list.filter(function (element) { return element.id === name || N.getAttribute(element, 'name') === name; });
+}
+
+// A collection that looks again when the tree changed since it last looked. kind: what some
+// collections add (options): more of their own in api, assign(index or key, value) answering
+// whether it took the assignment, and byName(elements) for what a name finds.
+function liveCollection(find, kind) {
+  kind = kind || {};
   var seen = -1, items = [];
   function current() {
     var now = version + ':' + N.nodeCount();
     if (now !== seen) { items = find(); seen = now; }
     return items;
   }
-  var api = {
+  var byName = kind.byName || function (found) { return found[0] || null; };
+  var api = kind.api || {};
+  methods(api, {
     item: function (index) { return current()[index] || null; },
-    namedItem: function (name) {
-      var list = current();
-      for (var i = 0; i < list.length; i++)
-        if (list[i].id === name || N.getAttribute(list[i], 'name') === name) return list[i];
-      return null;
-    }
-  };
+    namedItem: function (name) { return byName(named(current(), String(name))); }
+  });
   return new Proxy(api, {
     get: function (target, key) {
       if (key === 'length') return current().length;
@@ -350,10 +355,62 @@ function liveCollection(find) {
       if (typeof key === 'string') return api.namedItem(key) || undefined;
       return undefined;
     },
+    set: function (target, key, value) {
+      if (!kind.assign || !kind.assign(indexKey(key) >= 0 ? indexKey(key) : key, value)) api[key] = value;
+      return true;
+    },
     has: function (target, key) {
       return key === 'length' || key in api || indexKey(key) >= 0 && indexKey(key) < current().length;
     }
   });
+}
+
+// A property as an object and its prototypes hold it, its accessors run on receiver: a proxy's
+// traps get its target, and the interface's accessors must see the wrapper the page sees.
+function getFrom(object, key, receiver) {
+  for (var at = object; at; at = Object.getPrototypeOf(at)) {
+    var found = Object.getOwnPropertyDescriptor(at, key);
+    if (found) return found.get ? found.get.call(receiver) : found.value;
+  }
+  return undefined;
+}
+
+function setOn(object, key, value, receiver) {
+  for (var at = object; at; at = Object.getPrototypeOf(at)) {
+    var found = Object.getOwnPropertyDescriptor(at, key);
+    if (found && (found.get || found.set)) {
+      if (found.set) found.set.call(receiver, value);
+      return;
+    }
+    if (found) break;
+  }
+  object[key] = value;
+}
+
+// The proxy handler of wrappers with named and indexed properties (what scripts define on such
+// a wrapper with Object.defineProperty stays out of sight: the engine's proxies take no
+// definitions to their targets): find(wrapper, key) answers
+// undefined for none; overrides: whether what it finds hides the interface's own properties (a
+// form's controls do, the document's forms and images do not); assign(wrapper, key, value)
+// answers whether it took an assignment.
+function namedProperties(find, overrides, assign) {
+  function looked(key) { return typeof key === 'number' || typeof key === 'string' && key !== ''; }
+  return {
+    get: function (target, key, receiver) {
+      if (looked(key) && (overrides || !(key in target))) {
+        var found = find(receiver, key);
+        if (found !== undefined) return found;
+      }
+      return getFrom(target, key, receiver);
+    },
+    set: function (target, key, value, receiver) {
+      if (!assign || !assign(receiver, key, value)) setOn(target, key, value, receiver);
+      return true;
+    },
+    has: function (target, key) {
+      return key in target || looked(key) && find(N.wrapper(target), key) !== undefined;
+    }
+  };
 }
 
 function childrenOf(node, elementsOnly) {
@@ -1216,22 +1273,71 @@ function setSelectedIndex(select, index) {
   changed();
 }
 
+function addOption(select, option, before) {
+  insert(select, option, typeof before === 'number' ? optionsOf(select)[before] || null : before || null);
+}
+
+function removeOption(select, index) {
+  var option = optionsOf(select)[index];
+  if (option) option.remove();
+}
+
+// options[index] = option: in place of the one there, after empty ones up to it; null takes it out.
+function setOption(select, index, option) {
+  var options = optionsOf(select);
+  if (option === null || option === undefined) return removeOption(select, index);
+  if (index < options.length) return N.parent(options[index]).replaceChild(option, options[index]);
+  for (var i = options.length; i < index; i++) insert(select, new global.Option(), null);
+  insert(select, option, null);
+}
+
+function setOptionCount(select, count) {
+  var options = optionsOf(select);
+  for (var i = options.length - 1; i >= count; i--) options[i].remove();
+  for (i = options.length; i < count; i++) insert(select, new global.Option(), null);
+}
+
+function optionsCollection(select) {
+  var api = {};
+  methods(api, {
+    add: function (option, before) { addOption(select, option, before); },
+    remove: function (index) { removeOption(select, +index); }
+  });
+  accessors(api, {selectedIndex: [function () { return N.selectedIndex(select); }, function (index) { setSelectedIndex(select, +index); }]});
+  return liveCollection(function () { return optionsOf(select); }, {api: api, assign: function (key, value) {
+    if (typeof key === 'number') setOption(select, key, value);
+    else if (key === 'length') setOptionCount(select, Math.max(0, +value || 0));
+    else return false;
+    return true;
+  }});
+}
+
 var HTMLSelectElement = element('HTMLSelectElement', 'select', extend(controlAttributes, {multiple: ['multiple', 'bool'],
   size: ['size', 'int']}), extend(controlAccessors, {
   type: [function () { return N.getAttribute(this, 'multiple') !== null ? 'select-multiple' : 'select-one'; }],
-  options: [function () {
-    var select = this;
-    var options = liveCollection(function () { return optionsOf(select); });
-    return options;
-  }],
-  length: [function () { return optionsOf(this).length; }],
+  options: [function () { var state = ownState(this); return state.options || (state.options = optionsCollection(this)); }],
+  length: [function () { return optionsOf(this).length; }, function (count) { setOptionCount(this, Math.max(0, +count || 0)); }],
   selectedIndex: [function () { return N.selectedIndex(this); }, function (index) { setSelectedIndex(this, +index); }],
   value: [function () { return N.controlValue(this); }, function (value) { setValue(this, value); }],
   selectedOptions: [function () { return optionsOf(this).filter(function (o, i) { return o.selected; }); }]
 }));
 methods(HTMLSelectElement.prototype, {
-  add: function (option, before) { insert(this, option, typeof before === 'number' ? optionsOf(this)[before] || null : before || null); },
-  item: function (index) { return optionsOf(this)[index] || null; }
+  add: function (option, before) { addOption(this, option, before); },
+  // Without an index it is the element's own remove.
+  remove: function (index) {
+    if (arguments.length === 0) Element.prototype.remove.call(this);
+    else removeOption(this, +index);
+  },
+  item: function (index) { return optionsOf(this)[index] || null; },
+  namedItem: function (name) { return this.options.namedItem(name); }
+});
+// select[index] is its option there, and takes one as options[index] does.
+proxies.select = namedProperties(function (select, key) {
+  return indexKey(key) >= 0 ? optionsOf(select)[indexKey(key)] : undefined;
+}, false, function (select, key, value) {
+  if (indexKey(key) < 0) return false;
+  setOption(select, indexKey(key), value);
+  return true;
 });
 
 element('HTMLOptionElement', 'option', {disabled: ['disabled', 'bool'], label: ['label'], defaultSelected: ['selected', 'bool']}, {
@@ -1252,7 +1358,7 @@ put(global, 'Option', function Option(text, value, defaultSelected, isSelected) 
   if (text !== undefined) N.append(option, N.createText(document, String(text)));
   if (value !== undefined) N.setAttribute(option, 'value', String(value));
   if (defaultSelected) N.setAttribute(option, 'selected', '');
-  if (isSelected) N.setOptionSelected(option, true);
+  if (defaultSelected || isSelected) N.setOptionSelected(option, !!isSelected);
   return option;
 });
 
@@ -1273,17 +1379,49 @@ function resetForm(form) {
   changed();
 }
 
+// A radio group (or any controls of one name) as form.elements finds them: value is the checked radio's.
+function RadioNodeList(items) { NodeList.call(this, items); }
+RadioNodeList.prototype = Object.create(NodeList.prototype);
+put(RadioNodeList.prototype, 'constructor', RadioNodeList);
+accessors(RadioNodeList.prototype, {value: [function () {
+  var radio = this.__items.filter(function (item) { return isRadio(item) && checked(item); })[0];
+  return radio ? radio.value : '';
+}, function (value) {
+  var radio = this.__items.filter(function (item) { return isRadio(item) && item.value === String(value); })[0];
+  if (radio) setChecked(radio, true);
+}]});
+put(global, 'RadioNodeList', RadioNodeList);
+
+function isRadio(element) { return N.localName(element) === 'input' && inputType(element) === 'radio'; }
+
+function oneOrList(found) { return found.length > 1 ? new RadioNodeList(found) : found[0] || null; }
+
+// The form's listed controls in tree order, image buttons left out as the standard says.
+function listedControls(form) {
+  return N.query(document, controlSelector, true).filter(function (control) {
+    return formOf(control) === form && !(N.localName(control) === 'input' && inputType(control) === 'image');
+  });
+}
+
+function formElements(form) {
+  var state = ownState(form);
+  return state.elements || (state.elements = liveCollection(function () { return listedControls(form); }, {byName: oneOrList}));
+}
+
 element('HTMLFormElement', 'form', {action: ['action', 'url'], method: ['method', 'text', 'get'], target: ['target'],
   name: ['name'], enctype: ['enctype', 'text', 'application/x-www-form-urlencoded'], acceptCharset: ['accept-charset'],
   noValidate: ['novalidate', 'bool']}, {
-  elements: [function () {
-    var form = this;
-    return liveCollection(function () {
-      return N.query(document, controlSelector, true).filter(function (control) { return formOf(control) === form; });
-    });
-  }],
-  length: [function () { return this.elements.length; }]
+  elements: [function () { return formElements(this); }],
+  length: [function () { return formElements(this).length; }]
 });
+// form[index] and form[name]: its controls, else its images, by id or name.
+proxies.form = namedProperties(function (form, key) {
+  var elements = formElements(form);
+  if (indexKey(key) >= 0) return elements[indexKey(key)];
+  var found = named(listedControls(form), key);
+  if (!found.length) found = named(N.query(form, 'img', true), key);
+  return found.length ? oneOrList(found) : undefined;
+}, true);
 methods(prototypes.form, {
   submit: function () { N.submitForm(this); },  // no submit event, as in browsers
   requestSubmit: function () { if (fire(this, 'submit', true, true)) N.submitForm(this); },
@@ -1382,6 +1520,14 @@ function writeCookie(text) {
   N.storageRemove('cookie', name);
   if (expires === null || expires > Date.now()) N.storageSet('cookie', name, value + '\t' + (expires === null ? '' : expires));
 }
+
+// document[name]: its forms, images, embeds and objects by name, objects and named images by id too.
+proxies.Document = namedProperties(function (doc, key) {
+  var name = quote(key);
+  var found = N.query(doc, 'form[name=' + name + '], img[name=' + name + '], embed[name=' + name + '], object[name=' + name +
+    '], object[id=' + name + '], img[id=' + name + '][name]:not([name=""])', true);
+  return found.length === 0 ? undefined : found.length === 1 ? found[0] : new NodeList(found);
+}, false);
 
 var collectionSelectors = {forms: 'form', images: 'img', links: 'a[href], area[href]', anchors: 'a[name]',
   scripts: 'script', embeds: 'embed', plugins: 'embed'};
