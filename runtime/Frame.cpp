@@ -869,8 +869,9 @@ void TWebFrame::ControlsChanged() {
 
 void TWebFrame::FocusLinkAt(int index) {
   if (index < 0) return;
-  if (forms::TFormState* controls = FDocument->Forms(); controls && controls->Focused()) {
-    controls->SetFocus(nullptr);
+  // The page's one focus is on the link too, where scripts and :focus see it.
+  if (forms::TFormState* controls = FDocument->Forms()) {
+    controls->SetFocus(const_cast<dom::TElement*>(FDocument->LinkElement(static_cast<size_t>(index))));  // the page owns its document
     ControlsChanged();
   }
   FDocument->SetFocusedLink(index);
@@ -914,12 +915,26 @@ void TWebFrame::OnLeftButtonDown(POINT point, bool shift) {
       SetCapture(FWindow);
       return;
     }
+    FocusClicked(target);
   }
   if (selection::TSelection* selected = FDocument->Selection()) {
     SetCapture(FWindow);
     selected->MouseDown(SelectionPoint(point), FClicks, shift);
     SelectionChanged();
   }
+}
+
+void TWebFrame::FocusClicked(const dom::TElement* target) {
+  // A press outside the controls takes the focus to the link it is on, or off whatever had it;
+  // the ring stays the keyboard's.
+  forms::TFormState* controls = FDocument->Forms();
+  if (!controls) return;
+  const int index = target ? FDocument->LinkOf(*target) : -1;
+  const dom::TElement* link = index >= 0 ? FDocument->LinkElement(static_cast<size_t>(index)) : nullptr;
+  if (controls->Focused() == link) return;
+  LinkFocusLeft();
+  controls->SetFocus(const_cast<dom::TElement*>(link));  // the page owns its document
+  ControlsChanged();
 }
 
 void TWebFrame::OnMouseMove(POINT point) {

@@ -151,6 +151,8 @@ private:
   bool ControlFocused() const;
   // The keyboard focus went to a form control: off the links.
   void LinkFocusLeft();
+  // The reader pressed the mouse on target, not on a control.
+  void FocusClicked(const dom::TElement* target);
   // A control shows otherwise (its value, the focus): styled, laid out and painted again.
   void ControlsChanged();
   int ViewHeight() const;

@@ -86,11 +86,22 @@ bool TFrameScripts::FormEvent(dom::TElement& target, const wchar_t* type, bool c
   script::TScriptContext* scripts = FFrame.FDocument ? FFrame.FDocument->Scripts() : nullptr;
   if (!scripts) return true;
   const bool go = scripts->DispatchEvent(&target, type, true, cancelable);
+  LayOutAfterInput();
+  return go;
+}
+
+void TFrameScripts::LayOutAfterInput() {
   // Laid out after the reader's input is done with the tree as it is now.
   TRuntime::Current().Queue().Post([frame = FFrame.weak_from_this()] {
     if (auto shown = frame.lock()) shown->AfterScripts();
   });
-  return go;
+}
+
+void TFrameScripts::FocusMoved(dom::TElement* left, dom::TElement* taken) {
+  script::TScriptContext* scripts = FFrame.FDocument ? FFrame.FDocument->Scripts() : nullptr;
+  if (!scripts) return;
+  scripts->FocusMoved(left, taken);
+  LayOutAfterInput();
 }
 
 bool TFrameScripts::Click(dom::TElement& control) { return FormEvent(control, L"click", true); }

@@ -57,10 +57,12 @@ public:
   void Change(dom::TElement& control) override;
   bool Submit(dom::TElement& form, dom::TElement* submitter) override;
   bool Reset(dom::TElement& form) override;
+  void FocusMoved(dom::TElement* left, dom::TElement* taken) override;
 
 private:
   // A form event to the document's scripts (none without them); false when a handler cancelled it.
   bool FormEvent(dom::TElement& target, const wchar_t* type, bool cancelable);
+  void LayOutAfterInput();
   double Zoom() const;  // the page's: device pixels per CSS pixel
   TWebFrame* Window(script::TWindowId window);
   // The documents of frame and the frames in it that have no script context get one.

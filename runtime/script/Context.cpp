@@ -435,10 +435,11 @@ void TScriptContext::Click(dom::TElement& element) {
   });
 }
 
-void TScriptContext::Focus(dom::TElement* element) {
+void TScriptContext::FocusMoved(dom::TElement* left, dom::TElement* taken) {
   Protected([&](duk_context* ctx) {
-    PushNode(ctx, element);
-    CallPrelude(ctx, "focus", 1);
+    PushNode(ctx, left);
+    PushNode(ctx, taken);
+    CallPrelude(ctx, "focusMoved", 2);
   });
 }
 

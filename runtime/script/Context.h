@@ -113,9 +113,9 @@ public:
   // The reader's click on an element: the click event and, unless a listener cancelled it, its
   // default action (a link followed through the host, a javascript: link run, a form submitted).
   void Click(dom::TElement& element);
-  // The reader moved the focus to element (null: to nothing): blur and focus events, and
-  // document.activeElement.
-  void Focus(dom::TElement* element);
+  // The page's focus moved from left to taken (either null: nobody): blur and focusout on
+  // the one, focus and focusin on the other.
+  void FocusMoved(dom::TElement* left, dom::TElement* taken);
   // A plain event from the page (resize and scroll on the window when target is null, focus,
   // change, input, ...); false when a listener cancelled it.
   bool DispatchEvent(dom::TNode* target, const std::wstring& type, bool bubbles, bool cancelable);

@@ -1042,26 +1042,28 @@ function offset(element, which) {
   return Math.round(own - N.borderBox(parent)[which] - border);
 }
 
-// The focus is the page's, where the reader's keys go: a field it leaves changed hears change first.
-function focus(element) {
-  var old = N.focused();
-  if (old === element) return;
-  N.setFocus(element);
-  if (old) { fire(old, 'blur', false, false, FocusEvent); fire(old, 'focusout', true, false, FocusEvent); }
-  fire(element, 'focus', false, false, FocusEvent);
-  fire(element, 'focusin', true, false, FocusEvent);
+// What focus() moves the focus to: links, enabled controls and elements with a tabindex, in the document.
+function focusable(element) {
+  if (!N.contains(document, element)) return false;
+  if (N.getAttribute(element, 'tabindex') !== null) return true;
+  var name = N.localName(element);
+  if (name === 'a' || name === 'area') return N.getAttribute(element, 'href') !== null;
+  if (!/^(input|select|textarea|button)$/.test(name)) return false;
+  return N.getAttribute(element, 'disabled') === null && !(name === 'input' && inputType(element) === 'hidden');
 }
 
+// The focus is the page's, where the reader's keys go; the page tells of every move (focusMoved).
 methods(HTMLElement.prototype, {
   click: function () { activate(this); },
-  focus: function () { focus(this); },
-  blur: function () {
-    if (N.focused() !== this) return;
-    N.setFocus(null);
-    fire(this, 'blur', false, false, FocusEvent);
-    fire(this, 'focusout', true, false, FocusEvent);
-  }
+  focus: function () { if (N.focused() !== this && focusable(this)) N.setFocus(this); },
+  blur: function () { if (N.focused() === this) N.setFocus(null); }
 });
+
+function fireFocus(target, type, bubbles, related) {
+  var event = new FocusEvent(type, {bubbles: bubbles, view: global, relatedTarget: related});
+  event.isTrusted = true;
+  dispatch(target, event);
+}
 
 function element(name, tags, table, extra) {
   var type = makeInterface(name, HTMLElement);
@@ -2278,9 +2280,15 @@ return {
     });
   },
   click: function (target) { activate(target); },
-  focus: function (element) {
-    if (element) focus(element);
-    else if (N.focused()) N.focused().blur();
+  // Blur and focusout where the focus left, then focus and focusin where it went, unless a
+  // listener moved it on already.
+  focusMoved: function (left, taken) {
+    if (left) {
+      fireFocus(left, 'blur', false, taken);
+      fireFocus(left, 'focusout', true, taken);
+    }
+    if (taken && N.focused() === taken) fireFocus(taken, 'focus', false, left);
+    if (taken && N.focused() === taken) fireFocus(taken, 'focusin', true, left);
   },
   dispatch: function (target, type, bubbles, cancelable) {
     return fire(target || global, type, bubbles, cancelable, type === 'click' ? MouseEvent : Event);

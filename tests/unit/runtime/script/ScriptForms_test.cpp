@@ -89,7 +89,7 @@ TEST(ScriptForms, TheFocusIsThePagesWhereTheReadersKeysGo) {
   page.Host.Forms().SetFocus(page.ById(L"a"));  // the reader clicked there
   EXPECT_EQ(page.Eval(L"var a = document.getElementById('a'); var active = document.activeElement.id; a.blur();"
                       L" active + ' ' + document.activeElement.tagName + ' ' + log.join()"),
-            L"a BODY focus a,blur a,focus b,blur a");
+            L"a BODY focus a,blur a,focus b,blur b,focus a,blur a");
   EXPECT_EQ(page.Host.Forms().Focused(), nullptr);
 }
 

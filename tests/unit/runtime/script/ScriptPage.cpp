@@ -30,7 +30,10 @@ void TRecordingHost::Navigate(const std::wstring& url, bool replace) {
 }
 
 forms::TFormState& TRecordingHost::Forms() {
-  if (!Controls) Controls = std::make_unique<forms::TFormState>(*Page);
+  if (!Controls) {
+    Controls = std::make_unique<forms::TFormState>(*Page);
+    Controls->SetEvents(this);
+  }
   return *Controls;
 }
 
@@ -132,6 +135,7 @@ TScriptPage::TScriptPage(const std::wstring& html, script::TScriptSettings setti
     : Document(std::make_unique<dom::TDocument>()),
       Context(std::make_unique<script::TScriptContext>(*Document, Host, storage ? *storage : Storage, std::move(settings))) {
   Host.Page = Document.get();
+  Host.Scripts = Context.get();
   TInlineScripts scripts(*Context);
   dom::TParser parser(*Document, &scripts);
   parser.Feed(html);
