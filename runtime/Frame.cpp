@@ -906,18 +906,20 @@ void TWebFrame::OnLeftButtonDown(POINT point, bool shift) {
   PointerChanged(FDocument->PointerAt(pagePoint));
   PointerChanged(FDocument->PointerPressed(true));
   FDocument->SetScrollFocus(pagePoint);
+  dom::TElement* target = FDocument->ElementAt(pagePoint);
+  // A press the page's listeners cancel moves no focus and selects no text.
+  const bool go = !target || FScripts->Mouse(*target, L"mousedown", point);
   if (forms::TFormInput* input = FDocument->FormInput()) {
-    const dom::TElement* target = FDocument->ElementAt(pagePoint);
     const float x = static_cast<float>(pagePoint.x), y = static_cast<float>(pagePoint.y);
     const forms::TInputResult result =
-        FClicks == 2 ? input->DoubleClick(target, x, y) : input->MouseDown(target, x, y, KeyModifiers());
+        FClicks == 2 ? input->DoubleClick(target, x, y, go) : input->MouseDown(target, x, y, KeyModifiers(), go);
     if (FormAnswered(result)) {
       SetCapture(FWindow);
       return;
     }
-    FocusClicked(target);
+    if (go) FocusClicked(target);
   }
-  if (selection::TSelection* selected = FDocument->Selection()) {
+  if (selection::TSelection* selected = go ? FDocument->Selection() : nullptr) {
     SetCapture(FWindow);
     selected->MouseDown(SelectionPoint(point), FClicks, shift);
     SelectionChanged();
@@ -958,6 +960,7 @@ void TWebFrame::OnLeftButtonUp(POINT point) {
   if (!FDocument) return;
   const POINT pagePoint{point.x, point.y + FScrollY};
   PointerChanged(FDocument->PointerPressed(false));
+  if (dom::TElement* target = FDocument->ElementAt(pagePoint)) FScripts->Mouse(*target, L"mouseup", point);
   if (forms::TFormInput* input = FDocument->FormInput();
       input && FormAnswered(input->MouseUp(FDocument->ElementAt(pagePoint), static_cast<float>(pagePoint.x),
                                            static_cast<float>(pagePoint.y))))

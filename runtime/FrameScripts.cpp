@@ -90,6 +90,15 @@ bool TFrameScripts::FormEvent(dom::TElement& target, const wchar_t* type, bool c
   return go;
 }
 
+bool TFrameScripts::Mouse(dom::TElement& target, const wchar_t* type, POINT point) {
+  script::TScriptContext* scripts = FFrame.FDocument ? FFrame.FDocument->Scripts() : nullptr;
+  if (!scripts) return true;
+  const double zoom = Zoom();
+  const bool go = scripts->DispatchMouse(target, type, point.x / zoom, point.y / zoom);
+  LayOutAfterInput();
+  return go;
+}
+
 void TFrameScripts::LayOutAfterInput() {
   // Laid out after the reader's input is done with the tree as it is now.
   TRuntime::Current().Queue().Post([frame = FFrame.weak_from_this()] {

@@ -52,6 +52,10 @@ public:
   uint64_t Now() override;
   void DebugOutput(const std::wstring& line) override;
 
+  // The reader's mouse button went down or up over target (mousedown, mouseup), at a point of
+  // the frame's window; false when a listener cancelled it.
+  bool Mouse(dom::TElement& target, const wchar_t* type, POINT point);
+
   bool Click(dom::TElement& control) override;
   void Input(dom::TElement& control) override;
   void Change(dom::TElement& control) override;

@@ -456,6 +456,19 @@ bool TScriptContext::DispatchEvent(dom::TNode* target, const std::wstring& type,
   return notCancelled;
 }
 
+bool TScriptContext::DispatchMouse(dom::TElement& target, const std::wstring& type, double clientX, double clientY) {
+  bool notCancelled = true;
+  Protected([&](duk_context* ctx) {
+    PushNode(ctx, &target);
+    PushText(ctx, type);
+    duk_push_number(ctx, clientX);
+    duk_push_number(ctx, clientY);
+    CallPrelude(ctx, "mouse", 4);
+    notCancelled = duk_to_boolean(ctx, -1);
+  });
+  return notCancelled;
+}
+
 void TScriptContext::RunJavaScriptUrl(std::wstring_view url) {
   Protected([&](duk_context* ctx) {
     PushText(ctx, url);

@@ -116,6 +116,9 @@ public:
   // The page's focus moved from left to taken (either null: nobody): blur and focusout on
   // the one, focus and focusin on the other.
   void FocusMoved(dom::TElement* left, dom::TElement* taken);
+  // The reader's mouse button went down or up (mousedown, mouseup) over target, at a point of
+  // the viewport; false when a listener cancelled it.
+  bool DispatchMouse(dom::TElement& target, const std::wstring& type, double clientX, double clientY);
   // A plain event from the page (resize and scroll on the window when target is null, focus,
   // change, input, ...); false when a listener cancelled it.
   bool DispatchEvent(dom::TNode* target, const std::wstring& type, bool bubbles, bool cancelable);

@@ -1467,7 +1467,10 @@ function activate(target) {
     if (name === 'label') {
       var control = node.control;
       // A click on the label's own control needs no second one.
-      if (control && control !== target && !N.contains(control, target)) activate(control);
+      if (control && control !== target && !N.contains(control, target)) {
+        control.focus();
+        activate(control);
+      }
       return;
     }
   }
@@ -2289,6 +2292,12 @@ return {
     }
     if (taken && N.focused() === taken) fireFocus(taken, 'focus', false, left);
     if (taken && N.focused() === taken) fireFocus(taken, 'focusin', true, left);
+  },
+  mouse: function (target, type, x, y) {
+    var event = new MouseEvent(type, {bubbles: true, cancelable: true, view: global, detail: 1, clientX: x, clientY: y,
+      screenX: x, screenY: y, buttons: type === 'mousedown' ? 1 : 0});
+    event.isTrusted = true;
+    return dispatch(target, event);
   },
   dispatch: function (target, type, bubbles, cancelable) {
     return fire(target || global, type, bubbles, cancelable, type === 'click' ? MouseEvent : Event);

@@ -107,3 +107,60 @@ TEST(ViewerScripts, FramesAndRefreshesFromScriptMeetTheLinkPolicy) {
   EXPECT_EQ(CallMethod(object.Get(), L"CloseHelp").Result, S_OK);
   EXPECT_TRUE(viewer.Process().WaitForExit(20000));
 }
+
+// The reader's Tab and clicks in the real window reach the page's scripts: focus and blur
+// where the focus goes, mousedown, mouseup and click on whatever is under the mouse, a label's
+// click checking its box, and a press the page cancels keeping the focus where it was.
+TEST(ViewerScripts, TheReadersTabsAndClicksAreToldToThePage) {
+  TestHttpServer help;
+  help.Serve("/help/", {.Body = "<p>start</p>"});
+  help.Serve("/help/report", {.Body = "ok"});
+  help.Serve("/help/index.html?input.htm", {.Body = R"(<style>body { margin: 0 } .at { position: absolute; left: 0;
+      width: 100px; height: 20px; display: block; margin: 0 } #q:focus { background-color: #ff0000 }</style>
+    <a class=at id=a href="#x" style="top: 0">link</a><input class=at id=q style="top: 40px">
+    <label class=at id=l for=c style="top: 80px">box</label><input type=checkbox class=at id=c style="top: 80px; left: 150px; width: auto">
+    <input class=at id=stop style="top: 120px"><div class=at id=bg style="top: 200px"></div><button class=at id=done style="top: 300px">done</button>
+    <script>var log = [], styles = [], q = document.getElementById('q');
+    ['focus', 'blur', 'focusin', 'focusout', 'mousedown', 'mouseup', 'click', 'change'].forEach(function (type) {
+      document.addEventListener(type, function (e) { log.push(type + ' ' + e.target.id); }, type === 'focus' || type === 'blur');
+    });
+    q.addEventListener('focus', function () { styles.push(getComputedStyle(q).backgroundColor); });
+    document.getElementById('stop').onmousedown = function () { return false; };
+    document.getElementById('done').onclick = function () { setTimeout(function () {
+      var x = new XMLHttpRequest(); x.open('POST', 'report');
+      x.send(log.join('; ') + ' | ' + document.activeElement.id + ' ' + document.getElementById('c').checked + ' ' + styles.join());
+    }, 0); };</script>)"});
+  const std::wstring uid = UniqueUid(L"input");
+  TestViewer viewer(uid + L" " + help.Url("/help/"));
+  auto object = viewer.WaitForObject(uid);
+  ASSERT_NE(object, nullptr);
+  ASSERT_EQ(CallMethod(object.Get(), L"OpenHelpPage", std::wstring(L"input")).Result, S_OK);
+  const std::wstring address = help.Url("/help/index.html?input.htm");
+  ASSERT_TRUE(viewer.WaitForStatus(address));
+  HWND view = nullptr;
+  for (HWND child : ChildWindows(viewer.WaitForMainWindow()))
+    if (WindowText(child) == address) view = child;
+  ASSERT_NE(view, nullptr);
+  for (int tab = 0; tab < 2; ++tab) {
+    PostMessageW(view, WM_KEYDOWN, VK_TAB, 0);
+    PostMessageW(view, WM_KEYUP, VK_TAB, 0);
+  }
+  for (const POINT at : {POINT{20, 90}, POINT{20, 210}, POINT{20, 50}, POINT{20, 130}, POINT{20, 310}}) {
+    PostMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    PostMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  }
+  ASSERT_TRUE(help.WaitForRequest("/help/report"));
+  std::string told;
+  for (const auto& request : help.Requests())
+    if (request.Target == "/help/report") told = request.Body;
+  EXPECT_EQ(told,
+            "focus a; focusin a; blur a; focusout a; focus q; focusin q; "
+            "mousedown l; blur q; focusout q; focus c; focusin c; mouseup l; click l; click c; change c; "
+            "mousedown bg; blur c; focusout c; mouseup bg; click bg; "
+            "mousedown q; focus q; focusin q; mouseup q; click q; "
+            "mousedown stop; mouseup stop; click stop; "
+            "mousedown done; blur q; focusout q; focus done; focusin done; mouseup done; click done"
+            " | done true rgb(255, 0, 0),rgb(255, 0, 0)");
+  EXPECT_EQ(CallMethod(object.Get(), L"CloseHelp").Result, S_OK);
+  EXPECT_TRUE(viewer.Process().WaitForExit(20000));
+}

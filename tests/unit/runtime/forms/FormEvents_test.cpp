@@ -43,7 +43,7 @@ TEST(FormEvents, ScriptsHearInputAndChange) {
   page.Click(L"#t");
   page.Type(L"ab");
   page.Key(VK_LEFT);
-  EXPECT_EQ(events.Take(), L"focus >t; input t; input t; ") << "typing is input; moving the caret is nothing";
+  EXPECT_EQ(events.Take(), L"focus >t; click t; input t; input t; ") << "typing is input; moving the caret is nothing";
   page.Click(L"#c");
   EXPECT_EQ(events.Take(), L"change t; focus t>c; click c; input c; change c; ")
       << "a field changes when it loses the focus; a box's click comes before its change";
@@ -57,7 +57,7 @@ TEST(FormEvents, ScriptsHearInputAndChange) {
   EXPECT_EQ(events.Take(), L"focus r2>s; input s; change s; ");
   page.Click(L"#t");
   page.Focus(L"#c");
-  EXPECT_EQ(events.Take(), L"focus s>t; focus t>c; ") << "left as it was found: no change";
+  EXPECT_EQ(events.Take(), L"focus s>t; click t; focus t>c; ") << "left as it was found: no change";
 }
 
 TEST(FormEvents, AHandlerCancelsSubmissionAndReset) {
@@ -97,4 +97,22 @@ TEST(FormEvents, ACancelledClickUndoesTheCheckAndStopsTheButton) {
   EXPECT_TRUE(page.Checked(L"#r1")) << "the group's check goes back";
   EXPECT_FALSE(page.Checked(L"#r2"));
   EXPECT_FALSE(page.Checked(L"#n1")) << "a group that had none has none again";
+}
+
+// A click on a label is the label's click first, then its control's, as if that had been
+// clicked; a cancelled one leaves the control alone.
+TEST(FormEvents, ALabelsClickIsItsOwnAndThenItsControls) {
+  TFormPage page(LR"(<label id=lc><input type=checkbox id=c> box</label><label id=lt for=t>name</label><input id=t>
+    <label id=lx for=c2>other</label><input type=checkbox id=c2>)");
+  TRecorder events;
+  page.State.SetEvents(&events);
+  page.Click(L"#lc");
+  page.Click(L"#lt");
+  EXPECT_EQ(events.Take(), L"focus >c; click lc; click c; input c; change c; focus c>t; click lt; click t; ");
+  EXPECT_TRUE(page.Checked(L"#c"));
+  EXPECT_EQ(page.State.Focused(), &page.Element(L"#t"));
+  events.AllowClick = false;
+  page.Click(L"#lx");
+  EXPECT_EQ(events.Take(), L"focus t>c2; click lx; ");
+  EXPECT_FALSE(page.Checked(L"#c2"));
 }
