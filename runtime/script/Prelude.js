@@ -201,8 +201,8 @@ function setHandler(target, type, fn) {
   (state.handlers || (state.handlers = {}))[type] = typeof fn === 'function' ? fn : null;
 }
 
-function defineHandlers(object) {
-  handlerNames.forEach(function (type) {
+function defineHandlers(object, names) {
+  (names || handlerNames).forEach(function (type) {
     Object.defineProperty(object, 'on' + type, {
       get: function () { return getHandler(this, type); },
       set: function (fn) { setHandler(this, type, fn); },
@@ -2023,18 +2023,28 @@ function fetchFromHost(method, url, headers, body, synchronous, done, sameOrigin
 }
 
 // XMLHttpRequest over the host's fetch, with the same-origin rule on the answer.
-var XMLHttpRequest = makeInterface('XMLHttpRequest', EventTarget, function XMLHttpRequest() {
+var xhrEvents = ['loadstart', 'progress', 'abort', 'error', 'load', 'timeout', 'loadend'];
+var ProgressEvent = makeInterface('ProgressEvent', Event, function ProgressEvent(type, init) {
+  Event.call(this, type, init);
+  copyInit(this, init, {lengthComputable: false, loaded: 0, total: 0});
+});
+var XMLHttpRequestEventTarget = makeInterface('XMLHttpRequestEventTarget', EventTarget);
+defineHandlers(XMLHttpRequestEventTarget.prototype, xhrEvents);
+var XMLHttpRequestUpload = makeInterface('XMLHttpRequestUpload', XMLHttpRequestEventTarget);
+
+var XMLHttpRequest = makeInterface('XMLHttpRequest', XMLHttpRequestEventTarget, function XMLHttpRequest() {
   this.readyState = 0;
   this.status = 0;
   this.statusText = '';
-  this.responseText = '';
-  this.responseType = '';
   this.responseURL = '';
   this.responseXML = null;
-  this.timeout = 0;
   this.withCredentials = false;
+  put(this, 'upload', Object.create(XMLHttpRequestUpload.prototype));
+  put(this, '__timeout', 0);
+  put(this, '__responseType', '');
   put(this, '__headers', []);
   put(this, '__response', []);
+  put(this, '__body', '');
   // Each open and abort starts anew: an answer to an older request is dropped.
   put(this, '__generation', 0);
   put(this, '__sent', false);
@@ -2043,24 +2053,19 @@ var XMLHttpRequest = makeInterface('XMLHttpRequest', EventTarget, function XMLHt
   XMLHttpRequest[name] = value;
   XMLHttpRequest.prototype[name] = value;
 });
-['onreadystatechange', 'onload', 'onerror', 'onloadend', 'onloadstart', 'onabort', 'ontimeout', 'onprogress'].forEach(function (name) {
-  XMLHttpRequest.prototype[name] = null;
-});
+defineHandlers(XMLHttpRequest.prototype, ['readystatechange']);
 
-function xhrEvent(request, type) {
-  var event = new Event(type);
+// A progress event (loaded of total; a total of 0 is an unknown length), or readystatechange.
+function xhrEvent(target, type, loaded, total) {
+  var event = type === 'readystatechange' ? new Event(type) :
+    new ProgressEvent(type, {loaded: loaded || 0, total: total || 0, lengthComputable: !!total});
   event.isTrusted = true;
-  event.target = event.currentTarget = request;
-  var handler = request['on' + type];
-  try {
-    if (typeof handler === 'function') handler.call(request, event);
-  } catch (error) {
-    report(error);
-  }
-  listenersOf(request).slice().forEach(function (entry) {
-    if (entry.type !== type || entry.removed) return;
-    try { entry.listener.call(request, event); } catch (error) { report(error); }
-  });
+  dispatch(target, event);
+}
+
+function readyState(request, state) {
+  request.readyState = state;
+  xhrEvent(request, 'readystatechange');
 }
 
 // Methods as browsers take them: these upper-cased, any other as written; these never sent.
@@ -2099,26 +2104,98 @@ function allowedOrigin(url, headers) {
 }
 
 // The answer, once: a failure (status 0, another origin that does not agree) is a network
-// error, which a synchronous send throws after this.
+// error, which a synchronous send throws after this. An asynchronous one is told through every
+// state, with the length as it came.
 function settle(request, generation, status, url, statusText, headers, body) {
   if (request.__generation !== generation) return;
   var ok = status !== 0 && allowedOrigin(url, headers);
   if (!ok && status !== 0) N.log('script: XMLHttpRequest to ' + request.__url + ' refused by the same-origin rule');
-  request.readyState = 4;
-  put(request, '__sent', false);
-  put(request, '__failed', !ok);
-  if (ok) {
-    request.status = status;
-    request.statusText = statusText;
-    request.responseURL = url;
-    put(request, '__response', headers);
-    request.responseText = body;
-    request.response = request.responseType === 'json' ? safeJson(body) : body;
+  if (!ok) return requestError(request, 'error');
+  finish(request);
+  put(request, '__failed', false);
+  request.status = status;
+  request.statusText = statusText;
+  request.responseURL = url;
+  put(request, '__response', headers);
+  put(request, '__crossOrigin', originOf(url) !== originOf(currentUrl));
+  var length = +(headerIn(headers, 'content-length') || 0);
+  if (!request.__async) {
+    put(request, '__body', body);
+    readyState(request, 4);
+  } else {
+    uploadDone(request, 'load');
+    readyState(request, 2);
+    put(request, '__body', body);
+    readyState(request, 3);
+    xhrEvent(request, 'progress', body.length, length);
+    readyState(request, 4);
   }
-  if (!ok && !request.__async) return;
+  xhrEvent(request, 'load', body.length, length);
+  xhrEvent(request, 'loadend', body.length, length);
+}
+
+// The request is over: its time limit too.
+function finish(request) {
+  put(request, '__sent', false);
+  if (request.__timer) clearTimer(request.__timer);
+  put(request, '__timer', 0);
+}
+
+// The body went out (or failed): the upload object hears of it when it has listeners.
+function uploadDone(request, type) {
+  if (!request.__uploading) return;
+  put(request, '__uploading', false);
+  if (type === 'load') xhrEvent(request.upload, 'progress');
+  xhrEvent(request.upload, type);
+  xhrEvent(request.upload, 'loadend');
+}
+
+// The standard's request error steps: error, abort or timeout.
+function requestError(request, type) {
+  finish(request);
+  put(request, '__failed', true);
+  request.readyState = 4;
+  request.status = 0;
+  request.statusText = '';
+  put(request, '__response', []);
+  put(request, '__body', '');
+  if (!request.__async) return;
   xhrEvent(request, 'readystatechange');
-  xhrEvent(request, ok ? 'load' : 'error');
+  uploadDone(request, type);
+  xhrEvent(request, type);
   xhrEvent(request, 'loadend');
+}
+
+// Arms the request's time limit, counted from its send.
+function armTimeout(request) {
+  if (request.__timer) clearTimer(request.__timer);
+  put(request, '__timer', 0);
+  if (!request.__sent || !request.__async || !request.__timeout) return;
+  var generation = request.__generation;
+  put(request, '__timer', addTimer(function () {
+    if (request.__generation !== generation || !request.__sent) return;
+    put(request, '__generation', generation + 1);
+    requestError(request, 'timeout');
+  }, Math.max(0, request.__sentAt + request.__timeout - Date.now()), [], false));
+}
+
+// Response headers as scripts may read them: never cookies, and of another origin's answer
+// only the plain ones and those it exposes.
+var plainResponseHeaders = {'cache-control': 1, 'content-language': 1, 'content-length': 1, 'content-type': 1,
+  expires: 1, 'last-modified': 1, pragma: 1};
+
+function readableHeaders(request) {
+  var exposed = (headerIn(request.__response, 'access-control-expose-headers') || '').split(',').map(function (name) {
+    return lower(name.trim());
+  });
+  var all = request.__response, readable = [];
+  for (var i = 0; i < all.length; i += 2) {
+    var name = lower(all[i]);
+    if (name === 'set-cookie' || name === 'set-cookie2') continue;
+    if (request.__crossOrigin && !plainResponseHeaders[name] && exposed.indexOf(name) < 0 && exposed.indexOf('*') < 0) continue;
+    readable.push(all[i], all[i + 1]);
+  }
+  return readable;
 }
 
 // What another origin need not agree to first: the standard's simple methods and headers.
@@ -2169,19 +2246,23 @@ methods(XMLHttpRequest.prototype, {
     if (forbiddenMethods[method.toUpperCase()]) fail('SecurityError', 'a method that is never sent: ' + method);
     var absolute = N.resolve(String(url), documentBase());
     if (absolute === null) fail('SyntaxError', 'not an address: ' + url);
+    async = async === undefined ? true : !!async;
+    // A synchronous request would hold the page for as long as it took: no time limit or type for it.
+    if (!async && (this.__timeout || this.__responseType))
+      fail('InvalidAccessError', 'a synchronous request takes no timeout or responseType');
+    if (this.__sent) finish(this);
     put(this, '__generation', this.__generation + 1);
     put(this, '__method', normalMethods[method.toUpperCase()] ? method.toUpperCase() : method);
     put(this, '__url', absolute);
-    put(this, '__async', async === undefined ? true : !!async);
+    put(this, '__async', async);
     put(this, '__headers', []);
     put(this, '__response', []);
-    put(this, '__sent', false);
-    this.readyState = 1;
+    put(this, '__body', '');
+    put(this, '__json', undefined);
     this.status = 0;
     this.statusText = '';
-    this.responseText = '';
     this.responseURL = '';
-    xhrEvent(this, 'readystatechange');
+    readyState(this, 1);
   },
   setRequestHeader: function (name, value) {
     if (this.readyState !== 1 || this.__sent) fail('InvalidStateError', 'the request is not open');
@@ -2210,7 +2291,14 @@ methods(XMLHttpRequest.prototype, {
     var sent = headers.slice();
     if (crossOrigin || !(method === 'GET' || method === 'HEAD')) sent.push('Origin', originOf(currentUrl));
     put(this, '__sent', true);
-    put(this, '__failed', true);  // until an answer says otherwise
+    put(this, '__sentAt', Date.now());
+    put(this, '__failed', !this.__async);  // a synchronous request fails unless an answer came in time
+    put(this, '__uploading', this.__async && body !== null && listenersOf(this.upload).length > 0);
+    if (this.__async) {
+      xhrEvent(this, 'loadstart');
+      if (this.__uploading) xhrEvent(this.upload, 'loadstart');
+      armTimeout(this);
+    }
     // What another origin must agree to first: asked here, and never reached through a redirect.
     var needsAgreement = !simpleMethod(method) || unsafeHeaderNames(headers).length > 0;
     function go() {
@@ -2230,29 +2318,56 @@ methods(XMLHttpRequest.prototype, {
     }
     if (!this.__async && this.__failed) fail('NetworkError', 'the request to ' + url + ' failed');
   },
+  // Under way, it ends as an abort (DONE, then UNSENT with no event); done, it goes back to UNSENT.
   abort: function () {
     put(this, '__generation', this.__generation + 1);
-    var under = (this.readyState === 1 && this.__sent) || this.readyState === 2 || this.readyState === 3;
-    put(this, '__sent', false);
-    if (under) {
-      this.readyState = 4;
-      xhrEvent(this, 'readystatechange');
-      xhrEvent(this, 'abort');
-      xhrEvent(this, 'loadend');
+    if (this.__sent) requestError(this, 'abort');
+    if (this.readyState === 4) {
+      this.readyState = 0;
+      this.status = 0;
+      this.statusText = '';
+      put(this, '__response', []);
+      put(this, '__body', '');
     }
-    if (this.readyState === 4) this.readyState = 0;
   },
-  getResponseHeader: function (name) { return headerIn(this.__response, name); },
+  getResponseHeader: function (name) { return headerIn(readableHeaders(this), name); },
+  // Names in lower case and in order, one line a name with its values joined.
   getAllResponseHeaders: function () {
-    var text = '';
-    for (var i = 0; i < this.__response.length; i += 2) text += lower(this.__response[i]) + ': ' + this.__response[i + 1] + '\r\n';
-    return text;
+    var readable = readableHeaders(this), names = [];
+    for (var i = 0; i < readable.length; i += 2) if (names.indexOf(lower(readable[i])) < 0) names.push(lower(readable[i]));
+    return names.sort().map(function (name) { return name + ': ' + headerIn(readable, name) + '\r\n'; }).join('');
   },
   // The answer is always read as UTF-8 text and never as a document, so a type given here
   // changes nothing; it is refused once the answer is in, as browsers refuse it.
   overrideMimeType: function () {
     if (this.readyState === 3 || this.readyState === 4) fail('InvalidStateError', 'the answer is already in');
   }
+});
+
+accessors(XMLHttpRequest.prototype, {
+  timeout: [function () { return this.__timeout; }, function (value) {
+    if (this.readyState === 1 && !this.__async) fail('InvalidAccessError', 'a synchronous request takes no timeout');
+    put(this, '__timeout', Math.max(0, Math.floor(+value) || 0));
+    armTimeout(this);
+  }],
+  // Text and JSON; the other types are not made here, and a value the standard does not know is ignored.
+  responseType: [function () { return this.__responseType; }, function (value) {
+    if (this.readyState === 3 || this.readyState === 4) fail('InvalidStateError', 'the answer is already coming');
+    if (this.readyState === 1 && !this.__async) fail('InvalidAccessError', 'a synchronous request takes no responseType');
+    value = String(value);
+    if (value === '' || value === 'text' || value === 'json') put(this, '__responseType', value);
+    else N.log('script: XMLHttpRequest responseType ' + value + ' is not available here');
+  }],
+  responseText: [function () {
+    if (this.__responseType !== '' && this.__responseType !== 'text') fail('InvalidStateError', 'the response is not text');
+    return this.readyState === 3 || this.readyState === 4 ? this.__body : '';
+  }],
+  response: [function () {
+    if (this.__responseType !== 'json') return this.readyState === 3 || this.readyState === 4 ? this.__body : '';
+    if (this.readyState !== 4 || this.__failed) return null;
+    if (this.__json === undefined) put(this, '__json', safeJson(this.__body));
+    return this.__json;
+  }]
 });
 
 // javascript: addresses: their code, unescaped, run as a script of the page.
