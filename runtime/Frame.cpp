@@ -12,6 +12,7 @@
 #include "runtime/ErrorPage.h"
 #include "runtime/FrameScripts.h"
 #include "runtime/Handles.h"
+#include "runtime/KeyNames.h"
 #include "runtime/Url.h"
 #include "runtime/access/Provider.h"
 #include "runtime/forms/FormInput.h"
@@ -566,12 +567,18 @@ LRESULT TWebFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE:
       return DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTARROWS;
     case WM_KEYDOWN:
-      OnKey(wParam);
+      // A key the page's listeners cancel does nothing here, nor does the character it types.
+      FKeyCancelled = !KeyEvent(L"keydown", static_cast<unsigned>(wParam), 0, (lParam & (1 << 30)) != 0);
+      if (!FKeyCancelled) OnKey(wParam);
       return 0;
     case WM_KEYUP:
+      KeyEvent(L"keyup", static_cast<unsigned>(wParam), 0, false);
       if (ControlFocused()) FormAnswered(FDocument->FormInput()->KeyUp(static_cast<unsigned>(wParam)));
       return 0;
     case WM_CHAR:
+      if (std::exchange(FKeyCancelled, false)) return 0;
+      // Characters are told as keypress, but not the control characters other than Enter's.
+      if ((wParam >= 0x20 || wParam == L'\r') && !KeyEvent(L"keypress", 0, static_cast<unsigned>(wParam), false)) return 0;
       if (ControlFocused()) FormAnswered(FDocument->FormInput()->Character(static_cast<wchar_t>(wParam)));
       return 0;
     case WM_SYSKEYDOWN:
@@ -751,6 +758,24 @@ void TWebFrame::OnWheel(POINT screen, int dy) {
     return;
   }
   ScrollTo(FScrollY + dy);
+}
+
+bool TWebFrame::KeyEvent(const wchar_t* type, unsigned virtualKey, unsigned character, bool repeat) {
+  if (!FDocument) return true;
+  const forms::TModifiers modifiers = KeyModifiers();
+  script::TScriptContext::TKeyEvent key;
+  if (character) {
+    key.Key = std::wstring(1, static_cast<wchar_t>(character));
+    key.KeyCode = key.CharCode = character;
+    if (character == L'\r') key.Key = L"Enter";
+  } else {
+    const keys::TKeyNames names = keys::NamesOf(virtualKey, modifiers.Shift);
+    key.Key = names.Key;
+    key.Code = names.Code;
+    key.KeyCode = virtualKey;
+  }
+  key.Shift = modifiers.Shift, key.Control = modifiers.Control, key.Alt = modifiers.Alt, key.Repeat = repeat;
+  return FScripts->Key(type, key);
 }
 
 void TWebFrame::OnKey(WPARAM key) {

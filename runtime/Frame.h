@@ -151,6 +151,8 @@ private:
   bool ControlFocused() const;
   // The keyboard focus went to a form control: off the links.
   void LinkFocusLeft();
+  // A key event to the page's scripts (a virtual key, or the character typed); false when cancelled.
+  bool KeyEvent(const wchar_t* type, unsigned virtualKey, unsigned character, bool repeat);
   // The reader pressed the mouse on target, not on a control.
   void FocusClicked(const dom::TElement* target);
   // A control shows otherwise (its value, the focus): styled, laid out and painted again.
@@ -182,6 +184,7 @@ private:
   int FDocumentHeight = 0;
   int FWheelZoom = 0;  // what the wheel turned with Ctrl short of a whole notch
   bool FTrackingLeave = false;  // asked the system for WM_MOUSELEAVE
+  bool FKeyCancelled = false;  // the page cancelled the key down: its character is not typed
   int FClicks = 0;  // presses in a row, as one click, a double or a triple click
   LONG FLastClickTime = 0;
   POINT FLastClickPoint{};

@@ -99,6 +99,14 @@ bool TFrameScripts::Mouse(dom::TElement& target, const wchar_t* type, POINT poin
   return go;
 }
 
+bool TFrameScripts::Key(const wchar_t* type, const script::TScriptContext::TKeyEvent& key) {
+  script::TScriptContext* scripts = FFrame.FDocument ? FFrame.FDocument->Scripts() : nullptr;
+  if (!scripts) return true;
+  const bool go = scripts->DispatchKey(type, key);
+  LayOutAfterInput();
+  return go;
+}
+
 void TFrameScripts::LayOutAfterInput() {
   // Laid out after the reader's input is done with the tree as it is now.
   TRuntime::Current().Queue().Post([frame = FFrame.weak_from_this()] {

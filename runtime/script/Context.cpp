@@ -469,6 +469,33 @@ bool TScriptContext::DispatchMouse(dom::TElement& target, const std::wstring& ty
   return notCancelled;
 }
 
+bool TScriptContext::DispatchKey(const std::wstring& type, const TKeyEvent& key) {
+  bool notCancelled = true;
+  Protected([&](duk_context* ctx) {
+    PushText(ctx, type);
+    duk_push_object(ctx);
+    PushText(ctx, key.Key);
+    duk_put_prop_string(ctx, -2, "key");
+    PushText(ctx, key.Code);
+    duk_put_prop_string(ctx, -2, "code");
+    duk_push_uint(ctx, key.KeyCode);
+    duk_put_prop_string(ctx, -2, "keyCode");
+    duk_push_uint(ctx, key.CharCode);
+    duk_put_prop_string(ctx, -2, "charCode");
+    duk_push_boolean(ctx, key.Shift);
+    duk_put_prop_string(ctx, -2, "shiftKey");
+    duk_push_boolean(ctx, key.Control);
+    duk_put_prop_string(ctx, -2, "ctrlKey");
+    duk_push_boolean(ctx, key.Alt);
+    duk_put_prop_string(ctx, -2, "altKey");
+    duk_push_boolean(ctx, key.Repeat);
+    duk_put_prop_string(ctx, -2, "repeat");
+    CallPrelude(ctx, "key", 2);
+    notCancelled = duk_to_boolean(ctx, -1);
+  });
+  return notCancelled;
+}
+
 void TScriptContext::RunJavaScriptUrl(std::wstring_view url) {
   Protected([&](duk_context* ctx) {
     PushText(ctx, url);

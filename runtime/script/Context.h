@@ -119,6 +119,14 @@ public:
   // The reader's mouse button went down or up (mousedown, mouseup) over target, at a point of
   // the viewport; false when a listener cancelled it.
   bool DispatchMouse(dom::TElement& target, const std::wstring& type, double clientX, double clientY);
+  // The reader's key (keydown, keypress, keyup) at the focused element, else the body; false
+  // when a listener cancelled it.
+  struct TKeyEvent {
+    std::wstring Key, Code;
+    unsigned KeyCode = 0, CharCode = 0;
+    bool Shift = false, Control = false, Alt = false, Repeat = false;
+  };
+  bool DispatchKey(const std::wstring& type, const TKeyEvent& key);
   // A plain event from the page (resize and scroll on the window when target is null, focus,
   // change, input, ...); false when a listener cancelled it.
   bool DispatchEvent(dom::TNode* target, const std::wstring& type, bool bubbles, bool cancelable);

@@ -2408,6 +2408,14 @@ return {
     if (taken && N.focused() === taken) fireFocus(taken, 'focus', false, left);
     if (taken && N.focused() === taken) fireFocus(taken, 'focusin', true, left);
   },
+  key: function (type, init) {
+    init.bubbles = init.cancelable = true;
+    init.view = global;
+    var focused = N.focused();
+    var event = new KeyboardEvent(type, init);
+    event.isTrusted = true;
+    return dispatch(focused && N.contains(document, focused) ? focused : document.body || document, event);
+  },
   mouse: function (target, type, x, y) {
     var event = new MouseEvent(type, {bubbles: true, cancelable: true, view: global, detail: 1, clientX: x, clientY: y,
       screenX: x, screenY: y, buttons: type === 'mousedown' ? 1 : 0});

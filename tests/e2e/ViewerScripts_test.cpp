@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <tuple>
 
 #include "tests/support/HttpServer.h"
 #include "tests/support/Process.h"
@@ -161,6 +162,53 @@ TEST(ViewerScripts, TheReadersTabsAndClicksAreToldToThePage) {
             "mousedown stop; mouseup stop; click stop; "
             "mousedown done; blur q; focusout q; focus done; focusin done; mouseup done; click done"
             " | done true rgb(255, 0, 0),rgb(255, 0, 0)");
+  EXPECT_EQ(CallMethod(object.Get(), L"CloseHelp").Result, S_OK);
+  EXPECT_TRUE(viewer.Process().WaitForExit(20000));
+}
+
+// The reader's keys reach the page as keydown, keypress and keyup at the focused field; a
+// key whose keydown the page cancels types nothing and moves no focus.
+TEST(ViewerScripts, TheReadersKeysAreToldToThePage) {
+  TestHttpServer help;
+  help.Serve("/help/", {.Body = "<p>start</p>"});
+  help.Serve("/help/report", {.Body = "ok"});
+  help.Serve("/help/index.html?keys.htm", {.Body = R"(<input id=q><input id=next>
+    <script>var log = [], q = document.getElementById('q');
+    ['keydown', 'keypress', 'keyup'].forEach(function (type) { document.addEventListener(type, function (e) {
+      log.push(type + ' ' + e.target.id + ' ' + e.key + ' ' + e.code + ' ' + e.keyCode + ' ' + e.which + (e.shiftKey ? ' shift' : ''));
+    }); });
+    q.onkeydown = function (e) { if (e.key === 'b' || e.key === 'Tab') e.preventDefault(); };
+    q.onkeyup = function (e) { if (e.key === 'Enter') setTimeout(function () {
+      var x = new XMLHttpRequest(); x.open('POST', 'report'); x.send(log.join('; ') + ' | ' + q.value + ' ' + document.activeElement.id); }, 0); };
+    q.focus();</script>)"});
+  const std::wstring uid = UniqueUid(L"keys");
+  TestViewer viewer(uid + L" " + help.Url("/help/"));
+  auto object = viewer.WaitForObject(uid);
+  ASSERT_NE(object, nullptr);
+  ASSERT_EQ(CallMethod(object.Get(), L"OpenHelpPage", std::wstring(L"keys")).Result, S_OK);
+  const std::wstring address = help.Url("/help/index.html?keys.htm");
+  ASSERT_TRUE(viewer.WaitForStatus(address));
+  HWND view = nullptr;
+  for (HWND child : ChildWindows(viewer.WaitForMainWindow()))
+    if (WindowText(child) == address) view = child;
+  ASSERT_NE(view, nullptr);
+  // Sent, not posted: the viewer's message loop would make characters of posted keys itself.
+  // Each key as TranslateMessage makes it: its character after its WM_KEYDOWN.
+  for (const auto& [key, character] : {std::pair<WPARAM, WPARAM>{'A', L'a'}, {'B', L'b'}, {VK_TAB, L'\t'}, {VK_RETURN, L'\r'}}) {
+    for (const auto& [message, wParam, lParam] : {std::tuple<UINT, WPARAM, LPARAM>{WM_KEYDOWN, key, 1}, {WM_CHAR, character, 1},
+                                                   {WM_KEYUP, key, static_cast<LPARAM>(1 | (1u << 30) | (1u << 31))}}) {
+      DWORD_PTR answer = 0;
+      SendMessageTimeoutW(view, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &answer);
+    }
+  }
+  ASSERT_TRUE(help.WaitForRequest("/help/report"));
+  std::string told;
+  for (const auto& request : help.Requests())
+    if (request.Target == "/help/report") told = request.Body;
+  EXPECT_EQ(told,
+            "keydown q a KeyA 65 65; keypress q a  97 97; keyup q a KeyA 65 65; "
+            "keydown q b KeyB 66 66; keyup q b KeyB 66 66; keydown q Tab Tab 9 9; keyup q Tab Tab 9 9; "
+            "keydown q Enter Enter 13 13; keypress q Enter  13 13; keyup q Enter Enter 13 13 | a q");
   EXPECT_EQ(CallMethod(object.Get(), L"CloseHelp").Result, S_OK);
   EXPECT_TRUE(viewer.Process().WaitForExit(20000));
 }
