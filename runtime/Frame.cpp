@@ -969,7 +969,7 @@ void TWebFrame::OnMouseMove(POINT point) {
     TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, FWindow, 0};
     FTrackingLeave = TrackMouseEvent(&track) != FALSE;
   }
-  if (FDocument) PointerChanged(FDocument->PointerAt(POINT{point.x, point.y + FScrollY}));
+  if (FDocument) PointerMoved(POINT{point.x, point.y + FScrollY}, point);
   if (forms::TFormInput* input = FDocument ? FDocument->FormInput() : nullptr;
       input && GetCapture() == FWindow &&
       FormAnswered(input->MouseMove(static_cast<float>(point.x), static_cast<float>(point.y + FScrollY))))
@@ -999,7 +999,13 @@ void TWebFrame::OnLeftButtonUp(POINT point) {
 
 void TWebFrame::OnMouseLeave() {
   FTrackingLeave = false;
-  if (FDocument) PointerChanged(FDocument->PointerAt(std::nullopt));
+  if (FDocument) PointerMoved(std::nullopt, {});
+}
+
+void TWebFrame::PointerMoved(std::optional<POINT> pagePoint, POINT point) {
+  dom::TElement* before = FDocument->Hovered();
+  PointerChanged(FDocument->PointerAt(pagePoint));
+  FScripts->PointerMoved(before, FDocument->Hovered(), point);
 }
 
 void TWebFrame::PointerChanged(page::TPage::TPointerChange change) {

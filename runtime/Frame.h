@@ -153,6 +153,9 @@ private:
   void LinkFocusLeft();
   // A key event to the page's scripts (a virtual key, or the character typed); false when cancelled.
   bool KeyEvent(const wchar_t* type, unsigned virtualKey, unsigned character, bool repeat);
+  // The mouse moved to a point of the page (none: off the window), at point in the window:
+  // hover styles, and the page's scripts told.
+  void PointerMoved(std::optional<POINT> pagePoint, POINT point);
   // The reader pressed the mouse on target, not on a control.
   void FocusClicked(const dom::TElement* target);
   // A control shows otherwise (its value, the focus): styled, laid out and painted again.

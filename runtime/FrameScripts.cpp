@@ -99,6 +99,20 @@ bool TFrameScripts::Mouse(dom::TElement& target, const wchar_t* type, POINT poin
   return go;
 }
 
+void TFrameScripts::PointerMoved(dom::TElement* from, dom::TElement* to, POINT point) {
+  script::TScriptContext* scripts = FFrame.FDocument ? FFrame.FDocument->Scripts() : nullptr;
+  if (!scripts || (!from && !to)) return;
+  const unsigned long changes = FFrame.FDocument->Document().Changes();
+  const std::optional<uint64_t> timer = scripts->NextTimer();
+  const bool frames = scripts->WantsAnimationFrame();
+  const double zoom = Zoom();
+  scripts->PointerMoved(from, to, point.x / zoom, point.y / zoom);
+  // Most moves change nothing: laid out and painted again only after those that did.
+  if (FFrame.FDocument->Document().Changes() != changes || scripts->NextTimer() != timer ||
+      scripts->WantsAnimationFrame() != frames)
+    LayOutAfterInput();
+}
+
 bool TFrameScripts::Key(const wchar_t* type, const script::TScriptContext::TKeyEvent& key) {
   script::TScriptContext* scripts = FFrame.FDocument ? FFrame.FDocument->Scripts() : nullptr;
   if (!scripts) return true;

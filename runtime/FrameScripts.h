@@ -55,6 +55,9 @@ public:
   // The reader's mouse button went down or up over target (mousedown, mouseup), at a point of
   // the frame's window; false when a listener cancelled it.
   bool Mouse(dom::TElement& target, const wchar_t* type, POINT point);
+  // The mouse went from one element to another (either null: none) or moved over it, at a
+  // point of the frame's window: mouseout, mouseleave, mouseover, mouseenter and mousemove.
+  void PointerMoved(dom::TElement* from, dom::TElement* to, POINT point);
   // The reader's key went down (keydown), typed a character (keypress) or came up (keyup);
   // false when a listener cancelled it.
   bool Key(const wchar_t* type, const script::TScriptContext::TKeyEvent& key);

@@ -469,6 +469,16 @@ bool TScriptContext::DispatchMouse(dom::TElement& target, const std::wstring& ty
   return notCancelled;
 }
 
+void TScriptContext::PointerMoved(dom::TElement* from, dom::TElement* to, double clientX, double clientY) {
+  Protected([&](duk_context* ctx) {
+    PushNode(ctx, from);
+    PushNode(ctx, to);
+    duk_push_number(ctx, clientX);
+    duk_push_number(ctx, clientY);
+    CallPrelude(ctx, "pointerMoved", 4);
+  });
+}
+
 bool TScriptContext::DispatchKey(const std::wstring& type, const TKeyEvent& key) {
   bool notCancelled = true;
   Protected([&](duk_context* ctx) {

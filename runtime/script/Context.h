@@ -119,6 +119,9 @@ public:
   // The reader's mouse button went down or up (mousedown, mouseup) over target, at a point of
   // the viewport; false when a listener cancelled it.
   bool DispatchMouse(dom::TElement& target, const std::wstring& type, double clientX, double clientY);
+  // The mouse went from one element to another (either null: none), or moved over it, at a
+  // point of the viewport: mouseout and mouseleave, mouseover and mouseenter, then mousemove.
+  void PointerMoved(dom::TElement* from, dom::TElement* to, double clientX, double clientY);
   // The reader's key (keydown, keypress, keyup) at the focused element, else the body; false
   // when a listener cancelled it.
   struct TKeyEvent {

@@ -1059,6 +1059,16 @@ methods(HTMLElement.prototype, {
   blur: function () { if (N.focused() === this) N.setFocus(null); }
 });
 
+// A mouse event of the reader's at a point of the viewport; mouseenter and mouseleave neither
+// bubble nor are cancelled.
+function fireMouse(target, type, x, y, related, bubbles) {
+  var event = new MouseEvent(type, {bubbles: bubbles, cancelable: bubbles, view: global, detail: type === 'mousedown' ||
+    type === 'mouseup' ? 1 : 0, clientX: x, clientY: y, screenX: x, screenY: y, relatedTarget: related,
+    buttons: type === 'mousedown' ? 1 : 0});
+  event.isTrusted = true;
+  return dispatch(target, event);
+}
+
 function fireFocus(target, type, bubbles, related) {
   var event = new FocusEvent(type, {bubbles: bubbles, view: global, relatedTarget: related});
   event.isTrusted = true;
@@ -2416,11 +2426,24 @@ return {
     event.isTrusted = true;
     return dispatch(focused && N.contains(document, focused) ? focused : document.body || document, event);
   },
-  mouse: function (target, type, x, y) {
-    var event = new MouseEvent(type, {bubbles: true, cancelable: true, view: global, detail: 1, clientX: x, clientY: y,
-      screenX: x, screenY: y, buttons: type === 'mousedown' ? 1 : 0});
-    event.isTrusted = true;
-    return dispatch(target, event);
+  mouse: function (target, type, x, y) { return fireMouse(target, type, x, y, null, true); },
+  // The elements left get mouseout and then mouseleave from the innermost out, those entered
+  // mouseover and then mouseenter from the outermost in; the moves over one are mousemove.
+  pointerMoved: function (from, to, x, y) {
+    if (from !== to) {
+      if (from) {
+        fireMouse(from, 'mouseout', x, y, to, true);
+        for (var left = from; left && N.nodeType(left) === 1 && !(to && N.contains(left, to)); left = N.parent(left))
+          fireMouse(left, 'mouseleave', x, y, to, false);
+      }
+      if (to) {
+        fireMouse(to, 'mouseover', x, y, from, true);
+        var entered = [];
+        for (var at = to; at && N.nodeType(at) === 1 && !(from && N.contains(at, from)); at = N.parent(at)) entered.unshift(at);
+        entered.forEach(function (element) { fireMouse(element, 'mouseenter', x, y, from, false); });
+      }
+    }
+    if (to) fireMouse(to, 'mousemove', x, y, null, true);
   },
   dispatch: function (target, type, bubbles, cancelable) {
     return fire(target || global, type, bubbles, cancelable, type === 'click' ? MouseEvent : Event);

@@ -212,3 +212,41 @@ TEST(ViewerScripts, TheReadersKeysAreToldToThePage) {
   EXPECT_EQ(CallMethod(object.Get(), L"CloseHelp").Result, S_OK);
   EXPECT_TRUE(viewer.Process().WaitForExit(20000));
 }
+
+// The mouse moving over the page: a term's pop-up shown on mouseover and hidden on mouseout,
+// as help pages' glossary terms do.
+TEST(ViewerScripts, TheMouseMovingOverThePageIsToldToIt) {
+  TestHttpServer help;
+  help.Serve("/help/", {.Body = "<p>start</p>"});
+  help.Serve("/help/report", {.Body = "ok"});
+  help.Serve("/help/index.html?hover.htm", {.Body = R"(<style>body { margin: 0 } .at { position: absolute; left: 0;
+      width: 100px; height: 20px }</style><span class=at id=term style="top: 0">term</span><div class=at id=tip style="left: 200px">tip</div>
+    <div class=at id=done style="top: 300px">done</div>
+    <script>var log = [], term = document.getElementById('term'), tip = document.getElementById('tip');
+    tip.style.display = 'none';
+    term.onmouseover = function (e) { tip.style.display = 'block'; log.push('over ' + e.clientX + ',' + e.clientY); };
+    term.onmouseout = function (e) { tip.style.display = 'none'; log.push('out to ' + e.relatedTarget.id); };
+    term.addEventListener('mouseenter', function () { log.push('enter ' + getComputedStyle(tip).display); });
+    document.getElementById('done').onmouseover = function () { setTimeout(function () {
+      var x = new XMLHttpRequest(); x.open('POST', 'report'); x.send(log.join('; ') + ' | ' + tip.style.display); }, 0); };</script>)"});
+  const std::wstring uid = UniqueUid(L"hover");
+  TestViewer viewer(uid + L" " + help.Url("/help/"));
+  auto object = viewer.WaitForObject(uid);
+  ASSERT_NE(object, nullptr);
+  ASSERT_EQ(CallMethod(object.Get(), L"OpenHelpPage", std::wstring(L"hover")).Result, S_OK);
+  const std::wstring address = help.Url("/help/index.html?hover.htm");
+  ASSERT_TRUE(viewer.WaitForStatus(address));
+  HWND view = nullptr;
+  for (HWND child : ChildWindows(viewer.WaitForMainWindow()))
+    if (WindowText(child) == address) view = child;
+  ASSERT_NE(view, nullptr);
+  for (const POINT at : {POINT{20, 10}, POINT{30, 12}, POINT{20, 310}})
+    PostMessageW(view, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+  ASSERT_TRUE(help.WaitForRequest("/help/report"));
+  std::string told;
+  for (const auto& request : help.Requests())
+    if (request.Target == "/help/report") told = request.Body;
+  EXPECT_EQ(told, "over 20,10; enter block; out to done | none");
+  EXPECT_EQ(CallMethod(object.Get(), L"CloseHelp").Result, S_OK);
+  EXPECT_TRUE(viewer.Process().WaitForExit(20000));
+}

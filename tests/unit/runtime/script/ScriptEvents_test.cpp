@@ -127,4 +127,22 @@ TEST(ScriptEvents, DefaultActionsGoToTheHost) {
   EXPECT_EQ(page.Eval(L"document.getElementById('c').checked"), L"true");
 }
 
+// The mouse moving from one element to another: mouseout and mouseleave on what it left (from
+// the innermost out, not the ancestors it stays in), mouseover and mouseenter on what it came
+// to (from the outermost in), each with the other as related target; then mousemove.
+TEST(ScriptEvents, TheMouseMovingBetweenElements) {
+  TScriptPage page(kPage);
+  page.Run(L"['mouseout', 'mouseleave', 'mouseover', 'mouseenter', 'mousemove'].forEach(function (type) {"
+           L"  document.addEventListener(type, function (e) { log.push(type + ' ' + e.target.id + '>' + (e.relatedTarget ? e.relatedTarget.id : '')"
+           L"    + ' ' + e.clientX + (e.bubbles ? '' : ' own')); }, true); });");
+  page.Context->PointerMoved(nullptr, page.ById(L"inner"), 5, 6);
+  page.Context->PointerMoved(page.ById(L"inner"), page.ById(L"link"), 7, 8);
+  page.Context->PointerMoved(page.ById(L"link"), page.ById(L"b"), 9, 10);
+  EXPECT_EQ(page.Eval(L"log.join('; ')"),
+            L"mouseover inner> 5; mouseenter > 5 own; mouseenter body> 5 own; mouseenter outer> 5 own; mouseenter inner> 5 own; mousemove inner> 5; "
+            L"mouseout inner>link 7; mouseover link>inner 7; mouseenter link>inner 7 own; mousemove link> 7; "
+            L"mouseout link>b 9; mouseleave link>b 9 own; mouseleave inner>b 9 own; mouseleave outer>b 9 own; "
+            L"mouseover b>link 9; mouseenter b>link 9 own; mousemove b> 9");
+}
+
 }  // namespace
