@@ -1537,12 +1537,26 @@ function writeCookie(text) {
 }
 
 // document[name]: its forms, images, embeds and objects by name, objects and named images by id too.
-proxies.Document = namedProperties(function (doc, key) {
+function documentNamed(doc, key) {
+  if (typeof key !== 'string' || key === '') return undefined;
   var name = quote(key);
   var found = N.query(doc, 'form[name=' + name + '], img[name=' + name + '], embed[name=' + name + '], object[name=' + name +
     '], object[id=' + name + '], img[id=' + name + '][name]:not([name=""])', true);
   return found.length === 0 ? undefined : found.length === 1 ? found[0] : new NodeList(found);
-}, false);
+}
+
+// Scripts read the document more than any other wrapper, so its own properties are read from
+// the target straight away: the document's accessors give the same answers there (the natives
+// take the target for the node, and hand out the one wrapper).
+proxies.Document = {
+  get: function (target, key) {
+    var value = target[key];
+    if (value !== undefined || key in target) return value;
+    var found = documentNamed(N.wrapper(target), key);
+    return found === undefined ? value : found;
+  },
+  has: function (target, key) { return key in target || documentNamed(N.wrapper(target), key) !== undefined; }
+};
 
 var collectionSelectors = {forms: 'form', images: 'img', links: 'a[href], area[href]', anchors: 'a[name]',
   scripts: 'script', embeds: 'embed', plugins: 'embed'};
