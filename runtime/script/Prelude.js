@@ -1165,10 +1165,19 @@ element('HTMLBaseElement', 'base', {href: ['href', 'url'], target: ['target']});
 element('HTMLTitleElement', 'title', null, {
   text: [function () { return N.textContent(this); }, function (value) { this.textContent = value; }]
 });
-element('HTMLIFrameElement', 'iframe', {src: ['src', 'url'], name: ['name'], width: ['width'], height: ['height']},
-  {contentWindow: [function () { return null; }], contentDocument: [function () { return null; }]});
-element('HTMLFrameElement', 'frame', {src: ['src', 'url'], name: ['name'], noResize: ['noresize', 'bool']},
-  {contentWindow: [function () { return null; }], contentDocument: [function () { return null; }]});
+// A frame element's window, by the host's id (0: none): this window's frames are its frame
+// elements' in document order.
+function frameWindowId(frame) {
+  if (!N.contains(document, frame)) return 0;
+  var child = childWindows(ownWindow())[N.query(document, 'iframe, frame', true).indexOf(frame)];
+  return child ? child.id : 0;
+}
+
+// Its document is of the same origin only: null otherwise, as browsers answer.
+var frameAccessors = {contentWindow: [function () { return windowById(frameWindowId(this)); }],
+  contentDocument: [function () { var other = N.windowGlobal(frameWindowId(this)); return other ? other.document : null; }]};
+element('HTMLIFrameElement', 'iframe', {src: ['src', 'url'], name: ['name'], width: ['width'], height: ['height']}, frameAccessors);
+element('HTMLFrameElement', 'frame', {src: ['src', 'url'], name: ['name'], noResize: ['noresize', 'bool']}, frameAccessors);
 element('HTMLFrameSetElement', 'frameset', {rows: ['rows'], cols: ['cols']});
 element('HTMLBodyElement', 'body', {bgColor: ['bgcolor'], background: ['background']});
 element('HTMLHeadElement', 'head');
