@@ -206,6 +206,13 @@ std::optional<std::wstring> TFrameScripts::Prompt(const std::wstring& message, c
 // Scripts measure in CSS pixels: a zoomed page's device pixels divided by its zoom.
 double TFrameScripts::Zoom() const { return FFrame.FDocument ? FFrame.FDocument->Zoom() : 1; }
 
+dom::TElement* TFrameScripts::ElementAt(double x, double y) {
+  if (!FFrame.FDocument || x < 0 || y < 0) return nullptr;
+  FFrame.Relayout();
+  const double zoom = Zoom();
+  return FFrame.FDocument->ElementAt({static_cast<LONG>(x * zoom), static_cast<LONG>(y * zoom) + FFrame.FScrollY});
+}
+
 script::TRect TFrameScripts::BorderBox(dom::TElement& element) {
   if (!FFrame.FDocument) return {};
   FFrame.Relayout();

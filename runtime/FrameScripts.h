@@ -43,6 +43,7 @@ public:
   bool Confirm(const std::wstring& message) override;
   std::optional<std::wstring> Prompt(const std::wstring& message, const std::wstring& value) override;
   script::TRect BorderBox(dom::TElement& element) override;
+  dom::TElement* ElementAt(double x, double y) override;
   script::TViewportState Viewport() override;
   void ScrollTo(double x, double y) override;
   std::wstring ComputedValue(dom::TElement& element, const std::wstring& property) override;

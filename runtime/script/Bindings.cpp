@@ -560,6 +560,11 @@ duk_ret_t BorderBox(duk_context* ctx) {
   return 1;
 }
 
+duk_ret_t ElementAt(duk_context* ctx) {
+  PushNode(ctx, Context(ctx).Host().ElementAt(duk_to_number(ctx, 0), duk_to_number(ctx, 1)));
+  return 1;
+}
+
 duk_ret_t Viewport(duk_context* ctx) {
   TViewportState view = Context(ctx).Host().Viewport();
   PushNumbers(ctx, {view.Width, view.Height, view.ScrollX, view.ScrollY, view.ContentWidth, view.ContentHeight, view.Zoom});
@@ -808,6 +813,7 @@ constexpr TNative kNatives[] = {
     {"borderBox", BorderBox, 1},
     {"loadImage", LoadImage, 1},
     {"viewport", Viewport, 0},
+    {"elementAt", ElementAt, 2},
     {"scrollTo", ScrollTo, 2},
     {"computedValue", ComputedValue, 2},
     {"mediaMatches", MediaMatches, 1},

@@ -1653,7 +1653,11 @@ methods(Document.prototype, {
   close: function () {},
   hasFocus: function () { return true; },
   getSelection: function () { return global.getSelection(); },
-  elementFromPoint: function () { return null; },
+  elementFromPoint: function (x, y) {
+    x = +x; y = +y;
+    var view = N.viewport();
+    return x >= 0 && y >= 0 && x < view[0] && y < view[1] ? N.elementAt(x, y) : null;
+  },
   execCommand: function () { return false; },
   queryCommandSupported: function () { return false; }
 });

@@ -228,7 +228,7 @@ TEST(ViewerScripts, TheMouseMovingOverThePageIsToldToIt) {
     term.onmouseout = function (e) { tip.style.display = 'none'; log.push('out to ' + e.relatedTarget.id); };
     term.addEventListener('mouseenter', function () { log.push('enter ' + getComputedStyle(tip).display); });
     document.getElementById('done').onmouseover = function () { setTimeout(function () {
-      var x = new XMLHttpRequest(); x.open('POST', 'report'); x.send(log.join('; ') + ' | ' + tip.style.display); }, 0); };</script>)"});
+      var x = new XMLHttpRequest(); x.open('POST', 'report'); x.send(log.join('; ') + ' | ' + tip.style.display + ' ' + document.elementFromPoint(20, 310).id); }, 0); };</script>)"});
   const std::wstring uid = UniqueUid(L"hover");
   TestViewer viewer(uid + L" " + help.Url("/help/"));
   auto object = viewer.WaitForObject(uid);
@@ -246,7 +246,7 @@ TEST(ViewerScripts, TheMouseMovingOverThePageIsToldToIt) {
   std::string told;
   for (const auto& request : help.Requests())
     if (request.Target == "/help/report") told = request.Body;
-  EXPECT_EQ(told, "over 20,10; enter block; out to done | none");
+  EXPECT_EQ(told, "over 20,10; enter block; out to done | none done");
   EXPECT_EQ(CallMethod(object.Get(), L"CloseHelp").Result, S_OK);
   EXPECT_TRUE(viewer.Process().WaitForExit(20000));
 }

@@ -85,6 +85,14 @@ script::TRect TRecordingHost::BorderBox(dom::TElement& element) {
   return {10, 30, 100, 20};
 }
 
+dom::TElement* TRecordingHost::ElementAt(double x, double y) {
+  Calls.push_back(L"hit " + std::to_wstring(static_cast<int>(x)) + L" " + std::to_wstring(static_cast<int>(y)));
+  dom::TElement* body = Page->Body();
+  dom::TNode* last = body ? body->LastChild() : nullptr;
+  while (last && !last->IsElement()) last = last->PreviousSibling();
+  return static_cast<dom::TElement*>(last);
+}
+
 void TRecordingHost::ScrollTo(double x, double y) {
   Calls.push_back(L"scroll " + std::to_wstring(static_cast<int>(x)) + L" " + std::to_wstring(static_cast<int>(y)));
 }

@@ -55,6 +55,8 @@ public:
   std::optional<std::wstring> Prompt(const std::wstring& message, const std::wstring& value) override;
   script::TRect BorderBox(dom::TElement& element) override;
   script::TViewportState Viewport() override { return View; }
+  // The body's last element child at any point, as a stand-in for the hit test.
+  dom::TElement* ElementAt(double x, double y) override;
   void ScrollTo(double x, double y) override;
   std::wstring ComputedValue(dom::TElement& element, const std::wstring& property) override;
   void LoadImage(dom::TElement& image) override { Calls.push_back(L"image " + *image.Attribute(L"src")); }

@@ -172,6 +172,15 @@ TEST(ScriptWindow, ScrollingAndMessagesGoThroughTheHost) {
   EXPECT_EQ(page.Eval(L"got"), L"hello http://127.0.0.1:8080 true");
 }
 
+// The hit test is the host's, for points inside the viewport only.
+TEST(ScriptWindow, ElementFromPointAsksTheHostInsideTheViewport) {
+  TScriptPage page(L"<body><p id=first></p><p id=last></p>");
+  EXPECT_EQ(page.Eval(L"[document.elementFromPoint(5.5, 7).id, document.elementFromPoint(-1, 5), document.elementFromPoint(800, 5),"
+                      L" document.elementFromPoint(5, 600)].join()"),
+            L"last,,,");
+  EXPECT_EQ(page.Host.Calls, (std::vector<std::wstring>{L"hit 5 7"}));
+}
+
 TEST(ScriptWindow, XMLHttpRequestFollowsTheSameOriginRule) {
   TScriptPage page(L"<body>");
   page.Host.Responses = {
