@@ -983,6 +983,13 @@ void TWebFrame::OnMouseMove(POINT point) {
 void TWebFrame::OnLeftButtonUp(POINT point) {
   if (GetCapture() == FWindow) ReleaseCapture();
   if (!FDocument) return;
+  Released(point);
+  // The second release of a double click is a dblclick too, whatever the first did.
+  if (FClicks == 2 && FDocument)
+    if (dom::TElement* target = FDocument->ElementAt({point.x, point.y + FScrollY})) FScripts->Mouse(*target, L"dblclick", point);
+}
+
+void TWebFrame::Released(POINT point) {
   const POINT pagePoint{point.x, point.y + FScrollY};
   PointerChanged(FDocument->PointerPressed(false));
   if (dom::TElement* target = FDocument->ElementAt(pagePoint)) FScripts->Mouse(*target, L"mouseup", point);

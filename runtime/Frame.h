@@ -153,6 +153,8 @@ private:
   void LinkFocusLeft();
   // A key event to the page's scripts (a virtual key, or the character typed); false when cancelled.
   bool KeyEvent(const wchar_t* type, unsigned virtualKey, unsigned character, bool repeat);
+  // The left button let go at a point of the window: the press's mouseup and click.
+  void Released(POINT point);
   // The mouse moved to a point of the page (none: off the window), at point in the window:
   // hover styles, and the page's scripts told.
   void PointerMoved(std::optional<POINT> pagePoint, POINT point);

@@ -53,7 +53,7 @@ public:
   uint64_t Now() override;
   void DebugOutput(const std::wstring& line) override;
 
-  // The reader's mouse button went down or up over target (mousedown, mouseup), at a point of
+  // The reader's mouse button went down or up over target (mousedown, mouseup, dblclick), at a point of
   // the frame's window; false when a listener cancelled it.
   bool Mouse(dom::TElement& target, const wchar_t* type, POINT point);
   // The mouse went from one element to another (either null: none) or moved over it, at a

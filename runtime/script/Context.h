@@ -116,7 +116,7 @@ public:
   // The page's focus moved from left to taken (either null: nobody): blur and focusout on
   // the one, focus and focusin on the other.
   void FocusMoved(dom::TElement* left, dom::TElement* taken);
-  // The reader's mouse button went down or up (mousedown, mouseup) over target, at a point of
+  // The reader's mouse button went down or up (mousedown, mouseup, dblclick) over target, at a point
   // the viewport; false when a listener cancelled it.
   bool DispatchMouse(dom::TElement& target, const std::wstring& type, double clientX, double clientY);
   // The mouse went from one element to another (either null: none), or moved over it, at a

@@ -1062,8 +1062,8 @@ methods(HTMLElement.prototype, {
 // A mouse event of the reader's at a point of the viewport; mouseenter and mouseleave neither
 // bubble nor are cancelled.
 function fireMouse(target, type, x, y, related, bubbles) {
-  var event = new MouseEvent(type, {bubbles: bubbles, cancelable: bubbles, view: global, detail: type === 'mousedown' ||
-    type === 'mouseup' ? 1 : 0, clientX: x, clientY: y, screenX: x, screenY: y, relatedTarget: related,
+  var event = new MouseEvent(type, {bubbles: bubbles, cancelable: bubbles, view: global, detail: type === 'dblclick' ? 2 :
+    type === 'mousedown' || type === 'mouseup' ? 1 : 0, clientX: x, clientY: y, screenX: x, screenY: y, relatedTarget: related,
     buttons: type === 'mousedown' ? 1 : 0});
   event.isTrusted = true;
   return dispatch(target, event);

@@ -110,7 +110,7 @@ TEST(ViewerScripts, FramesAndRefreshesFromScriptMeetTheLinkPolicy) {
 }
 
 // The reader's Tab and clicks in the real window reach the page's scripts: focus and blur
-// where the focus goes, mousedown, mouseup and click on whatever is under the mouse, a label's
+// where the focus goes, mousedown, mouseup, click and dblclick on whatever is under the mouse, a label's
 // click checking its box, and a press the page cancels keeping the focus where it was.
 TEST(ViewerScripts, TheReadersTabsAndClicksAreToldToThePage) {
   TestHttpServer help;
@@ -122,7 +122,7 @@ TEST(ViewerScripts, TheReadersTabsAndClicksAreToldToThePage) {
     <label class=at id=l for=c style="top: 80px">box</label><input type=checkbox class=at id=c style="top: 80px; left: 150px; width: auto">
     <input class=at id=stop style="top: 120px"><div class=at id=bg style="top: 200px"></div><button class=at id=done style="top: 300px">done</button>
     <script>var log = [], styles = [], q = document.getElementById('q');
-    ['focus', 'blur', 'focusin', 'focusout', 'mousedown', 'mouseup', 'click', 'change'].forEach(function (type) {
+    ['focus', 'blur', 'focusin', 'focusout', 'mousedown', 'mouseup', 'click', 'dblclick', 'change'].forEach(function (type) {
       document.addEventListener(type, function (e) { log.push(type + ' ' + e.target.id); }, type === 'focus' || type === 'blur');
     });
     q.addEventListener('focus', function () { styles.push(getComputedStyle(q).backgroundColor); });
@@ -146,7 +146,7 @@ TEST(ViewerScripts, TheReadersTabsAndClicksAreToldToThePage) {
     PostMessageW(view, WM_KEYDOWN, VK_TAB, 0);
     PostMessageW(view, WM_KEYUP, VK_TAB, 0);
   }
-  for (const POINT at : {POINT{20, 90}, POINT{20, 210}, POINT{20, 50}, POINT{20, 130}, POINT{20, 310}}) {
+  for (const POINT at : {POINT{20, 90}, POINT{20, 210}, POINT{20, 50}, POINT{20, 130}, POINT{20, 210}, POINT{20, 210}, POINT{20, 310}}) {
     PostMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
     PostMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
   }
@@ -160,7 +160,9 @@ TEST(ViewerScripts, TheReadersTabsAndClicksAreToldToThePage) {
             "mousedown bg; blur c; focusout c; mouseup bg; click bg; "
             "mousedown q; focus q; focusin q; mouseup q; click q; "
             "mousedown stop; mouseup stop; click stop; "
-            "mousedown done; blur q; focusout q; focus done; focusin done; mouseup done; click done"
+            // A double click that selects a word is no second click, but a dblclick.
+            "mousedown bg; blur q; focusout q; mouseup bg; click bg; mousedown bg; mouseup bg; dblclick bg; "
+            "mousedown done; focus done; focusin done; mouseup done; click done"
             " | done true rgb(255, 0, 0),rgb(255, 0, 0)");
   EXPECT_EQ(CallMethod(object.Get(), L"CloseHelp").Result, S_OK);
   EXPECT_TRUE(viewer.Process().WaitForExit(20000));
