@@ -2330,7 +2330,9 @@ methods(XMLHttpRequest.prototype, {
     put(this, '__sent', true);
     put(this, '__sentAt', Date.now());
     put(this, '__failed', !this.__async);  // a synchronous request fails unless an answer came in time
-    put(this, '__uploading', this.__async && body !== null && listenersOf(this.upload).length > 0);
+    var upload = this.upload;
+    put(this, '__uploading', this.__async && body !== null && (listenersOf(upload).length > 0 ||
+      xhrEvents.some(function (type) { return getHandler(upload, type) !== null; })));
     if (this.__async) {
       xhrEvent(this, 'loadstart');
       if (this.__uploading) xhrEvent(this.upload, 'loadstart');

@@ -257,14 +257,14 @@ TEST(ScriptWindow, XMLHttpRequestTellsEveryStepOfARequest) {
   for (const auto& c : cases) EXPECT_EQ(page.Eval(c.Script), c.Expected) << c.Script;
 }
 
-// The upload object hears of a body sent when it has listeners: loadstart, then progress, load
-// and loadend before the answer's own events.
+// The upload object hears of a body sent when it has listeners or handlers: loadstart, then
+// progress, load and loadend before the answer's own events.
 TEST(ScriptWindow, XMLHttpRequestUploadHearsOfTheBody) {
   TScriptPage page(L"<body>");
   page.Host.Responses = {{L"http://127.0.0.1:8080/help/echo", {200, L"OK", {}, "ok", L""}}};
   page.Run(L"var seen = [], x = new XMLHttpRequest(); x.open('POST', 'echo');"
            L"['loadstart', 'progress', 'load', 'loadend'].forEach(function (t) {"
-           L"  x.upload.addEventListener(t, function () { seen.push('upload ' + t); }); x.addEventListener(t, function () { seen.push(t); }); });"
+           L"  x.upload['on' + t] = function () { seen.push('upload ' + t); }; x.addEventListener(t, function () { seen.push(t); }); });"
            L"x.send('body');");
   for (auto& answer : page.Host.PendingFetches) answer();
   EXPECT_EQ(page.Eval(L"seen.join(', ')"),
