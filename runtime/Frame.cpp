@@ -12,6 +12,7 @@
 #include "runtime/ErrorPage.h"
 #include "runtime/FrameScripts.h"
 #include "runtime/Handles.h"
+#include "runtime/KeyNames.h"
 #include "runtime/Url.h"
 #include "runtime/access/Provider.h"
 #include "runtime/forms/FormInput.h"
@@ -597,12 +598,18 @@ LRESULT TWebFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE:
       return DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTARROWS;
     case WM_KEYDOWN:
-      OnKey(wParam);
+      // A key the page's listeners cancel does nothing here, nor does the character it types.
+      FKeyCancelled = !KeyEvent(L"keydown", static_cast<unsigned>(wParam), 0, (lParam & (1 << 30)) != 0);
+      if (!FKeyCancelled) OnKey(wParam);
       return 0;
     case WM_KEYUP:
+      KeyEvent(L"keyup", static_cast<unsigned>(wParam), 0, false);
       if (ControlFocused()) FormAnswered(FDocument->FormInput()->KeyUp(static_cast<unsigned>(wParam)));
       return 0;
     case WM_CHAR:
+      if (std::exchange(FKeyCancelled, false)) return 0;
+      // Characters are told as keypress, but not the control characters other than Enter's.
+      if ((wParam >= 0x20 || wParam == L'\r') && !KeyEvent(L"keypress", 0, static_cast<unsigned>(wParam), false)) return 0;
       if (ControlFocused()) FormAnswered(FDocument->FormInput()->Character(static_cast<wchar_t>(wParam)));
       return 0;
     case WM_SYSKEYDOWN:
@@ -821,6 +828,24 @@ void TWebFrame::OnWheel(POINT screen, int dy) {
   ReaderScrollTo(FScrollY + dy);
 }
 
+bool TWebFrame::KeyEvent(const wchar_t* type, unsigned virtualKey, unsigned character, bool repeat) {
+  if (!FDocument) return true;
+  const forms::TModifiers modifiers = KeyModifiers();
+  script::TScriptContext::TKeyEvent key;
+  if (character) {
+    key.Key = std::wstring(1, static_cast<wchar_t>(character));
+    key.KeyCode = key.CharCode = character;
+    if (character == L'\r') key.Key = L"Enter";
+  } else {
+    const keys::TKeyNames names = keys::NamesOf(virtualKey, modifiers.Shift);
+    key.Key = names.Key;
+    key.Code = names.Code;
+    key.KeyCode = virtualKey;
+  }
+  key.Shift = modifiers.Shift, key.Control = modifiers.Control, key.Alt = modifiers.Alt, key.Repeat = repeat;
+  return FScripts->Key(type, key);
+}
+
 void TWebFrame::OnKey(WPARAM key) {
   if (OnZoomKey(key)) return;
   if (ControlFocused() && FormAnswered(FDocument->FormInput()->KeyDown(static_cast<unsigned>(key), KeyModifiers()))) return;
@@ -937,8 +962,9 @@ void TWebFrame::ControlsChanged() {
 
 void TWebFrame::FocusLinkAt(int index) {
   if (index < 0) return;
-  if (forms::TFormState* controls = FDocument->Forms(); controls && controls->Focused()) {
-    controls->SetFocus(nullptr);
+  // The page's one focus is on the link too, where scripts and :focus see it.
+  if (forms::TFormState* controls = FDocument->Forms()) {
+    controls->SetFocus(const_cast<dom::TElement*>(FDocument->LinkElement(static_cast<size_t>(index))));  // the page owns its document
     ControlsChanged();
   }
   FDocument->SetFocusedLink(index);
@@ -973,21 +999,37 @@ void TWebFrame::OnLeftButtonDown(POINT point, bool shift) {
   PointerChanged(FDocument->PointerAt(pagePoint));
   PointerChanged(FDocument->PointerPressed(true));
   FDocument->SetScrollFocus(pagePoint);
+  dom::TElement* target = FDocument->ElementAt(pagePoint);
+  // A press the page's listeners cancel moves no focus and selects no text.
+  const bool go = !target || FScripts->Mouse(*target, L"mousedown", point);
   if (forms::TFormInput* input = FDocument->FormInput()) {
-    const dom::TElement* target = FDocument->ElementAt(pagePoint);
     const float x = static_cast<float>(pagePoint.x), y = static_cast<float>(pagePoint.y);
     const forms::TInputResult result =
-        FClicks == 2 ? input->DoubleClick(target, x, y) : input->MouseDown(target, x, y, KeyModifiers());
+        FClicks == 2 ? input->DoubleClick(target, x, y, go) : input->MouseDown(target, x, y, KeyModifiers(), go);
     if (FormAnswered(result)) {
       SetCapture(FWindow);
       return;
     }
+    if (go) FocusClicked(target);
   }
-  if (selection::TSelection* selected = FDocument->Selection()) {
+  if (selection::TSelection* selected = go ? FDocument->Selection() : nullptr) {
     SetCapture(FWindow);
     selected->MouseDown(SelectionPoint(point), FClicks, shift);
     SelectionChanged();
   }
+}
+
+void TWebFrame::FocusClicked(const dom::TElement* target) {
+  // A press outside the controls takes the focus to the link it is on, or off whatever had it;
+  // the ring stays the keyboard's.
+  forms::TFormState* controls = FDocument->Forms();
+  if (!controls) return;
+  const int index = target ? FDocument->LinkOf(*target) : -1;
+  const dom::TElement* link = index >= 0 ? FDocument->LinkElement(static_cast<size_t>(index)) : nullptr;
+  if (controls->Focused() == link) return;
+  LinkFocusLeft();
+  controls->SetFocus(const_cast<dom::TElement*>(link));  // the page owns its document
+  ControlsChanged();
 }
 
 void TWebFrame::OnMouseMove(POINT point) {
@@ -995,7 +1037,7 @@ void TWebFrame::OnMouseMove(POINT point) {
     TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, FWindow, 0};
     FTrackingLeave = TrackMouseEvent(&track) != FALSE;
   }
-  if (FDocument) PointerChanged(FDocument->PointerAt(POINT{point.x, point.y + FScrollY}));
+  if (FDocument) PointerMoved(POINT{point.x, point.y + FScrollY}, point);
   if (forms::TFormInput* input = FDocument ? FDocument->FormInput() : nullptr;
       input && GetCapture() == FWindow &&
       FormAnswered(input->MouseMove(static_cast<float>(point.x), static_cast<float>(point.y + FScrollY))))
@@ -1009,8 +1051,16 @@ void TWebFrame::OnMouseMove(POINT point) {
 void TWebFrame::OnLeftButtonUp(POINT point) {
   if (GetCapture() == FWindow) ReleaseCapture();
   if (!FDocument) return;
+  Released(point);
+  // The second release of a double click is a dblclick too, whatever the first did.
+  if (FClicks == 2 && FDocument)
+    if (dom::TElement* target = FDocument->ElementAt({point.x, point.y + FScrollY})) FScripts->Mouse(*target, L"dblclick", point);
+}
+
+void TWebFrame::Released(POINT point) {
   const POINT pagePoint{point.x, point.y + FScrollY};
   PointerChanged(FDocument->PointerPressed(false));
+  if (dom::TElement* target = FDocument->ElementAt(pagePoint)) FScripts->Mouse(*target, L"mouseup", point);
   if (forms::TFormInput* input = FDocument->FormInput();
       input && FormAnswered(input->MouseUp(FDocument->ElementAt(pagePoint), static_cast<float>(pagePoint.x),
                                            static_cast<float>(pagePoint.y))))
@@ -1024,7 +1074,13 @@ void TWebFrame::OnLeftButtonUp(POINT point) {
 
 void TWebFrame::OnMouseLeave() {
   FTrackingLeave = false;
-  if (FDocument) PointerChanged(FDocument->PointerAt(std::nullopt));
+  if (FDocument) PointerMoved(std::nullopt, {});
+}
+
+void TWebFrame::PointerMoved(std::optional<POINT> pagePoint, POINT point) {
+  dom::TElement* before = FDocument->Hovered();
+  PointerChanged(FDocument->PointerAt(pagePoint));
+  FScripts->PointerMoved(before, FDocument->Hovered(), point);
 }
 
 void TWebFrame::PointerChanged(page::TPage::TPointerChange change) {

@@ -164,6 +164,15 @@ private:
   bool ControlFocused() const;
   // The keyboard focus went to a form control: off the links.
   void LinkFocusLeft();
+  // A key event to the page's scripts (a virtual key, or the character typed); false when cancelled.
+  bool KeyEvent(const wchar_t* type, unsigned virtualKey, unsigned character, bool repeat);
+  // The left button let go at a point of the window: the press's mouseup and click.
+  void Released(POINT point);
+  // The mouse moved to a point of the page (none: off the window), at point in the window:
+  // hover styles, and the page's scripts told.
+  void PointerMoved(std::optional<POINT> pagePoint, POINT point);
+  // The reader pressed the mouse on target, not on a control.
+  void FocusClicked(const dom::TElement* target);
   // A control shows otherwise (its value, the focus): styled, laid out and painted again.
   void ControlsChanged();
   int ViewHeight() const;
@@ -194,6 +203,7 @@ private:
   int FDocumentHeight = 0;
   int FWheelZoom = 0;  // what the wheel turned with Ctrl short of a whole notch
   bool FTrackingLeave = false;  // asked the system for WM_MOUSELEAVE
+  bool FKeyCancelled = false;  // the page cancelled the key down: its character is not typed
   int FClicks = 0;  // presses in a row, as one click, a double or a triple click
   LONG FLastClickTime = 0;
   POINT FLastClickPoint{};

@@ -103,11 +103,53 @@ bool TFrameScripts::FormEvent(dom::TElement& target, const wchar_t* type, bool c
   script::TScriptContext* scripts = FFrame.FDocument ? FFrame.FDocument->Scripts() : nullptr;
   if (!scripts) return true;
   const bool go = scripts->DispatchEvent(&target, type, true, cancelable);
+  LayOutAfterInput();
+  return go;
+}
+
+bool TFrameScripts::Mouse(dom::TElement& target, const wchar_t* type, POINT point) {
+  script::TScriptContext* scripts = FFrame.FDocument ? FFrame.FDocument->Scripts() : nullptr;
+  if (!scripts) return true;
+  const double zoom = Zoom();
+  const bool go = scripts->DispatchMouse(target, type, point.x / zoom, point.y / zoom);
+  LayOutAfterInput();
+  return go;
+}
+
+void TFrameScripts::PointerMoved(dom::TElement* from, dom::TElement* to, POINT point) {
+  script::TScriptContext* scripts = FFrame.FDocument ? FFrame.FDocument->Scripts() : nullptr;
+  if (!scripts || (!from && !to)) return;
+  const unsigned long changes = FFrame.FDocument->Document().Changes();
+  const std::optional<uint64_t> timer = scripts->NextTimer();
+  const bool frames = scripts->WantsAnimationFrame();
+  const double zoom = Zoom();
+  scripts->PointerMoved(from, to, point.x / zoom, point.y / zoom);
+  // Most moves change nothing: laid out and painted again only after those that did.
+  if (FFrame.FDocument->Document().Changes() != changes || scripts->NextTimer() != timer ||
+      scripts->WantsAnimationFrame() != frames)
+    LayOutAfterInput();
+}
+
+bool TFrameScripts::Key(const wchar_t* type, const script::TScriptContext::TKeyEvent& key) {
+  script::TScriptContext* scripts = FFrame.FDocument ? FFrame.FDocument->Scripts() : nullptr;
+  if (!scripts) return true;
+  const bool go = scripts->DispatchKey(type, key);
+  LayOutAfterInput();
+  return go;
+}
+
+void TFrameScripts::LayOutAfterInput() {
   // Laid out after the reader's input is done with the tree as it is now.
   TRuntime::Current().Queue().Post([frame = FFrame.weak_from_this()] {
     if (auto shown = frame.lock()) shown->AfterScripts();
   });
-  return go;
+}
+
+void TFrameScripts::FocusMoved(dom::TElement* left, dom::TElement* taken) {
+  script::TScriptContext* scripts = FFrame.FDocument ? FFrame.FDocument->Scripts() : nullptr;
+  if (!scripts) return;
+  scripts->FocusMoved(left, taken);
+  LayOutAfterInput();
 }
 
 bool TFrameScripts::Click(dom::TElement& control) { return FormEvent(control, L"click", true); }
@@ -197,6 +239,13 @@ std::optional<std::wstring> TFrameScripts::Prompt(const std::wstring& message, c
 
 // Scripts measure in CSS pixels: a zoomed page's device pixels divided by its zoom.
 double TFrameScripts::Zoom() const { return FFrame.FDocument ? FFrame.FDocument->Zoom() : 1; }
+
+dom::TElement* TFrameScripts::ElementAt(double x, double y) {
+  if (!FFrame.FDocument || x < 0 || y < 0) return nullptr;
+  FFrame.Relayout();
+  const double zoom = Zoom();
+  return FFrame.FDocument->ElementAt({static_cast<LONG>(x * zoom), static_cast<LONG>(y * zoom) + FFrame.FScrollY});
+}
 
 script::TRect TFrameScripts::BorderBox(dom::TElement& element) {
   if (!FFrame.FDocument) return {};

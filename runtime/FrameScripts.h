@@ -43,6 +43,7 @@ public:
   bool Confirm(const std::wstring& message) override;
   std::optional<std::wstring> Prompt(const std::wstring& message, const std::wstring& value) override;
   script::TRect BorderBox(dom::TElement& element) override;
+  dom::TElement* ElementAt(double x, double y) override;
   script::TViewportState Viewport() override;
   void ScrollTo(double x, double y) override;
   std::wstring ComputedValue(dom::TElement& element, const std::wstring& property) override;
@@ -52,15 +53,27 @@ public:
   uint64_t Now() override;
   void DebugOutput(const std::wstring& line) override;
 
+  // The reader's mouse button went down or up over target (mousedown, mouseup, dblclick), at a point of
+  // the frame's window; false when a listener cancelled it.
+  bool Mouse(dom::TElement& target, const wchar_t* type, POINT point);
+  // The mouse went from one element to another (either null: none) or moved over it, at a
+  // point of the frame's window: mouseout, mouseleave, mouseover, mouseenter and mousemove.
+  void PointerMoved(dom::TElement* from, dom::TElement* to, POINT point);
+  // The reader's key went down (keydown), typed a character (keypress) or came up (keyup);
+  // false when a listener cancelled it.
+  bool Key(const wchar_t* type, const script::TScriptContext::TKeyEvent& key);
+
   bool Click(dom::TElement& control) override;
   void Input(dom::TElement& control) override;
   void Change(dom::TElement& control) override;
   bool Submit(dom::TElement& form, dom::TElement* submitter) override;
   bool Reset(dom::TElement& form) override;
+  void FocusMoved(dom::TElement* left, dom::TElement* taken) override;
 
 private:
   // A form event to the document's scripts (none without them); false when a handler cancelled it.
   bool FormEvent(dom::TElement& target, const wchar_t* type, bool cancelable);
+  void LayOutAfterInput();
   double Zoom() const;  // the page's: device pixels per CSS pixel
   TWebFrame* Window(script::TWindowId window);
   // The documents of frame and the frames in it that have no script context get one.

@@ -1,5 +1,6 @@
 // What a page's scripts hear of the reader's work in its forms, as the DOM's click, input,
-// change, submit and reset events: each cancellable one is told before its default action.
+// change, submit and reset events (each cancellable one is told before its default action),
+// and of every move of the page's focus, as focus and blur events.
 #pragma once
 #include "runtime/dom/Node.h"
 
@@ -18,6 +19,8 @@ public:
   // A form is about to be submitted or reset by the reader; false when a handler cancelled it.
   virtual bool Submit(dom::TElement& form, dom::TElement* submitter) = 0;
   virtual bool Reset(dom::TElement& form) = 0;
+  // The focus moved from left to taken (either null: nobody), by the reader or by a script.
+  virtual void FocusMoved(dom::TElement* left, dom::TElement* taken) = 0;
 };
 
 }  // namespace forms

@@ -66,21 +66,23 @@ const layout::TBox* TFormInput::BoxOf(const dom::TElement& element) const {
   return boxes.empty() ? nullptr : boxes.front();
 }
 
-dom::TElement* TFormInput::ControlFor(const dom::TElement* target, bool& viaLabel) const {
-  viaLabel = false;
+dom::TElement* TFormInput::ControlFor(const dom::TElement* target, dom::TElement*& label) const {
+  label = nullptr;
   for (const dom::TElement* e = target; e; e = e->ParentElement()) {
     if (KindOf(*e) != TControlKind::None) return const_cast<dom::TElement*>(e);  // the state bits are the document's to change
     if (e->IsHtml(L"a") && e->HasAttribute(L"href")) return nullptr;
     if (e->IsHtml(L"label")) {
-      viaLabel = true;
-      return LabeledControl(*e);
+      dom::TElement* control = LabeledControl(*e);
+      if (control) label = const_cast<dom::TElement*>(e);
+      return control;
     }
   }
   return nullptr;
 }
 
-TInputResult TFormInput::MouseDown(const dom::TElement* target, float x, float y, TModifiers modifiers) {
+TInputResult TFormInput::MouseDown(const dom::TElement* target, float x, float y, TModifiers modifiers, bool focus) {
   TInputResult result;
+  FClicked = nullptr;
   if (std::optional<TDropDown> list = OpenDropDown(FState, FTree, FMeasure)) {
     dom::TElement& select = *list->Select;
     TControlState& state = *FState.Find(select);
@@ -90,23 +92,25 @@ TInputResult TFormInput::MouseDown(const dom::TElement* target, float x, float y
       Choose(select, row);
       return result;
     }
-    bool viaLabel = false;
-    if (ControlFor(target, viaLabel) == &select) return result;  // a second click on the select closes its list
+    dom::TElement* label = nullptr;
+    if (ControlFor(target, label) == &select) return result;  // a second click on the select closes its list
   }
-  bool viaLabel = false;
-  dom::TElement* control = ControlFor(target, viaLabel);
+  dom::TElement* label = nullptr;
+  dom::TElement* control = ControlFor(target, label);
+  const bool viaLabel = label != nullptr;
   if (!control) return result;
   result.Handled = true;
   TControlState* state = FState.Find(*control);
   if (IsDisabled(*control) || !state) return result;
-  if (state->Kind != TControlKind::Hidden) {
+  FClicked = viaLabel ? label : control;
+  if (state->Kind != TControlKind::Hidden && focus) {
     result.Focus = control;
     result.Repaint = true;
     FState.SetFocus(control);
   }
   const layout::TBox* box = BoxOf(*control);
   if (IsTextField(state->Kind)) {
-    if (viaLabel || !box) return result;
+    if (viaLabel || !box || !focus) return result;
     const TFieldText text(*box, *state, FMeasure);
     state->Edit.MoveTo(text.OffsetAt(x, y), modifiers.Shift);
     text.ScrollToCaret(*state);
@@ -137,13 +141,13 @@ TInputResult TFormInput::MouseDown(const dom::TElement* target, float x, float y
   return result;
 }
 
-TInputResult TFormInput::DoubleClick(const dom::TElement* target, float x, float y) {
-  bool viaLabel = false;
-  dom::TElement* control = ControlFor(target, viaLabel);
-  TControlState* state = control && !viaLabel ? FState.Find(*control) : nullptr;
+TInputResult TFormInput::DoubleClick(const dom::TElement* target, float x, float y, bool focus) {
+  dom::TElement* label = nullptr;
+  dom::TElement* control = ControlFor(target, label);
+  TControlState* state = control && !label ? FState.Find(*control) : nullptr;
   const layout::TBox* box = control ? BoxOf(*control) : nullptr;
-  if (!state || !box || !IsTextField(state->Kind) || IsDisabled(*control)) return MouseDown(target, x, y, {});
-  TInputResult result = MouseDown(target, x, y, {});
+  if (!state || !box || !IsTextField(state->Kind) || IsDisabled(*control) || !focus) return MouseDown(target, x, y, {}, focus);
+  TInputResult result = MouseDown(target, x, y, {}, focus);
   FDragField = nullptr;
   box = BoxOf(*control);  // the focus change may have run the page's scripts, which may relayout
   if (!box) return result;
@@ -173,13 +177,21 @@ TInputResult TFormInput::MouseUp(const dom::TElement* target, float x, float y) 
   TInputResult result;
   result.Handled = FDragField != nullptr;
   FDragField = nullptr;
-  dom::TElement* pressed = std::exchange(FPressed, nullptr);
-  if (!pressed) return result;
-  if (TControlState* state = FState.Find(*pressed)) state->Pressed = false;
-  result.Handled = result.Repaint = true;
-  bool viaLabel = false;
-  if (ControlFor(target, viaLabel) != pressed) return result;  // let go elsewhere: no click
-  TInputResult activated = Activate(*pressed, x, y);
+  if (dom::TElement* pressed = std::exchange(FPressed, nullptr)) {
+    if (TControlState* state = FState.Find(*pressed)) state->Pressed = false;
+    result.Handled = result.Repaint = true;
+  }
+  // A click is a press and a release on the same control or label; a label's own click comes
+  // first, and its control's activation only when that was not cancelled.
+  dom::TElement* label = nullptr;
+  dom::TElement* control = ControlFor(target, label);
+  dom::TElement* clicked = std::exchange(FClicked, nullptr);
+  if (!control || clicked != (label ? label : control)) return result;
+  if (label && !Clicked(*label)) {
+    result.Handled = true;
+    return result;
+  }
+  TInputResult activated = Activate(*control, x, y);
   activated.Handled = activated.Repaint = true;
   return activated;
 }

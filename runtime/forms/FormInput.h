@@ -41,10 +41,11 @@ public:
   TFormInput(TFormState& state, const layout::TLayoutTree& tree, layout::TTextMeasure& measure, TClipboard& clipboard,
              TResolve resolve);
 
-  // target: the deepest element under the point (null: none).
-  TInputResult MouseDown(const dom::TElement* target, float x, float y, TModifiers modifiers);
+  // target: the deepest element under the point (null: none); focus: false when the page's
+  // mousedown listeners cancelled the press, which keeps the focus where it was.
+  TInputResult MouseDown(const dom::TElement* target, float x, float y, TModifiers modifiers, bool focus);
   // The second press of a double click: a field selects the word there.
-  TInputResult DoubleClick(const dom::TElement* target, float x, float y);
+  TInputResult DoubleClick(const dom::TElement* target, float x, float y, bool focus);
   // With the button held: a drag selecting text in the field it started in.
   TInputResult MouseMove(float x, float y);
   TInputResult MouseUp(const dom::TElement* target, float x, float y);
@@ -56,8 +57,8 @@ public:
 
 private:
   // The control an event on target is for: the control itself or one it lies in, or a
-  // label's control.
-  dom::TElement* ControlFor(const dom::TElement* target, bool& viaLabel) const;
+  // label's control (label: that label, else null).
+  dom::TElement* ControlFor(const dom::TElement* target, dom::TElement*& label) const;
   const layout::TBox* BoxOf(const dom::TElement& element) const;
   TInputResult Activate(dom::TElement& control, float x, float y);
   TInputResult Submit(dom::TElement& form, dom::TElement* submitter);
@@ -80,6 +81,7 @@ private:
   TResolve FResolve;
   dom::TElement* FDragField = nullptr;   // the field a mouse drag selects in
   dom::TElement* FPressed = nullptr;     // the button or box the mouse or the space bar went down on
+  dom::TElement* FClicked = nullptr;     // the control or label the mouse went down on: a click if it comes up there
 };
 
 }  // namespace forms

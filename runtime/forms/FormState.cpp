@@ -204,16 +204,19 @@ void TFormState::AttributeChanged(dom::TElement& element, std::wstring_view name
 
 void TFormState::SetFocus(dom::TElement* element) {
   if (element == FFocused) return;
-  if (dom::TElement* left = std::exchange(FFocused, element)) {
+  dom::TElement* left = std::exchange(FFocused, element);
+  if (left) {
     left->SetState(dom::StateFocus, false);
     if (TControlState* s = Find(*left)) {
       s->Open = s->Pressed = false;
       if (FEvents && IsTextField(s->Kind) && s->Edit.Text != s->FocusValue) FEvents->Change(*left);
     }
   }
-  if (!FFocused) return;
-  FFocused->SetState(dom::StateFocus, true);
-  if (TControlState* s = Find(*FFocused); s && IsTextField(s->Kind)) s->FocusValue = s->Edit.Text;
+  if (element) {
+    element->SetState(dom::StateFocus, true);
+    if (TControlState* s = Find(*element); s && IsTextField(s->Kind)) s->FocusValue = s->Edit.Text;
+  }
+  if (FEvents) FEvents->FocusMoved(left, element);
 }
 
 }  // namespace forms

@@ -72,9 +72,10 @@ public:
   // An attribute changed (by a script): defaults that nobody overrode follow it.
   void AttributeChanged(dom::TElement& element, std::wstring_view name);
 
+  // The element with the page's focus: a control, a link, or another element a script focused.
   dom::TElement* Focused() const { return FFocused; }
   // Moves the focus state bit (null: nobody); a field left with another value than it had
-  // when it took the focus is changed.
+  // when it took the focus is changed, and then the events hear of the move.
   void SetFocus(dom::TElement* element);
 
   // Who is told of the reader's changes (the page's scripts); null for nobody.

@@ -748,6 +748,8 @@ TPage::TPointerChange TPage::PointerAt(std::optional<POINT> pagePoint) {
   return content.PointerRestyle(before);
 }
 
+dom::TElement* TPage::Hovered() const { return FContent->Hovered; }
+
 TPage::TPointerChange TPage::PointerPressed(bool down) {
   TContent& content = *FContent;
   dom::TElement* pressed = down ? content.Hovered : nullptr;

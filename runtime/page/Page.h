@@ -149,6 +149,8 @@ public:
   enum class TPointerChange { None, Repaint, Relayout };
   TPointerChange PointerAt(std::optional<POINT> pagePoint);
   TPointerChange PointerPressed(bool down);
+  // The deepest element under the mouse as PointerAt last found it; null for none.
+  dom::TElement* Hovered() const;
 
   size_t LinkCount() const;
   TLink Link(size_t index) const;

@@ -46,7 +46,9 @@ dom::TDocument& RoomFor(duk_context* ctx, dom::TDocument& document) {
   return document;
 }
 
-// The prototype of a new wrapper, from those the prelude of its realm registered by node kind and tag.
+// The prototype of a new wrapper, from those the prelude of its realm registered by node kind and
+// tag, and the handler of the proxy it is wrapped in when its interface has named or indexed
+// properties (forms, selects, the document); undefined for none.
 void PushPrototype(duk_context* ctx, const TScriptContext& realm, const dom::TNode& node) {
   realm.PushStash(ctx);
   duk_get_prop_string(ctx, -1, "prototypes");
@@ -68,12 +70,21 @@ void PushPrototype(duk_context* ctx, const TScriptContext& realm, const dom::TNo
     case dom::TNodeType::DocumentFragment: duk_push_string(ctx, "DocumentFragment"); break;
     case dom::TNodeType::DocumentType: duk_push_string(ctx, "DocumentType"); break;
   }
-  if (!duk_get_prop(ctx, -2)) {
+  // [stash prototypes key]
+  duk_get_prop_string(ctx, -3, "proxies");
+  duk_dup(ctx, -2);
+  duk_get_prop(ctx, -2);
+  duk_remove(ctx, -2);
+  duk_swap_top(ctx, -2);
+  // [stash prototypes handler key]
+  if (!duk_get_prop(ctx, -3)) {
     duk_pop(ctx);
-    duk_get_prop_string(ctx, -1, fallback);
+    duk_get_prop_string(ctx, -2, fallback);
   }
-  duk_remove(ctx, -2);
-  duk_remove(ctx, -2);
+  duk_swap_top(ctx, -2);
+  // [stash prototypes prototype handler]
+  duk_remove(ctx, -3);
+  duk_remove(ctx, -3);
 }
 
 // Node functions: each takes the node first.
@@ -164,6 +175,25 @@ duk_ret_t ParseFragment(duk_context* ctx) {
   dom::TElement& context = RequireElement(ctx, 0);
   RoomFor(ctx, context.Document());
   PushNode(ctx, &dom::ParseFragment(context, ToText(ctx, 1)));
+  return 1;
+}
+
+// The one wrapper of the node a value stands for (a proxy's target gives its proxy).
+duk_ret_t Wrapper(duk_context* ctx) {
+  PushNode(ctx, ToNode(ctx, 0));
+  return 1;
+}
+
+// state(object): the prelude's state of an object, made on first use, under a key that scripts
+// cannot name and that a proxy passes to its target.
+duk_ret_t State(duk_context* ctx) {
+  duk_require_object(ctx, 0);
+  if (!duk_get_prop_string(ctx, 0, DUK_HIDDEN_SYMBOL("state"))) {
+    duk_pop(ctx);
+    duk_push_object(ctx);
+    duk_dup_top(ctx);
+    duk_put_prop_string(ctx, 0, DUK_HIDDEN_SYMBOL("state"));
+  }
   return 1;
 }
 
@@ -559,6 +589,11 @@ duk_ret_t BorderBox(duk_context* ctx) {
   return 1;
 }
 
+duk_ret_t ElementAt(duk_context* ctx) {
+  PushNode(ctx, Context(ctx).Host().ElementAt(duk_to_number(ctx, 0), duk_to_number(ctx, 1)));
+  return 1;
+}
+
 duk_ret_t Viewport(duk_context* ctx) {
   TViewportState view = Context(ctx).Host().Viewport();
   PushNumbers(ctx, {view.Width, view.Height, view.ScrollX, view.ScrollY, view.ContentWidth, view.ContentHeight, view.Zoom});
@@ -755,6 +790,8 @@ constexpr TNative kNatives[] = {
     {"templateContent", TemplateContent, 1},
     {"isClassicScript", IsClassicScript, 1},
     {"isNode", IsNode, 1},
+    {"wrapper", Wrapper, 1},
+    {"state", State, 1},
     {"getAttribute", GetAttribute, 2},
     {"setAttribute", SetAttribute, 3},
     {"removeAttribute", RemoveAttribute, 2},
@@ -805,6 +842,7 @@ constexpr TNative kNatives[] = {
     {"borderBox", BorderBox, 1},
     {"loadImage", LoadImage, 1},
     {"viewport", Viewport, 0},
+    {"elementAt", ElementAt, 2},
     {"scrollTo", ScrollTo, 2},
     {"computedValue", ComputedValue, 2},
     {"mediaMatches", MediaMatches, 1},
@@ -820,11 +858,14 @@ constexpr TNative kNatives[] = {
     {"postMessageTo", PostMessageTo, 3},
 };
 
-// setPrototypes(table): the prelude's prototypes by tag and interface name.
+// setPrototypes(prototypes, proxies): the prelude's prototypes by tag and interface name, and
+// the proxy handlers of those with named or indexed properties.
 duk_ret_t SetPrototypes(duk_context* ctx) {
   duk_push_global_stash(ctx);
   duk_dup(ctx, 0);
   duk_put_prop_string(ctx, -2, "prototypes");
+  duk_dup(ctx, 1);
+  duk_put_prop_string(ctx, -2, "proxies");
   duk_push_object(ctx);
   duk_put_prop_string(ctx, -2, "nodes");
   return 0;
@@ -855,11 +896,15 @@ void PushNode(duk_context* ctx, dom::TNode* node) {
   duk_pop(ctx);
   duk_push_object(ctx);
   PushPrototype(ctx, *realm, *node);
-  duk_set_prototype(ctx, -2);
+  duk_swap_top(ctx, -2);
+  duk_set_prototype(ctx, -3);
+  // Hidden keys pass through a proxy to its target, so the node is found either way.
   duk_push_pointer(ctx, node);
-  duk_put_prop_string(ctx, -2, DUK_HIDDEN_SYMBOL("node"));
+  duk_put_prop_string(ctx, -3, DUK_HIDDEN_SYMBOL("node"));
   duk_push_uint(ctx, realm->Realm());
-  duk_put_prop_string(ctx, -2, DUK_HIDDEN_SYMBOL("realm"));
+  duk_put_prop_string(ctx, -3, DUK_HIDDEN_SYMBOL("realm"));
+  if (duk_is_object(ctx, -1)) duk_push_proxy(ctx, 0);
+  else duk_pop(ctx);
   duk_dup_top(ctx);
   duk_put_prop_string(ctx, -3, key);
   duk_remove(ctx, -2);
@@ -884,7 +929,7 @@ void PushNatives(duk_context* ctx) {
     duk_push_c_function(ctx, native.Function, native.Arguments);
     duk_put_prop_string(ctx, -2, native.Name);
   }
-  duk_push_c_function(ctx, SetPrototypes, 1);
+  duk_push_c_function(ctx, SetPrototypes, 2);
   duk_put_prop_string(ctx, -2, "setPrototypes");
 }
 

@@ -464,10 +464,11 @@ void TScriptContext::Click(dom::TElement& element) {
   });
 }
 
-void TScriptContext::Focus(dom::TElement* element) {
+void TScriptContext::FocusMoved(dom::TElement* left, dom::TElement* taken) {
   Protected([&](duk_context* ctx) {
-    PushNode(ctx, element);
-    CallPrelude(ctx, "focus", 1);
+    PushNode(ctx, left);
+    PushNode(ctx, taken);
+    CallPrelude(ctx, "focusMoved", 2);
   });
 }
 
@@ -479,6 +480,56 @@ bool TScriptContext::DispatchEvent(dom::TNode* target, const std::wstring& type,
     duk_push_boolean(ctx, bubbles);
     duk_push_boolean(ctx, cancelable);
     CallPrelude(ctx, "dispatch", 4);
+    notCancelled = duk_to_boolean(ctx, -1);
+  });
+  return notCancelled;
+}
+
+bool TScriptContext::DispatchMouse(dom::TElement& target, const std::wstring& type, double clientX, double clientY) {
+  bool notCancelled = true;
+  Protected([&](duk_context* ctx) {
+    PushNode(ctx, &target);
+    PushText(ctx, type);
+    duk_push_number(ctx, clientX);
+    duk_push_number(ctx, clientY);
+    CallPrelude(ctx, "mouse", 4);
+    notCancelled = duk_to_boolean(ctx, -1);
+  });
+  return notCancelled;
+}
+
+void TScriptContext::PointerMoved(dom::TElement* from, dom::TElement* to, double clientX, double clientY) {
+  Protected([&](duk_context* ctx) {
+    PushNode(ctx, from);
+    PushNode(ctx, to);
+    duk_push_number(ctx, clientX);
+    duk_push_number(ctx, clientY);
+    CallPrelude(ctx, "pointerMoved", 4);
+  });
+}
+
+bool TScriptContext::DispatchKey(const std::wstring& type, const TKeyEvent& key) {
+  bool notCancelled = true;
+  Protected([&](duk_context* ctx) {
+    PushText(ctx, type);
+    duk_push_object(ctx);
+    PushText(ctx, key.Key);
+    duk_put_prop_string(ctx, -2, "key");
+    PushText(ctx, key.Code);
+    duk_put_prop_string(ctx, -2, "code");
+    duk_push_uint(ctx, key.KeyCode);
+    duk_put_prop_string(ctx, -2, "keyCode");
+    duk_push_uint(ctx, key.CharCode);
+    duk_put_prop_string(ctx, -2, "charCode");
+    duk_push_boolean(ctx, key.Shift);
+    duk_put_prop_string(ctx, -2, "shiftKey");
+    duk_push_boolean(ctx, key.Control);
+    duk_put_prop_string(ctx, -2, "ctrlKey");
+    duk_push_boolean(ctx, key.Alt);
+    duk_put_prop_string(ctx, -2, "altKey");
+    duk_push_boolean(ctx, key.Repeat);
+    duk_put_prop_string(ctx, -2, "repeat");
+    CallPrelude(ctx, "key", 2);
     notCancelled = duk_to_boolean(ctx, -1);
   });
   return notCancelled;

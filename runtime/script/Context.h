@@ -118,9 +118,23 @@ public:
   // The reader's click on an element: the click event and, unless a listener cancelled it, its
   // default action (a link followed through the host, a javascript: link run, a form submitted).
   void Click(dom::TElement& element);
-  // The reader moved the focus to element (null: to nothing): blur and focus events, and
-  // document.activeElement.
-  void Focus(dom::TElement* element);
+  // The page's focus moved from left to taken (either null: nobody): blur and focusout on
+  // the one, focus and focusin on the other.
+  void FocusMoved(dom::TElement* left, dom::TElement* taken);
+  // The reader's mouse button went down or up (mousedown, mouseup, dblclick) over target, at a point
+  // the viewport; false when a listener cancelled it.
+  bool DispatchMouse(dom::TElement& target, const std::wstring& type, double clientX, double clientY);
+  // The mouse went from one element to another (either null: none), or moved over it, at a
+  // point of the viewport: mouseout and mouseleave, mouseover and mouseenter, then mousemove.
+  void PointerMoved(dom::TElement* from, dom::TElement* to, double clientX, double clientY);
+  // The reader's key (keydown, keypress, keyup) at the focused element, else the body; false
+  // when a listener cancelled it.
+  struct TKeyEvent {
+    std::wstring Key, Code;
+    unsigned KeyCode = 0, CharCode = 0;
+    bool Shift = false, Control = false, Alt = false, Repeat = false;
+  };
+  bool DispatchKey(const std::wstring& type, const TKeyEvent& key);
   // A plain event from the page (resize and scroll on the window when target is null, focus,
   // change, input, ...); false when a listener cancelled it.
   bool DispatchEvent(dom::TNode* target, const std::wstring& type, bool bubbles, bool cancelable);

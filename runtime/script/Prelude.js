@@ -3,7 +3,9 @@
 // XMLHttpRequest. Run once per document; answers with the entry points the context calls.
 function (N, global) {
 var prototypes = {};
-N.setPrototypes(prototypes);
+// The proxy handlers of the wrappers with named or indexed properties, by the same keys.
+var proxies = {};
+N.setPrototypes(prototypes, proxies);
 var document;  // its wrapper is made once its interface is there
 var hidden = {enumerable: false, writable: true, configurable: true};
 // Bumped by every change made here; collections made earlier then look again.
@@ -26,10 +28,8 @@ function accessors(object, table) {
   }
 }
 
-function ownState(object) {
-  if (!Object.prototype.hasOwnProperty.call(object, '__state')) put(object, '__state', {});
-  return object.__state;
-}
+// The prelude's own state of an object, out of the page's sight (a proxy's is its target's).
+function ownState(object) { return N.state(object); }
 
 // An interface: a constructor that scripts may test with instanceof but not call.
 function makeInterface(name, base, constructor) {
@@ -201,8 +201,8 @@ function setHandler(target, type, fn) {
   (state.handlers || (state.handlers = {}))[type] = typeof fn === 'function' ? fn : null;
 }
 
-function defineHandlers(object) {
-  handlerNames.forEach(function (type) {
+function defineHandlers(object, names) {
+  (names || handlerNames).forEach(function (type) {
     Object.defineProperty(object, 'on' + type, {
       get: function () { return getHandler(this, type); },
       set: function (fn) { setHandler(this, type, fn); },
@@ -325,23 +325,28 @@ NodeList.prototype.forEach = function (fn, that) { this.__items.forEach(fn, that
 Object.defineProperty(NodeList.prototype, 'length', {get: function () { return this.__items.length; }});
 put(global, 'NodeList', NodeList);
 
-// A collection that looks again when the tree changed since it last looked.
-function liveCollection(find) {
+// The elements of a list whose id or name is name.
+function named(list, name) {
+  return list.filter(function (element) { return element.id === name || N.getAttribute(element, 'name') === name; });
+}
+
+// A collection that looks again when the tree changed since it last looked. kind: what some
+// collections add (options): more of their own in api, assign(index or key, value) answering
+// whether it took the assignment, and byName(elements) for what a name finds.
+function liveCollection(find, kind) {
+  kind = kind || {};
   var seen = -1, items = [];
   function current() {
     var now = version + ':' + N.nodeCount();
     if (now !== seen) { items = find(); seen = now; }
     return items;
   }
-  var api = {
+  var byName = kind.byName || function (found) { return found[0] || null; };
+  var api = kind.api || {};
+  methods(api, {
     item: function (index) { return current()[index] || null; },
-    namedItem: function (name) {
-      var list = current();
-      for (var i = 0; i < list.length; i++)
-        if (list[i].id === name || N.getAttribute(list[i], 'name') === name) return list[i];
-      return null;
-    }
-  };
+    namedItem: function (name) { return byName(named(current(), String(name))); }
+  });
   return new Proxy(api, {
     get: function (target, key) {
       if (key === 'length') return current().length;
@@ -350,10 +355,62 @@ function liveCollection(find) {
       if (typeof key === 'string') return api.namedItem(key) || undefined;
       return undefined;
     },
+    set: function (target, key, value) {
+      if (!kind.assign || !kind.assign(indexKey(key) >= 0 ? indexKey(key) : key, value)) api[key] = value;
+      return true;
+    },
     has: function (target, key) {
       return key === 'length' || key in api || indexKey(key) >= 0 && indexKey(key) < current().length;
     }
   });
+}
+
+// A property as an object and its prototypes hold it, its accessors run on receiver: a proxy's
+// traps get its target, and the interface's accessors must see the wrapper the page sees.
+function getFrom(object, key, receiver) {
+  for (var at = object; at; at = Object.getPrototypeOf(at)) {
+    var found = Object.getOwnPropertyDescriptor(at, key);
+    if (found) return found.get ? found.get.call(receiver) : found.value;
+  }
+  return undefined;
+}
+
+function setOn(object, key, value, receiver) {
+  for (var at = object; at; at = Object.getPrototypeOf(at)) {
+    var found = Object.getOwnPropertyDescriptor(at, key);
+    if (found && (found.get || found.set)) {
+      if (found.set) found.set.call(receiver, value);
+      return;
+    }
+    if (found) break;
+  }
+  object[key] = value;
+}
+
+// The proxy handler of wrappers with named and indexed properties (what scripts define on such
+// a wrapper with Object.defineProperty stays out of sight: the engine's proxies take no
+// definitions to their targets): find(wrapper, key) answers
+// undefined for none; overrides: whether what it finds hides the interface's own properties (a
+// form's controls do, the document's forms and images do not); assign(wrapper, key, value)
+// answers whether it took an assignment.
+function namedProperties(find, overrides, assign) {
+  function looked(key) { return typeof key === 'number' || typeof key === 'string' && key !== ''; }
+  return {
+    get: function (target, key, receiver) {
+      if (looked(key) && (overrides || !(key in target))) {
+        var found = find(receiver, key);
+        if (found !== undefined) return found;
+      }
+      return getFrom(target, key, receiver);
+    },
+    set: function (target, key, value, receiver) {
+      if (!assign || !assign(receiver, key, value)) setOn(target, key, value, receiver);
+      return true;
+    },
+    has: function (target, key) {
+      return key in target || looked(key) && find(N.wrapper(target), key) !== undefined;
+    }
+  };
 }
 
 function childrenOf(node, elementsOnly) {
@@ -985,26 +1042,38 @@ function offset(element, which) {
   return Math.round(own - N.borderBox(parent)[which] - border);
 }
 
-// The focus is the page's, where the reader's keys go: a field it leaves changed hears change first.
-function focus(element) {
-  var old = N.focused();
-  if (old === element) return;
-  N.setFocus(element);
-  if (old) { fire(old, 'blur', false, false, FocusEvent); fire(old, 'focusout', true, false, FocusEvent); }
-  fire(element, 'focus', false, false, FocusEvent);
-  fire(element, 'focusin', true, false, FocusEvent);
+// What focus() moves the focus to: links, enabled controls and elements with a tabindex, in the document.
+function focusable(element) {
+  if (!N.contains(document, element)) return false;
+  if (N.getAttribute(element, 'tabindex') !== null) return true;
+  var name = N.localName(element);
+  if (name === 'a' || name === 'area') return N.getAttribute(element, 'href') !== null;
+  if (!/^(input|select|textarea|button)$/.test(name)) return false;
+  return N.getAttribute(element, 'disabled') === null && !(name === 'input' && inputType(element) === 'hidden');
 }
 
+// The focus is the page's, where the reader's keys go; the page tells of every move (focusMoved).
 methods(HTMLElement.prototype, {
   click: function () { activate(this); },
-  focus: function () { focus(this); },
-  blur: function () {
-    if (N.focused() !== this) return;
-    N.setFocus(null);
-    fire(this, 'blur', false, false, FocusEvent);
-    fire(this, 'focusout', true, false, FocusEvent);
-  }
+  focus: function () { if (N.focused() !== this && focusable(this)) N.setFocus(this); },
+  blur: function () { if (N.focused() === this) N.setFocus(null); }
 });
+
+// A mouse event of the reader's at a point of the viewport; mouseenter and mouseleave neither
+// bubble nor are cancelled.
+function fireMouse(target, type, x, y, related, bubbles) {
+  var event = new MouseEvent(type, {bubbles: bubbles, cancelable: bubbles, view: global, detail: type === 'dblclick' ? 2 :
+    type === 'mousedown' || type === 'mouseup' ? 1 : 0, clientX: x, clientY: y, screenX: x, screenY: y, relatedTarget: related,
+    buttons: type === 'mousedown' ? 1 : 0});
+  event.isTrusted = true;
+  return dispatch(target, event);
+}
+
+function fireFocus(target, type, bubbles, related) {
+  var event = new FocusEvent(type, {bubbles: bubbles, view: global, relatedTarget: related});
+  event.isTrusted = true;
+  dispatch(target, event);
+}
 
 function element(name, tags, table, extra) {
   var type = makeInterface(name, HTMLElement);
@@ -1096,10 +1165,19 @@ element('HTMLBaseElement', 'base', {href: ['href', 'url'], target: ['target']});
 element('HTMLTitleElement', 'title', null, {
   text: [function () { return N.textContent(this); }, function (value) { this.textContent = value; }]
 });
-element('HTMLIFrameElement', 'iframe', {src: ['src', 'url'], name: ['name'], width: ['width'], height: ['height']},
-  {contentWindow: [function () { return null; }], contentDocument: [function () { return null; }]});
-element('HTMLFrameElement', 'frame', {src: ['src', 'url'], name: ['name'], noResize: ['noresize', 'bool']},
-  {contentWindow: [function () { return null; }], contentDocument: [function () { return null; }]});
+// A frame element's window, by the host's id (0: none): this window's frames are its frame
+// elements' in document order.
+function frameWindowId(frame) {
+  if (!N.contains(document, frame)) return 0;
+  var child = childWindows(ownWindow())[N.query(document, 'iframe, frame', true).indexOf(frame)];
+  return child ? child.id : 0;
+}
+
+// Its document is of the same origin only: null otherwise, as browsers answer.
+var frameAccessors = {contentWindow: [function () { return windowById(frameWindowId(this)); }],
+  contentDocument: [function () { var other = N.windowGlobal(frameWindowId(this)); return other ? other.document : null; }]};
+element('HTMLIFrameElement', 'iframe', {src: ['src', 'url'], name: ['name'], width: ['width'], height: ['height']}, frameAccessors);
+element('HTMLFrameElement', 'frame', {src: ['src', 'url'], name: ['name'], noResize: ['noresize', 'bool']}, frameAccessors);
 element('HTMLFrameSetElement', 'frameset', {rows: ['rows'], cols: ['cols']});
 element('HTMLBodyElement', 'body', {bgColor: ['bgcolor'], background: ['background']});
 element('HTMLHeadElement', 'head');
@@ -1216,22 +1294,71 @@ function setSelectedIndex(select, index) {
   changed();
 }
 
+function addOption(select, option, before) {
+  insert(select, option, typeof before === 'number' ? optionsOf(select)[before] || null : before || null);
+}
+
+function removeOption(select, index) {
+  var option = optionsOf(select)[index];
+  if (option) option.remove();
+}
+
+// options[index] = option: in place of the one there, after empty ones up to it; null takes it out.
+function setOption(select, index, option) {
+  var options = optionsOf(select);
+  if (option === null || option === undefined) return removeOption(select, index);
+  if (index < options.length) return N.parent(options[index]).replaceChild(option, options[index]);
+  for (var i = options.length; i < index; i++) insert(select, new global.Option(), null);
+  insert(select, option, null);
+}
+
+function setOptionCount(select, count) {
+  var options = optionsOf(select);
+  for (var i = options.length - 1; i >= count; i--) options[i].remove();
+  for (i = options.length; i < count; i++) insert(select, new global.Option(), null);
+}
+
+function optionsCollection(select) {
+  var api = {};
+  methods(api, {
+    add: function (option, before) { addOption(select, option, before); },
+    remove: function (index) { removeOption(select, +index); }
+  });
+  accessors(api, {selectedIndex: [function () { return N.selectedIndex(select); }, function (index) { setSelectedIndex(select, +index); }]});
+  return liveCollection(function () { return optionsOf(select); }, {api: api, assign: function (key, value) {
+    if (typeof key === 'number') setOption(select, key, value);
+    else if (key === 'length') setOptionCount(select, Math.max(0, +value || 0));
+    else return false;
+    return true;
+  }});
+}
+
 var HTMLSelectElement = element('HTMLSelectElement', 'select', extend(controlAttributes, {multiple: ['multiple', 'bool'],
   size: ['size', 'int']}), extend(controlAccessors, {
   type: [function () { return N.getAttribute(this, 'multiple') !== null ? 'select-multiple' : 'select-one'; }],
-  options: [function () {
-    var select = this;
-    var options = liveCollection(function () { return optionsOf(select); });
-    return options;
-  }],
-  length: [function () { return optionsOf(this).length; }],
+  options: [function () { var state = ownState(this); return state.options || (state.options = optionsCollection(this)); }],
+  length: [function () { return optionsOf(this).length; }, function (count) { setOptionCount(this, Math.max(0, +count || 0)); }],
   selectedIndex: [function () { return N.selectedIndex(this); }, function (index) { setSelectedIndex(this, +index); }],
   value: [function () { return N.controlValue(this); }, function (value) { setValue(this, value); }],
   selectedOptions: [function () { return optionsOf(this).filter(function (o, i) { return o.selected; }); }]
 }));
 methods(HTMLSelectElement.prototype, {
-  add: function (option, before) { insert(this, option, typeof before === 'number' ? optionsOf(this)[before] || null : before || null); },
-  item: function (index) { return optionsOf(this)[index] || null; }
+  add: function (option, before) { addOption(this, option, before); },
+  // Without an index it is the element's own remove.
+  remove: function (index) {
+    if (arguments.length === 0) Element.prototype.remove.call(this);
+    else removeOption(this, +index);
+  },
+  item: function (index) { return optionsOf(this)[index] || null; },
+  namedItem: function (name) { return this.options.namedItem(name); }
+});
+// select[index] is its option there, and takes one as options[index] does.
+proxies.select = namedProperties(function (select, key) {
+  return indexKey(key) >= 0 ? optionsOf(select)[indexKey(key)] : undefined;
+}, false, function (select, key, value) {
+  if (indexKey(key) < 0) return false;
+  setOption(select, indexKey(key), value);
+  return true;
 });
 
 element('HTMLOptionElement', 'option', {disabled: ['disabled', 'bool'], label: ['label'], defaultSelected: ['selected', 'bool']}, {
@@ -1252,7 +1379,7 @@ put(global, 'Option', function Option(text, value, defaultSelected, isSelected) 
   if (text !== undefined) N.append(option, N.createText(document, String(text)));
   if (value !== undefined) N.setAttribute(option, 'value', String(value));
   if (defaultSelected) N.setAttribute(option, 'selected', '');
-  if (isSelected) N.setOptionSelected(option, true);
+  if (defaultSelected || isSelected) N.setOptionSelected(option, !!isSelected);
   return option;
 });
 
@@ -1273,17 +1400,49 @@ function resetForm(form) {
   changed();
 }
 
+// A radio group (or any controls of one name) as form.elements finds them: value is the checked radio's.
+function RadioNodeList(items) { NodeList.call(this, items); }
+RadioNodeList.prototype = Object.create(NodeList.prototype);
+put(RadioNodeList.prototype, 'constructor', RadioNodeList);
+accessors(RadioNodeList.prototype, {value: [function () {
+  var radio = this.__items.filter(function (item) { return isRadio(item) && checked(item); })[0];
+  return radio ? radio.value : '';
+}, function (value) {
+  var radio = this.__items.filter(function (item) { return isRadio(item) && item.value === String(value); })[0];
+  if (radio) setChecked(radio, true);
+}]});
+put(global, 'RadioNodeList', RadioNodeList);
+
+function isRadio(element) { return N.localName(element) === 'input' && inputType(element) === 'radio'; }
+
+function oneOrList(found) { return found.length > 1 ? new RadioNodeList(found) : found[0] || null; }
+
+// The form's listed controls in tree order, image buttons left out as the standard says.
+function listedControls(form) {
+  return N.query(document, controlSelector, true).filter(function (control) {
+    return formOf(control) === form && !(N.localName(control) === 'input' && inputType(control) === 'image');
+  });
+}
+
+function formElements(form) {
+  var state = ownState(form);
+  return state.elements || (state.elements = liveCollection(function () { return listedControls(form); }, {byName: oneOrList}));
+}
+
 element('HTMLFormElement', 'form', {action: ['action', 'url'], method: ['method', 'text', 'get'], target: ['target'],
   name: ['name'], enctype: ['enctype', 'text', 'application/x-www-form-urlencoded'], acceptCharset: ['accept-charset'],
   noValidate: ['novalidate', 'bool']}, {
-  elements: [function () {
-    var form = this;
-    return liveCollection(function () {
-      return N.query(document, controlSelector, true).filter(function (control) { return formOf(control) === form; });
-    });
-  }],
-  length: [function () { return this.elements.length; }]
+  elements: [function () { return formElements(this); }],
+  length: [function () { return formElements(this).length; }]
 });
+// form[index] and form[name]: its controls, else its images, by id or name.
+proxies.form = namedProperties(function (form, key) {
+  var elements = formElements(form);
+  if (indexKey(key) >= 0) return elements[indexKey(key)];
+  var found = named(listedControls(form), key);
+  if (!found.length) found = named(N.query(form, 'img', true), key);
+  return found.length ? oneOrList(found) : undefined;
+}, true);
 methods(prototypes.form, {
   submit: function () { N.submitForm(this); },  // no submit event, as in browsers
   requestSubmit: function () { if (fire(this, 'submit', true, true)) N.submitForm(this); },
@@ -1327,7 +1486,10 @@ function activate(target) {
     if (name === 'label') {
       var control = node.control;
       // A click on the label's own control needs no second one.
-      if (control && control !== target && !N.contains(control, target)) activate(control);
+      if (control && control !== target && !N.contains(control, target)) {
+        control.focus();
+        activate(control);
+      }
       return;
     }
   }
@@ -1382,6 +1544,28 @@ function writeCookie(text) {
   N.storageRemove('cookie', name);
   if (expires === null || expires > Date.now()) N.storageSet('cookie', name, value + '\t' + (expires === null ? '' : expires));
 }
+
+// document[name]: its forms, images, embeds and objects by name, objects and named images by id too.
+function documentNamed(doc, key) {
+  if (typeof key !== 'string' || key === '') return undefined;
+  var name = quote(key);
+  var found = N.query(doc, 'form[name=' + name + '], img[name=' + name + '], embed[name=' + name + '], object[name=' + name +
+    '], object[id=' + name + '], img[id=' + name + '][name]:not([name=""])', true);
+  return found.length === 0 ? undefined : found.length === 1 ? found[0] : new NodeList(found);
+}
+
+// Scripts read the document more than any other wrapper, so its own properties are read from
+// the target straight away: the document's accessors give the same answers there (the natives
+// take the target for the node, and hand out the one wrapper).
+proxies.Document = {
+  get: function (target, key) {
+    var value = target[key];
+    if (value !== undefined || key in target) return value;
+    var found = documentNamed(N.wrapper(target), key);
+    return found === undefined ? value : found;
+  },
+  has: function (target, key) { return key in target || documentNamed(N.wrapper(target), key) !== undefined; }
+};
 
 var collectionSelectors = {forms: 'form', images: 'img', links: 'a[href], area[href]', anchors: 'a[name]',
   scripts: 'script', embeds: 'embed', plugins: 'embed'};
@@ -1469,7 +1653,11 @@ methods(Document.prototype, {
   close: function () {},
   hasFocus: function () { return true; },
   getSelection: function () { return global.getSelection(); },
-  elementFromPoint: function () { return null; },
+  elementFromPoint: function (x, y) {
+    x = +x; y = +y;
+    var view = N.viewport();
+    return x >= 0 && y >= 0 && x < view[0] && y < view[1] ? N.elementAt(x, y) : null;
+  },
   execCommand: function () { return false; },
   queryCommandSupported: function () { return false; }
 });
@@ -1872,18 +2060,28 @@ function fetchFromHost(method, url, headers, body, synchronous, done, sameOrigin
 }
 
 // XMLHttpRequest over the host's fetch, with the same-origin rule on the answer.
-var XMLHttpRequest = makeInterface('XMLHttpRequest', EventTarget, function XMLHttpRequest() {
+var xhrEvents = ['loadstart', 'progress', 'abort', 'error', 'load', 'timeout', 'loadend'];
+var ProgressEvent = makeInterface('ProgressEvent', Event, function ProgressEvent(type, init) {
+  Event.call(this, type, init);
+  copyInit(this, init, {lengthComputable: false, loaded: 0, total: 0});
+});
+var XMLHttpRequestEventTarget = makeInterface('XMLHttpRequestEventTarget', EventTarget);
+defineHandlers(XMLHttpRequestEventTarget.prototype, xhrEvents);
+var XMLHttpRequestUpload = makeInterface('XMLHttpRequestUpload', XMLHttpRequestEventTarget);
+
+var XMLHttpRequest = makeInterface('XMLHttpRequest', XMLHttpRequestEventTarget, function XMLHttpRequest() {
   this.readyState = 0;
   this.status = 0;
   this.statusText = '';
-  this.responseText = '';
-  this.responseType = '';
   this.responseURL = '';
   this.responseXML = null;
-  this.timeout = 0;
   this.withCredentials = false;
+  put(this, 'upload', Object.create(XMLHttpRequestUpload.prototype));
+  put(this, '__timeout', 0);
+  put(this, '__responseType', '');
   put(this, '__headers', []);
   put(this, '__response', []);
+  put(this, '__body', '');
   // Each open and abort starts anew: an answer to an older request is dropped.
   put(this, '__generation', 0);
   put(this, '__sent', false);
@@ -1892,24 +2090,19 @@ var XMLHttpRequest = makeInterface('XMLHttpRequest', EventTarget, function XMLHt
   XMLHttpRequest[name] = value;
   XMLHttpRequest.prototype[name] = value;
 });
-['onreadystatechange', 'onload', 'onerror', 'onloadend', 'onloadstart', 'onabort', 'ontimeout', 'onprogress'].forEach(function (name) {
-  XMLHttpRequest.prototype[name] = null;
-});
+defineHandlers(XMLHttpRequest.prototype, ['readystatechange']);
 
-function xhrEvent(request, type) {
-  var event = new Event(type);
+// A progress event (loaded of total; a total of 0 is an unknown length), or readystatechange.
+function xhrEvent(target, type, loaded, total) {
+  var event = type === 'readystatechange' ? new Event(type) :
+    new ProgressEvent(type, {loaded: loaded || 0, total: total || 0, lengthComputable: !!total});
   event.isTrusted = true;
-  event.target = event.currentTarget = request;
-  var handler = request['on' + type];
-  try {
-    if (typeof handler === 'function') handler.call(request, event);
-  } catch (error) {
-    report(error);
-  }
-  listenersOf(request).slice().forEach(function (entry) {
-    if (entry.type !== type || entry.removed) return;
-    try { entry.listener.call(request, event); } catch (error) { report(error); }
-  });
+  dispatch(target, event);
+}
+
+function readyState(request, state) {
+  request.readyState = state;
+  xhrEvent(request, 'readystatechange');
 }
 
 // Methods as browsers take them: these upper-cased, any other as written; these never sent.
@@ -1948,26 +2141,98 @@ function allowedOrigin(url, headers) {
 }
 
 // The answer, once: a failure (status 0, another origin that does not agree) is a network
-// error, which a synchronous send throws after this.
+// error, which a synchronous send throws after this. An asynchronous one is told through every
+// state, with the length as it came.
 function settle(request, generation, status, url, statusText, headers, body) {
   if (request.__generation !== generation) return;
   var ok = status !== 0 && allowedOrigin(url, headers);
   if (!ok && status !== 0) N.log('script: XMLHttpRequest to ' + request.__url + ' refused by the same-origin rule');
-  request.readyState = 4;
-  put(request, '__sent', false);
-  put(request, '__failed', !ok);
-  if (ok) {
-    request.status = status;
-    request.statusText = statusText;
-    request.responseURL = url;
-    put(request, '__response', headers);
-    request.responseText = body;
-    request.response = request.responseType === 'json' ? safeJson(body) : body;
+  if (!ok) return requestError(request, 'error');
+  finish(request);
+  put(request, '__failed', false);
+  request.status = status;
+  request.statusText = statusText;
+  request.responseURL = url;
+  put(request, '__response', headers);
+  put(request, '__crossOrigin', originOf(url) !== originOf(currentUrl));
+  var length = +(headerIn(headers, 'content-length') || 0);
+  if (!request.__async) {
+    put(request, '__body', body);
+    readyState(request, 4);
+  } else {
+    uploadDone(request, 'load');
+    readyState(request, 2);
+    put(request, '__body', body);
+    readyState(request, 3);
+    xhrEvent(request, 'progress', body.length, length);
+    readyState(request, 4);
   }
-  if (!ok && !request.__async) return;
+  xhrEvent(request, 'load', body.length, length);
+  xhrEvent(request, 'loadend', body.length, length);
+}
+
+// The request is over: its time limit too.
+function finish(request) {
+  put(request, '__sent', false);
+  if (request.__timer) clearTimer(request.__timer);
+  put(request, '__timer', 0);
+}
+
+// The body went out (or failed): the upload object hears of it when it has listeners.
+function uploadDone(request, type) {
+  if (!request.__uploading) return;
+  put(request, '__uploading', false);
+  if (type === 'load') xhrEvent(request.upload, 'progress');
+  xhrEvent(request.upload, type);
+  xhrEvent(request.upload, 'loadend');
+}
+
+// The standard's request error steps: error, abort or timeout.
+function requestError(request, type) {
+  finish(request);
+  put(request, '__failed', true);
+  request.readyState = 4;
+  request.status = 0;
+  request.statusText = '';
+  put(request, '__response', []);
+  put(request, '__body', '');
+  if (!request.__async) return;
   xhrEvent(request, 'readystatechange');
-  xhrEvent(request, ok ? 'load' : 'error');
+  uploadDone(request, type);
+  xhrEvent(request, type);
   xhrEvent(request, 'loadend');
+}
+
+// Arms the request's time limit, counted from its send.
+function armTimeout(request) {
+  if (request.__timer) clearTimer(request.__timer);
+  put(request, '__timer', 0);
+  if (!request.__sent || !request.__async || !request.__timeout) return;
+  var generation = request.__generation;
+  put(request, '__timer', addTimer(function () {
+    if (request.__generation !== generation || !request.__sent) return;
+    put(request, '__generation', generation + 1);
+    requestError(request, 'timeout');
+  }, Math.max(0, request.__sentAt + request.__timeout - Date.now()), [], false));
+}
+
+// Response headers as scripts may read them: never cookies, and of another origin's answer
+// only the plain ones and those it exposes.
+var plainResponseHeaders = {'cache-control': 1, 'content-language': 1, 'content-length': 1, 'content-type': 1,
+  expires: 1, 'last-modified': 1, pragma: 1};
+
+function readableHeaders(request) {
+  var exposed = (headerIn(request.__response, 'access-control-expose-headers') || '').split(',').map(function (name) {
+    return lower(name.trim());
+  });
+  var all = request.__response, readable = [];
+  for (var i = 0; i < all.length; i += 2) {
+    var name = lower(all[i]);
+    if (name === 'set-cookie' || name === 'set-cookie2') continue;
+    if (request.__crossOrigin && !plainResponseHeaders[name] && exposed.indexOf(name) < 0 && exposed.indexOf('*') < 0) continue;
+    readable.push(all[i], all[i + 1]);
+  }
+  return readable;
 }
 
 // What another origin need not agree to first: the standard's simple methods and headers.
@@ -2018,19 +2283,23 @@ methods(XMLHttpRequest.prototype, {
     if (forbiddenMethods[method.toUpperCase()]) fail('SecurityError', 'a method that is never sent: ' + method);
     var absolute = N.resolve(String(url), documentBase());
     if (absolute === null) fail('SyntaxError', 'not an address: ' + url);
+    async = async === undefined ? true : !!async;
+    // A synchronous request would hold the page for as long as it took: no time limit or type for it.
+    if (!async && (this.__timeout || this.__responseType))
+      fail('InvalidAccessError', 'a synchronous request takes no timeout or responseType');
+    if (this.__sent) finish(this);
     put(this, '__generation', this.__generation + 1);
     put(this, '__method', normalMethods[method.toUpperCase()] ? method.toUpperCase() : method);
     put(this, '__url', absolute);
-    put(this, '__async', async === undefined ? true : !!async);
+    put(this, '__async', async);
     put(this, '__headers', []);
     put(this, '__response', []);
-    put(this, '__sent', false);
-    this.readyState = 1;
+    put(this, '__body', '');
+    put(this, '__json', undefined);
     this.status = 0;
     this.statusText = '';
-    this.responseText = '';
     this.responseURL = '';
-    xhrEvent(this, 'readystatechange');
+    readyState(this, 1);
   },
   setRequestHeader: function (name, value) {
     if (this.readyState !== 1 || this.__sent) fail('InvalidStateError', 'the request is not open');
@@ -2059,7 +2328,16 @@ methods(XMLHttpRequest.prototype, {
     var sent = headers.slice();
     if (crossOrigin || !(method === 'GET' || method === 'HEAD')) sent.push('Origin', originOf(currentUrl));
     put(this, '__sent', true);
-    put(this, '__failed', true);  // until an answer says otherwise
+    put(this, '__sentAt', Date.now());
+    put(this, '__failed', !this.__async);  // a synchronous request fails unless an answer came in time
+    var upload = this.upload;
+    put(this, '__uploading', this.__async && body !== null && (listenersOf(upload).length > 0 ||
+      xhrEvents.some(function (type) { return getHandler(upload, type) !== null; })));
+    if (this.__async) {
+      xhrEvent(this, 'loadstart');
+      if (this.__uploading) xhrEvent(this.upload, 'loadstart');
+      armTimeout(this);
+    }
     // What another origin must agree to first: asked here, and never reached through a redirect.
     var needsAgreement = !simpleMethod(method) || unsafeHeaderNames(headers).length > 0;
     function go() {
@@ -2079,29 +2357,56 @@ methods(XMLHttpRequest.prototype, {
     }
     if (!this.__async && this.__failed) fail('NetworkError', 'the request to ' + url + ' failed');
   },
+  // Under way, it ends as an abort (DONE, then UNSENT with no event); done, it goes back to UNSENT.
   abort: function () {
     put(this, '__generation', this.__generation + 1);
-    var under = (this.readyState === 1 && this.__sent) || this.readyState === 2 || this.readyState === 3;
-    put(this, '__sent', false);
-    if (under) {
-      this.readyState = 4;
-      xhrEvent(this, 'readystatechange');
-      xhrEvent(this, 'abort');
-      xhrEvent(this, 'loadend');
+    if (this.__sent) requestError(this, 'abort');
+    if (this.readyState === 4) {
+      this.readyState = 0;
+      this.status = 0;
+      this.statusText = '';
+      put(this, '__response', []);
+      put(this, '__body', '');
     }
-    if (this.readyState === 4) this.readyState = 0;
   },
-  getResponseHeader: function (name) { return headerIn(this.__response, name); },
+  getResponseHeader: function (name) { return headerIn(readableHeaders(this), name); },
+  // Names in lower case and in order, one line a name with its values joined.
   getAllResponseHeaders: function () {
-    var text = '';
-    for (var i = 0; i < this.__response.length; i += 2) text += lower(this.__response[i]) + ': ' + this.__response[i + 1] + '\r\n';
-    return text;
+    var readable = readableHeaders(this), names = [];
+    for (var i = 0; i < readable.length; i += 2) if (names.indexOf(lower(readable[i])) < 0) names.push(lower(readable[i]));
+    return names.sort().map(function (name) { return name + ': ' + headerIn(readable, name) + '\r\n'; }).join('');
   },
   // The answer is always read as UTF-8 text and never as a document, so a type given here
   // changes nothing; it is refused once the answer is in, as browsers refuse it.
   overrideMimeType: function () {
     if (this.readyState === 3 || this.readyState === 4) fail('InvalidStateError', 'the answer is already in');
   }
+});
+
+accessors(XMLHttpRequest.prototype, {
+  timeout: [function () { return this.__timeout; }, function (value) {
+    if (this.readyState === 1 && !this.__async) fail('InvalidAccessError', 'a synchronous request takes no timeout');
+    put(this, '__timeout', Math.max(0, Math.floor(+value) || 0));
+    armTimeout(this);
+  }],
+  // Text and JSON; the other types are not made here, and a value the standard does not know is ignored.
+  responseType: [function () { return this.__responseType; }, function (value) {
+    if (this.readyState === 3 || this.readyState === 4) fail('InvalidStateError', 'the answer is already coming');
+    if (this.readyState === 1 && !this.__async) fail('InvalidAccessError', 'a synchronous request takes no responseType');
+    value = String(value);
+    if (value === '' || value === 'text' || value === 'json') put(this, '__responseType', value);
+    else N.log('script: XMLHttpRequest responseType ' + value + ' is not available here');
+  }],
+  responseText: [function () {
+    if (this.__responseType !== '' && this.__responseType !== 'text') fail('InvalidStateError', 'the response is not text');
+    return this.readyState === 3 || this.readyState === 4 ? this.__body : '';
+  }],
+  response: [function () {
+    if (this.__responseType !== 'json') return this.readyState === 3 || this.readyState === 4 ? this.__body : '';
+    if (this.readyState !== 4 || this.__failed) return null;
+    if (this.__json === undefined) put(this, '__json', safeJson(this.__body));
+    return this.__json;
+  }]
 });
 
 // javascript: addresses: their code, unescaped, run as a script of the page.
@@ -2132,9 +2437,42 @@ return {
     });
   },
   click: function (target) { activate(target); },
-  focus: function (element) {
-    if (element) focus(element);
-    else if (N.focused()) N.focused().blur();
+  // Blur and focusout where the focus left, then focus and focusin where it went, unless a
+  // listener moved it on already.
+  focusMoved: function (left, taken) {
+    if (left) {
+      fireFocus(left, 'blur', false, taken);
+      fireFocus(left, 'focusout', true, taken);
+    }
+    if (taken && N.focused() === taken) fireFocus(taken, 'focus', false, left);
+    if (taken && N.focused() === taken) fireFocus(taken, 'focusin', true, left);
+  },
+  key: function (type, init) {
+    init.bubbles = init.cancelable = true;
+    init.view = global;
+    var focused = N.focused();
+    var event = new KeyboardEvent(type, init);
+    event.isTrusted = true;
+    return dispatch(focused && N.contains(document, focused) ? focused : document.body || document, event);
+  },
+  mouse: function (target, type, x, y) { return fireMouse(target, type, x, y, null, true); },
+  // The elements left get mouseout and then mouseleave from the innermost out, those entered
+  // mouseover and then mouseenter from the outermost in; the moves over one are mousemove.
+  pointerMoved: function (from, to, x, y) {
+    if (from !== to) {
+      if (from) {
+        fireMouse(from, 'mouseout', x, y, to, true);
+        for (var left = from; left && N.nodeType(left) === 1 && !(to && N.contains(left, to)); left = N.parent(left))
+          fireMouse(left, 'mouseleave', x, y, to, false);
+      }
+      if (to) {
+        fireMouse(to, 'mouseover', x, y, from, true);
+        var entered = [];
+        for (var at = to; at && N.nodeType(at) === 1 && !(from && N.contains(at, from)); at = N.parent(at)) entered.unshift(at);
+        entered.forEach(function (element) { fireMouse(element, 'mouseenter', x, y, from, false); });
+      }
+    }
+    if (to) fireMouse(to, 'mousemove', x, y, null, true);
   },
   dispatch: function (target, type, bubbles, cancelable) {
     return fire(target || global, type, bubbles, cancelable, type === 'click' ? MouseEvent : Event);

@@ -105,6 +105,8 @@ public:
   // Layout, brought up to date first: an element's border box in viewport coordinates (all
   // zero when it has no box), the viewport, and scrolling the document.
   virtual TRect BorderBox(dom::TElement& element) = 0;
+  // The deepest element at a point of the viewport (CSS pixels); null outside the page.
+  virtual dom::TElement* ElementAt(double x, double y) = 0;
   virtual TViewportState Viewport() = 0;
   virtual void ScrollTo(double x, double y) = 0;
   // An image made outside the document (new Image()) got a source: fetched as the page's

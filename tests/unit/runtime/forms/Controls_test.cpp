@@ -19,7 +19,7 @@ TEST(Controls, CheckboxesToggleByClickAndSpace) {
   EXPECT_TRUE(page.Checked(L"#c"));
   page.Key(VK_SPACE);
   // Let go somewhere else: no click.
-  page.Input.MouseDown(&page.Element(L"#c"), page.Box(L"#c").Frame.X + 2, page.Box(L"#c").Frame.Y + 2, {});
+  page.Input.MouseDown(&page.Element(L"#c"), page.Box(L"#c").Frame.X + 2, page.Box(L"#c").Frame.Y + 2, {}, true);
   EXPECT_TRUE(page.State.Find(page.Element(L"#c"))->Pressed);
   page.Input.MouseUp(&page.Element(L"#elsewhere"), 0, 0);
   EXPECT_FALSE(page.Checked(L"#c"));
@@ -115,7 +115,7 @@ TEST(Controls, ASelectOpensByClickAndTakesTheRowClicked) {
   EXPECT_EQ(list->Rect.Y, page.Box(L"#s").Frame.Bottom());
   EXPECT_NEAR(list->Rect.Height, 3 * list->RowHeight + 2, 0.01);
   const float x = list->Rect.X + 5, y = list->Rect.Y + 1 + 2.5f * list->RowHeight;
-  page.Input.MouseDown(&page.Element(L"#after"), x, y, {});
+  page.Input.MouseDown(&page.Element(L"#after"), x, y, {}, true);
   page.Input.MouseUp(&page.Element(L"#after"), x, y);
   EXPECT_EQ(page.State.SelectedIndex(select), 2);
   EXPECT_FALSE(forms::OpenDropDown(page.State, page.Tree, page.Measure));

@@ -5,7 +5,8 @@
 
 namespace {
 
-// Writes down every event as "click #id", "input #id", "change #id", "submit #form", "reset #form".
+// Writes down every event as "click #id", "input #id", "change #id", "submit #form", "reset #form",
+// and the focus moving as "focus #left>#taken".
 class TRecorder : public forms::TFormEvents {
 public:
   bool Click(dom::TElement& control) override {
@@ -21,6 +22,9 @@ public:
   bool Reset(dom::TElement& form) override {
     Log += L"reset " + form.Id() + L"; ";
     return Allow;
+  }
+  void FocusMoved(dom::TElement* left, dom::TElement* taken) override {
+    Log += L"focus " + (left ? left->Id() : L"") + L">" + (taken ? taken->Id() : L"") + L"; ";
   }
   std::wstring Take() { return std::exchange(Log, L""); }
 
@@ -39,21 +43,21 @@ TEST(FormEvents, ScriptsHearInputAndChange) {
   page.Click(L"#t");
   page.Type(L"ab");
   page.Key(VK_LEFT);
-  EXPECT_EQ(events.Take(), L"input t; input t; ") << "typing is input; moving the caret is nothing";
+  EXPECT_EQ(events.Take(), L"focus >t; click t; input t; input t; ") << "typing is input; moving the caret is nothing";
   page.Click(L"#c");
-  EXPECT_EQ(events.Take(), L"change t; click c; input c; change c; ")
+  EXPECT_EQ(events.Take(), L"change t; focus t>c; click c; input c; change c; ")
       << "a field changes when it loses the focus; a box's click comes before its change";
   page.Click(L"#r1");
-  EXPECT_EQ(events.Take(), L"click r1; ") << "a checked radio clicked again does not change";
+  EXPECT_EQ(events.Take(), L"focus c>r1; click r1; ") << "a checked radio clicked again does not change";
   page.Key(VK_DOWN);
-  EXPECT_EQ(events.Take(), L"input r2; change r2; ");
+  EXPECT_EQ(events.Take(), L"focus r1>r2; input r2; change r2; ");
   page.Focus(L"#s");
   page.Key(VK_DOWN);
   page.Key(VK_DOWN);  // already on the last
-  EXPECT_EQ(events.Take(), L"input s; change s; ");
+  EXPECT_EQ(events.Take(), L"focus r2>s; input s; change s; ");
   page.Click(L"#t");
   page.Focus(L"#c");
-  EXPECT_EQ(events.Take(), L"") << "left as it was found: no change";
+  EXPECT_EQ(events.Take(), L"focus s>t; click t; focus t>c; ") << "left as it was found: no change";
 }
 
 TEST(FormEvents, AHandlerCancelsSubmissionAndReset) {
@@ -70,7 +74,7 @@ TEST(FormEvents, AHandlerCancelsSubmissionAndReset) {
   EXPECT_FALSE(page.Click(L"#go").Navigation);
   page.Click(L"#clear");
   EXPECT_EQ(page.Value(L"#t"), L"startx");
-  EXPECT_EQ(events.Take(), L"click go; submit f; change t; click go; submit f; click clear; reset f; ")
+  EXPECT_EQ(events.Take(), L"click go; submit f; change t; focus t>go; click go; submit f; focus go>clear; click clear; reset f; ")
       << "Enter presses the default button";
   events.Allow = true;
   page.Click(L"#clear");
@@ -88,9 +92,27 @@ TEST(FormEvents, ACancelledClickUndoesTheCheckAndStopsTheButton) {
   page.Click(L"#r2");
   page.Click(L"#n1");
   EXPECT_FALSE(page.Click(L"#go").Navigation);
-  EXPECT_EQ(events.Take(), L"click c; click r2; click n1; click go; ") << "no input, change or submit after them";
+  EXPECT_EQ(events.Take(), L"focus >c; click c; focus c>r2; click r2; focus r2>n1; click n1; focus n1>go; click go; ") << "no input, change or submit after them";
   EXPECT_FALSE(page.Checked(L"#c"));
   EXPECT_TRUE(page.Checked(L"#r1")) << "the group's check goes back";
   EXPECT_FALSE(page.Checked(L"#r2"));
   EXPECT_FALSE(page.Checked(L"#n1")) << "a group that had none has none again";
+}
+
+// A click on a label is the label's click first, then its control's, as if that had been
+// clicked; a cancelled one leaves the control alone.
+TEST(FormEvents, ALabelsClickIsItsOwnAndThenItsControls) {
+  TFormPage page(LR"(<label id=lc><input type=checkbox id=c> box</label><label id=lt for=t>name</label><input id=t>
+    <label id=lx for=c2>other</label><input type=checkbox id=c2>)");
+  TRecorder events;
+  page.State.SetEvents(&events);
+  page.Click(L"#lc");
+  page.Click(L"#lt");
+  EXPECT_EQ(events.Take(), L"focus >c; click lc; click c; input c; change c; focus c>t; click lt; click t; ");
+  EXPECT_TRUE(page.Checked(L"#c"));
+  EXPECT_EQ(page.State.Focused(), &page.Element(L"#t"));
+  events.AllowClick = false;
+  page.Click(L"#lx");
+  EXPECT_EQ(events.Take(), L"focus t>c2; click lx; ");
+  EXPECT_FALSE(page.Checked(L"#c2"));
 }

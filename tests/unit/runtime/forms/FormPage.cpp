@@ -33,7 +33,7 @@ TFormPage::TFormPage(std::wstring_view html, std::wstring_view css)
 forms::TInputResult TFormPage::ClickAt(std::wstring_view selector, float x, float y, forms::TModifiers modifiers) {
   dom::TElement& target = Element(selector);
   const layout::TRect frame = Box(selector).Frame;
-  forms::TInputResult down = Input.MouseDown(&target, frame.X + x, frame.Y + y, modifiers);
+  forms::TInputResult down = Input.MouseDown(&target, frame.X + x, frame.Y + y, modifiers, true);
   forms::TInputResult up = Input.MouseUp(&target, frame.X + x, frame.Y + y);
   up.Handled = up.Handled || down.Handled;
   if (!up.Navigation) up.Navigation = down.Navigation;

@@ -99,27 +99,27 @@ TEST(TextEditing, MouseClickPlacesTheCaretAndADragSelects) {
   dom::TElement& field = page.Element(L"#t");
   const layout::TRect box = page.Box(L"#t").Frame;
   const float advance = page.Measure.Advance(page.Measure.Font(layout::FontOf(*page.Box(L"#t").Style)), L"a");
-  page.Input.MouseDown(&field, box.X + 2 * advance + 1, box.Y + box.Height / 2, {});
+  page.Input.MouseDown(&field, box.X + 2 * advance + 1, box.Y + box.Height / 2, {}, true);
   EXPECT_EQ(Edit(page, L"#t").Caret, 2u);
   page.Input.MouseMove(box.X + 5 * advance - 1, box.Y + box.Height / 2);
   page.Input.MouseUp(&field, box.X + 5 * advance - 1, box.Y + box.Height / 2);
   EXPECT_EQ(Edit(page, L"#t").Selected(), L"cde");
   // A double click selects the word under it.
-  page.Input.DoubleClick(&field, box.X + 1, box.Y + 2);
+  page.Input.DoubleClick(&field, box.X + 1, box.Y + 2, true);
   EXPECT_EQ(Edit(page, L"#t").Selected(), L"abcdefgh");
   // Shift+click extends from the anchor.
-  page.Input.MouseDown(&field, box.X + 2 * advance + 1, box.Y + 2, {});
+  page.Input.MouseDown(&field, box.X + 2 * advance + 1, box.Y + 2, {}, true);
   page.Input.MouseUp(&field, box.X + 2 * advance + 1, box.Y + 2);
-  page.Input.MouseDown(&field, box.X + 7 * advance, box.Y + 2, kShift);
+  page.Input.MouseDown(&field, box.X + 7 * advance, box.Y + 2, kShift, true);
   page.Input.MouseUp(&field, box.X + 7 * advance, box.Y + 2);
   EXPECT_EQ(Edit(page, L"#t").Selected(), L"cdefg");
   // In words and between them.
   dom::TElement& words = page.Element(L"#w");
   const layout::TBox& wordBox = page.Box(L"#w");
   const forms::TFieldText text(wordBox, *page.State.Find(words), page.Measure);
-  page.Input.DoubleClick(&words, text.XOf(9) + 1, text.Lines()[0].Top + 2);
+  page.Input.DoubleClick(&words, text.XOf(9) + 1, text.Lines()[0].Top + 2, true);
   EXPECT_EQ(Edit(page, L"#w").Selected(), L"help");
-  page.Input.DoubleClick(&words, text.XOf(13) + 1, text.Lines()[0].Top + 2);
+  page.Input.DoubleClick(&words, text.XOf(13) + 1, text.Lines()[0].Top + 2, true);
   EXPECT_EQ(Edit(page, L"#w").Selected(), L", ");
 }
 

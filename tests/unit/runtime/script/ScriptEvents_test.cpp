@@ -85,18 +85,31 @@ TEST(ScriptEvents, LoadEventsComeInOrder) {
             L"body onload complete; load true");
 }
 
-TEST(ScriptEvents, TheReadersFocusMovesActiveElement) {
+// Every move of the page's focus, the reader's (the form state's) or a script's, is told as
+// blur and focusout where it left and focus and focusin where it went, with the other as the
+// related target; document.activeElement and :focus follow.
+TEST(ScriptEvents, FocusMovesAreToldWhereverTheyComeFrom) {
   TScriptPage page(kPage);
-  page.Run(L"['c', 'go'].forEach(function (id) { var e = document.getElementById(id);"
-           L"  e.addEventListener('focus', function () { log.push('focus ' + id); });"
-           L"  e.addEventListener('blur', function () { log.push('blur ' + id); }); });"
-           L"document.addEventListener('focusin', function (e) { log.push('focusin ' + e.target.id); });");
-  page.Context->Focus(page.ById(L"c"));
-  page.Context->Focus(page.ById(L"go"));
-  EXPECT_EQ(page.Eval(L"document.activeElement.id + ' ' + document.querySelector(':focus').id"), L"go go");
-  page.Context->Focus(nullptr);
+  page.Run(L"['blur', 'focusout', 'focus', 'focusin'].forEach(function (type) { document.addEventListener(type, function (e) {"
+           L"  log.push(type + ' ' + e.target.id + (e.relatedTarget ? '>' + e.relatedTarget.id : '') + (e.eventPhase === 3 ? ' bubbled' : ''));"
+           L" }, type === 'focus' || type === 'blur'); });");
+  page.Host.Forms().SetFocus(page.ById(L"c"));  // the reader clicked the box
+  page.Run(L"document.getElementById('link').focus();");
+  EXPECT_EQ(page.Eval(L"document.activeElement.id + ' ' + document.querySelector(':focus').id"), L"link link");
+  page.Host.Forms().SetFocus(nullptr);  // and then the page's background
   EXPECT_EQ(page.Eval(L"log.join('; ') + '; ' + document.activeElement.tagName"),
-            L"focus c; focusin c; blur c; focus go; focusin go; blur go; BODY");
+            L"focus c; focusin c bubbled; blur c>link; focusout c>link bubbled; focus link>c; focusin link>c bubbled; "
+            L"blur link; focusout link bubbled; BODY");
+
+  // What cannot take the focus does not, and blur() on what has none does nothing.
+  EXPECT_EQ(page.Eval(L"log = []; document.getElementById('outer').focus(); document.getElementById('go').blur();"
+                      L" var loose = document.createElement('input'); loose.focus(); log.length + ' ' + document.activeElement.tagName"),
+            L"0 BODY");
+  // A listener that moves the focus on leaves no focus event for the element it passed.
+  page.Run(L"document.getElementById('go').onfocus = function () { document.getElementById('b').focus(); };"
+           L"document.getElementById('c').focus(); log = []; document.getElementById('go').focus();");
+  EXPECT_EQ(page.Eval(L"document.activeElement.id + ': ' + log.join('; ')"),
+            L"b: blur c>go; focusout c>go bubbled; focus go>c; blur go>b; focusout go>b bubbled; focus b>go; focusin b>go bubbled");
 }
 
 TEST(ScriptEvents, DefaultActionsGoToTheHost) {
@@ -112,6 +125,24 @@ TEST(ScriptEvents, DefaultActionsGoToTheHost) {
   // A cancelled click on a checkbox leaves it as it was.
   page.Run(L"document.getElementById('c').onclick = function () { return false; }; document.getElementById('c').click();");
   EXPECT_EQ(page.Eval(L"document.getElementById('c').checked"), L"true");
+}
+
+// The mouse moving from one element to another: mouseout and mouseleave on what it left (from
+// the innermost out, not the ancestors it stays in), mouseover and mouseenter on what it came
+// to (from the outermost in), each with the other as related target; then mousemove.
+TEST(ScriptEvents, TheMouseMovingBetweenElements) {
+  TScriptPage page(kPage);
+  page.Run(L"['mouseout', 'mouseleave', 'mouseover', 'mouseenter', 'mousemove'].forEach(function (type) {"
+           L"  document.addEventListener(type, function (e) { log.push(type + ' ' + e.target.id + '>' + (e.relatedTarget ? e.relatedTarget.id : '')"
+           L"    + ' ' + e.clientX + (e.bubbles ? '' : ' own')); }, true); });");
+  page.Context->PointerMoved(nullptr, page.ById(L"inner"), 5, 6);
+  page.Context->PointerMoved(page.ById(L"inner"), page.ById(L"link"), 7, 8);
+  page.Context->PointerMoved(page.ById(L"link"), page.ById(L"b"), 9, 10);
+  EXPECT_EQ(page.Eval(L"log.join('; ')"),
+            L"mouseover inner> 5; mouseenter > 5 own; mouseenter body> 5 own; mouseenter outer> 5 own; mouseenter inner> 5 own; mousemove inner> 5; "
+            L"mouseout inner>link 7; mouseover link>inner 7; mouseenter link>inner 7 own; mousemove link> 7; "
+            L"mouseout link>b 9; mouseleave link>b 9 own; mouseleave inner>b 9 own; mouseleave outer>b 9 own; "
+            L"mouseover b>link 9; mouseenter b>link 9 own; mousemove b> 9");
 }
 
 }  // namespace

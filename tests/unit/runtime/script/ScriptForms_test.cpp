@@ -89,7 +89,7 @@ TEST(ScriptForms, TheFocusIsThePagesWhereTheReadersKeysGo) {
   page.Host.Forms().SetFocus(page.ById(L"a"));  // the reader clicked there
   EXPECT_EQ(page.Eval(L"var a = document.getElementById('a'); var active = document.activeElement.id; a.blur();"
                       L" active + ' ' + document.activeElement.tagName + ' ' + log.join()"),
-            L"a BODY focus a,blur a,focus b,blur a");
+            L"a BODY focus a,blur a,focus b,blur b,focus a,blur a");
   EXPECT_EQ(page.Host.Forms().Focused(), nullptr);
 }
 
@@ -101,6 +101,53 @@ TEST(ScriptForms, SubmitAndRequestSubmit) {
   EXPECT_EQ(page.Eval(L"log.join() + ' ' + f.elements.q.value"), L"submit,submit,reset x")
       << "submit() fires no event; a cancelled reset leaves the value";
   EXPECT_EQ(page.Host.Calls, (std::vector<std::wstring>{L"submit f", L"submit f"}));
+}
+
+// Named access as pages of every age use it, each answer as the reference browser gives it; the
+// cases run in order on one page.
+TEST(ScriptForms, FormsControlsAndImagesByName) {
+  TScriptPage page(L"<form name=f id=fid><input name=q value=a id=qq><input type=radio name=r value=1>"
+                   L"<input type=radio name=r value=2 checked><input name=action value=shadow>"
+                   L"<select name=s><option>a<option selected>b</select><img name=pic src=none.png></form>"
+                   L"<img name=logo src=x.png><img id=lonely src=y.png><form name=g></form><form name=g></form>");
+  struct {
+    const wchar_t* Script;
+    const wchar_t* Expected;
+  } cases[] = {
+      {L"[document.f === document.forms.f, document.forms.fid === document.f, 'q' in document.f].join()", L"true,true,true"},
+      {L"var f = document.f; f.q.value + ' ' + f['q'].id + ' ' + f.elements.q.value + ' ' + f.elements[0].name", L"a qq a q"},
+      {L"f.length + ' ' + f[1].value + ' ' + f.elements.length + ' ' + f.pic.tagName + ' ' + f.namedItem", L"5 1 5 IMG undefined"},
+      {L"f.r.value + ' ' + f.r.length + ' ' + f.r[0].value + ' ' + (f.r instanceof RadioNodeList) + ' ' + f.elements.namedItem('r').length",
+       L"2 2 1 true 2"},
+      {L"f.r.value = '1'; f.r[0].checked + ' ' + f.r.value", L"true 1"},
+      {L"f.r.value = 'none'; f.r[0].checked + ' [' + f.r.value + ']'", L"true [1]"},
+      // A control named like a property of forms hides it, as the standard says.
+      {L"typeof f.action + ' ' + f.action.value", L"object shadow"},
+      // The document's named images and forms; an image by id only when it also has a name.
+      {L"document.logo.tagName + ' ' + typeof document.lonely + ' ' + typeof document.pic + ' ' + document.g.length", L"IMG undefined object 2"},
+      {L"document.forms.namedItem('g').tagName + ' ' + document.f.s.options.namedItem('x')", L"FORM null"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(page.Eval(c.Script), c.Expected) << c.Script;
+}
+
+TEST(ScriptForms, SelectOptionsAsACollection) {
+  TScriptPage page(L"<select id=s><option>a<option selected>b</select>");
+  struct {
+    const wchar_t* Script;
+    const wchar_t* Expected;
+  } cases[] = {
+      {L"var s = document.getElementById('s'); s.options[1].text + ' ' + s.options.length + ' ' + s.length + ' ' + s.options.selectedIndex + ' ' + s[0].text",
+       L"b 2 2 1 a"},
+      {L"s.add(new Option('c', 'cv'), 0); s.options[0].value + ' ' + s.selectedIndex + ' ' + s.length", L"cv 2 3"},
+      {L"s.remove(0); s.length + ' ' + s.options[0].text", L"2 a"},
+      // Setting an index past the end pads with empty options; a shorter length cuts them.
+      {L"s.options[5] = new Option('z'); s.length + ' ' + s.options[5].text + ' [' + s.options[3].text + ']'", L"6 z []"},
+      {L"s.options.length = 1; s.length + ' ' + s.options[0].text", L"1 a"},
+      {L"s.options.add(new Option('y')); s.options.remove(0); s.length + ' ' + s.options[0].text", L"1 y"},
+      {L"s.options[0] = null; s.length", L"0"},
+      {L"var o = new Option('t', 'v', true, false); o.text + o.value + o.defaultSelected + o.selected", L"tvtruefalse"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(page.Eval(c.Script), c.Expected) << c.Script;
 }
 
 }  // namespace

@@ -95,6 +95,15 @@ TEST(ScriptFrames, AFrameReachesTheDocumentsAndGlobalsOfItsOrigin) {
   }
 }
 
+// The frame page's own frame elements give their windows, and their documents when of its origin.
+TEST(ScriptFrames, AFrameElementGivesItsWindowAndDocument) {
+  TWindowOfFrames window;
+  EXPECT_EQ(window[1].Eval(L"var f = document.getElementsByTagName('frame'); (f[1].contentWindow === frames.content) + ' ' + "
+                           L"f[1].contentDocument.getElementById('t').textContent + ' ' + (f[0].contentWindow === frames[0]) + ' ' + "
+                           L"f[2].contentDocument + ' ' + (f[2].contentWindow === frames.ad) + ' ' + document.createElement('iframe').contentWindow"),
+            L"true text true null true null");
+}
+
 TEST(ScriptFrames, ChangesFromAnotherFrameReachItsDocumentListenersAndTimers) {
   TWindowOfFrames window;
   window[2].Run(L"var doc = parent.content.document;"

@@ -30,7 +30,10 @@ void TRecordingHost::Navigate(const std::wstring& url, bool replace) {
 }
 
 forms::TFormState& TRecordingHost::Forms() {
-  if (!Controls) Controls = std::make_unique<forms::TFormState>(*Page);
+  if (!Controls) {
+    Controls = std::make_unique<forms::TFormState>(*Page);
+    Controls->SetEvents(this);
+  }
   return *Controls;
 }
 
@@ -80,6 +83,14 @@ script::TRect TRecordingHost::BorderBox(dom::TElement& element) {
   for (dom::TElement* shown = &element; shown; shown = shown->ParentElement())
     if (ComputedValue(*shown, L"display") == L"none") return {};
   return {10, 30, 100, 20};
+}
+
+dom::TElement* TRecordingHost::ElementAt(double x, double y) {
+  Calls.push_back(L"hit " + std::to_wstring(static_cast<int>(x)) + L" " + std::to_wstring(static_cast<int>(y)));
+  dom::TElement* body = Page->Body();
+  dom::TNode* last = body ? body->LastChild() : nullptr;
+  while (last && !last->IsElement()) last = last->PreviousSibling();
+  return static_cast<dom::TElement*>(last);
 }
 
 void TRecordingHost::ScrollTo(double x, double y) {
@@ -132,6 +143,7 @@ TScriptPage::TScriptPage(const std::wstring& html, script::TScriptSettings setti
     : Document(std::make_unique<dom::TDocument>()),
       Context(std::make_unique<script::TScriptContext>(*Document, Host, storage ? *storage : Storage, std::move(settings))) {
   Host.Page = Document.get();
+  Host.Scripts = Context.get();
   TInlineScripts scripts(*Context);
   dom::TParser parser(*Document, &scripts);
   parser.Feed(html);

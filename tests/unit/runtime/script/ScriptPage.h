@@ -1,5 +1,6 @@
 // A page for script tests: a document parsed with its inline scripts run in a script context,
-// and a host that records what the scripts asked of it and answers with fixed geometry.
+// and a host that records what the scripts asked of it, answers with fixed geometry, and tells
+// the scripts of changes to the form state as the page does.
 #pragma once
 #include <memory>
 #include <string>
@@ -11,7 +12,7 @@
 
 namespace script_test {
 
-class TRecordingHost : public script::TScriptHost {
+class TRecordingHost : public script::TScriptHost, public forms::TFormEvents {
 public:
   std::vector<std::wstring> Calls;  // "navigate <url>", "replace <url>", "submit <form id>", ...
   std::vector<std::wstring> Output;  // the debug output, one line each
@@ -54,6 +55,8 @@ public:
   std::optional<std::wstring> Prompt(const std::wstring& message, const std::wstring& value) override;
   script::TRect BorderBox(dom::TElement& element) override;
   script::TViewportState Viewport() override { return View; }
+  // The body's last element child at any point, as a stand-in for the hit test.
+  dom::TElement* ElementAt(double x, double y) override;
   void ScrollTo(double x, double y) override;
   std::wstring ComputedValue(dom::TElement& element, const std::wstring& property) override;
   void LoadImage(dom::TElement& image) override { Calls.push_back(L"image " + *image.Attribute(L"src")); }
@@ -61,6 +64,15 @@ public:
              std::function<void(script::THttpResponse)> done) override;
   uint64_t Now() override { return Clock; }
   void DebugOutput(const std::wstring& line) override { Output.push_back(line); }
+
+  // The form state's events, to the scripts as DOM events.
+  bool Click(dom::TElement& control) override { return Scripts->DispatchEvent(&control, L"click", true, true); }
+  void Input(dom::TElement& control) override { Scripts->DispatchEvent(&control, L"input", true, false); }
+  void Change(dom::TElement& control) override { Scripts->DispatchEvent(&control, L"change", true, false); }
+  bool Submit(dom::TElement& form, dom::TElement*) override { return Scripts->DispatchEvent(&form, L"submit", true, true); }
+  bool Reset(dom::TElement& form) override { return Scripts->DispatchEvent(&form, L"reset", true, true); }
+  void FocusMoved(dom::TElement* left, dom::TElement* taken) override { Scripts->FocusMoved(left, taken); }
+  script::TScriptContext* Scripts = nullptr;
 
   // Whether some line of the debug output holds text.
   bool Said(const std::wstring& text) const;

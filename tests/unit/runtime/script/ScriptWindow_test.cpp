@@ -172,6 +172,15 @@ TEST(ScriptWindow, ScrollingAndMessagesGoThroughTheHost) {
   EXPECT_EQ(page.Eval(L"got"), L"hello http://127.0.0.1:8080 true");
 }
 
+// The hit test is the host's, for points inside the viewport only.
+TEST(ScriptWindow, ElementFromPointAsksTheHostInsideTheViewport) {
+  TScriptPage page(L"<body><p id=first></p><p id=last></p>");
+  EXPECT_EQ(page.Eval(L"[document.elementFromPoint(5.5, 7).id, document.elementFromPoint(-1, 5), document.elementFromPoint(800, 5),"
+                      L" document.elementFromPoint(5, 600)].join()"),
+            L"last,,,");
+  EXPECT_EQ(page.Host.Calls, (std::vector<std::wstring>{L"hit 5 7"}));
+}
+
 TEST(ScriptWindow, XMLHttpRequestFollowsTheSameOriginRule) {
   TScriptPage page(L"<body>");
   page.Host.Responses = {
@@ -199,6 +208,67 @@ TEST(ScriptWindow, XMLHttpRequestFollowsTheSameOriginRule) {
   EXPECT_EQ(page.Host.Calls[4], L"fetch OPTIONS http://other.test/open.txt");
   EXPECT_EQ(page.Eval(L"log.join('; ')"),
             L"4 200 caf\u00e9 application/json; sent; NetworkError; t/open.txt 200 open; closed.txt 0 ; error; issing.txt 0 ; error; put refused");
+}
+
+// A request's life as the reference browser tells it: every state and progress event, an abort
+// under way and after, a time limit, the response types, the headers scripts may read.
+TEST(ScriptWindow, XMLHttpRequestTellsEveryStepOfARequest) {
+  TScriptPage page(L"<body>");
+  const script::THeaders headers = {{L"Content-Type", L"application/json"}, {L"X-B", L"two"}, {L"x-a", L"one"},
+                                    {L"X-B", L"three"}, {L"Set-Cookie", L"k=v"}, {L"Content-Length", L"8"}};
+  page.Host.Responses = {{L"http://127.0.0.1:8080/help/data", {200, L"OK", headers, "{\"a\": 1}", L""}},
+                         {L"http://other.test/data", {200, L"OK", headers, "{\"a\": 1}", L""}}};
+  for (auto& answer : page.Host.Responses)
+    if (answer.first.find(L"other") != std::wstring::npos)
+      answer.second.Headers.insert(answer.second.Headers.end(),
+                                   {{L"Access-Control-Allow-Origin", L"*"}, {L"Access-Control-Expose-Headers", L"X-A"}});
+  page.Run(L"var log = {};"
+           L"function request(name, url, setUp) { var x = new XMLHttpRequest(), seen = log[name] = [];"
+           L"  ['readystatechange', 'loadstart', 'progress', 'load', 'loadend', 'abort', 'error', 'timeout'].forEach(function (t) {"
+           L"    x.addEventListener(t, function (e) { seen.push(t === 'readystatechange' ? 'state' + x.readyState : t + '(' + e.loaded + '/' + e.total + ')'); }); });"
+           L"  x.open('GET', url); if (setUp) setUp(x); x.send(); return x; }"
+           L"var plain = request('plain', 'data'), other = request('other', 'http://other.test/data');"
+           L"var json = request('json', 'data', function (x) { x.responseType = 'json'; });"
+           L"var stopped = request('stopped', 'data'); stopped.abort(); log.stopped.push(stopped.readyState);"
+           L"var late = request('late', 'data', function (x) { x.timeout = 100; });");
+  page.Host.Clock += 150;
+  page.Context->RunTimers();
+  for (auto& answer : page.Host.PendingFetches) answer();
+  struct {
+    const wchar_t* Script;
+    const wchar_t* Expected;
+  } cases[] = {
+      {L"log.plain.join(' ')", L"state1 loadstart(0/0) state2 state3 progress(8/8) state4 load(8/8) loadend(8/8)"},
+      {L"JSON.stringify(plain.getAllResponseHeaders()) + ' ' + plain.getResponseHeader('set-cookie') + ' ' + plain.getResponseHeader('x-b')",
+       L"\"content-length: 8\\r\\ncontent-type: application/json\\r\\nx-a: one\\r\\nx-b: two, three\\r\\n\" null two, three"},
+      // Of another origin's answer only the plain headers and those it exposes.
+      {L"JSON.stringify(other.getAllResponseHeaders()) + ' ' + other.getResponseHeader('x-b')",
+       L"\"content-length: 8\\r\\ncontent-type: application/json\\r\\nx-a: one\\r\\n\" null"},
+      {L"var text; try { text = json.responseText; } catch (e) { text = e.name; } json.response.a + ' ' + text", L"1 InvalidStateError"},
+      {L"try { json.responseType = 'text'; } catch (e) { e.name }", L"InvalidStateError"},
+      // An abort under way ends it as DONE and leaves it UNSENT; the answer that comes later is dropped.
+      {L"log.stopped.join(' ') + ' ' + stopped.status", L"state1 loadstart(0/0) state4 abort(0/0) loadend(0/0) 0 0"},
+      {L"log.late.join(' ') + ' ' + late.readyState + ' ' + late.status", L"state1 loadstart(0/0) state4 timeout(0/0) loadend(0/0) 4 0"},
+      {L"plain.abort(); plain.readyState + ' ' + plain.status + ' [' + plain.responseText + '] ' + log.plain.length", L"0 0 [] 8"},
+      {L"var s = new XMLHttpRequest(); s.timeout = 5; try { s.open('GET', 'data', false); } catch (e) { e.name }", L"InvalidAccessError"},
+      {L"var t = new XMLHttpRequest(); t.responseType = 'bogus'; '[' + t.responseType + '] ' + typeof t.upload + ' ' + t.response",
+       L"[] object "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(page.Eval(c.Script), c.Expected) << c.Script;
+}
+
+// The upload object hears of a body sent when it has listeners or handlers: loadstart, then
+// progress, load and loadend before the answer's own events.
+TEST(ScriptWindow, XMLHttpRequestUploadHearsOfTheBody) {
+  TScriptPage page(L"<body>");
+  page.Host.Responses = {{L"http://127.0.0.1:8080/help/echo", {200, L"OK", {}, "ok", L""}}};
+  page.Run(L"var seen = [], x = new XMLHttpRequest(); x.open('POST', 'echo');"
+           L"['loadstart', 'progress', 'load', 'loadend'].forEach(function (t) {"
+           L"  x.upload['on' + t] = function () { seen.push('upload ' + t); }; x.addEventListener(t, function () { seen.push(t); }); });"
+           L"x.send('body');");
+  for (auto& answer : page.Host.PendingFetches) answer();
+  EXPECT_EQ(page.Eval(L"seen.join(', ')"),
+            L"loadstart, upload loadstart, upload progress, upload load, upload loadend, progress, load, loadend");
 }
 
 }  // namespace
