@@ -11,32 +11,22 @@ TTaskQueue::THold::~THold() {
   FQueue.FHeldTime += std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FStart);
 }
 
-void TTaskQueue::Post(std::function<void()> task) {
-  TTaskQueue* forward = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(FLock);
-    forward = FForward;
-    if (!forward) {
-      FTasks.push_back(std::move(task));
-      FPosted.notify_all();
-      return;
-    }
-  }
-  forward->Post(std::move(task));
-}
+void TTaskQueue::Post(std::function<void()> task) { Add(std::move(task), false); }
 
-void TTaskQueue::PostAfterTurn(std::function<void()> task) {
+void TTaskQueue::PostAfterTurn(std::function<void()> task) { Add(std::move(task), true); }
+
+void TTaskQueue::Add(std::function<void()> task, bool afterTurn) {
   TTaskQueue* forward = nullptr;
   {
     std::lock_guard<std::mutex> lock(FLock);
     forward = FForward;
     if (!forward) {
-      FAfterTurn.push_back(std::move(task));
+      (afterTurn ? FAfterTurn : FTasks).push_back(std::move(task));
       FPosted.notify_all();
       return;
     }
   }
-  forward->PostAfterTurn(std::move(task));
+  forward->Add(std::move(task), afterTurn);
 }
 
 void TTaskQueue::RunPending() {
@@ -98,6 +88,6 @@ void TTaskQueue::ForwardTo(TTaskQueue& other) {
     tasks.swap(FTasks);
     afterTurn.swap(FAfterTurn);
   }
-  for (auto& task : tasks) other.Post(std::move(task));
-  for (auto& task : afterTurn) other.PostAfterTurn(std::move(task));
+  for (auto& task : tasks) other.Add(std::move(task), false);
+  for (auto& task : afterTurn) other.Add(std::move(task), true);
 }

@@ -51,6 +51,8 @@ public:
   void ForwardTo(TTaskQueue& other);
 
 private:
+  void Add(std::function<void()> task, bool afterTurn);
+
   std::mutex FLock;
   std::condition_variable FPosted;
   std::deque<std::function<void()>> FTasks;
