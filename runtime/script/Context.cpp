@@ -472,30 +472,32 @@ void TScriptContext::FocusMoved(dom::TElement* left, dom::TElement* taken) {
   });
 }
 
-bool TScriptContext::DispatchEvent(dom::TNode* target, const std::wstring& type, bool bubbles, bool cancelable) {
-  bool notCancelled = true;
+bool TScriptContext::NotCancelled(const char* function, int count, const std::function<void(duk_hthread*)>& arguments) {
+  bool notCancelled = true;  // a run that failed cancels nothing
   Protected([&](duk_context* ctx) {
-    PushNode(ctx, target);
-    PushText(ctx, type);
-    duk_push_boolean(ctx, bubbles);
-    duk_push_boolean(ctx, cancelable);
-    CallPrelude(ctx, "dispatch", 4);
+    arguments(ctx);
+    CallPrelude(ctx, function, count);
     notCancelled = duk_to_boolean(ctx, -1);
   });
   return notCancelled;
 }
 
+bool TScriptContext::DispatchEvent(dom::TNode* target, const std::wstring& type, bool bubbles, bool cancelable) {
+  return NotCancelled("dispatch", 4, [&](duk_context* ctx) {
+    PushNode(ctx, target);
+    PushText(ctx, type);
+    duk_push_boolean(ctx, bubbles);
+    duk_push_boolean(ctx, cancelable);
+  });
+}
+
 bool TScriptContext::DispatchMouse(dom::TElement& target, const std::wstring& type, double clientX, double clientY) {
-  bool notCancelled = true;
-  Protected([&](duk_context* ctx) {
+  return NotCancelled("mouse", 4, [&](duk_context* ctx) {
     PushNode(ctx, &target);
     PushText(ctx, type);
     duk_push_number(ctx, clientX);
     duk_push_number(ctx, clientY);
-    CallPrelude(ctx, "mouse", 4);
-    notCancelled = duk_to_boolean(ctx, -1);
   });
-  return notCancelled;
 }
 
 void TScriptContext::PointerMoved(dom::TElement* from, dom::TElement* to, double clientX, double clientY) {
@@ -509,8 +511,7 @@ void TScriptContext::PointerMoved(dom::TElement* from, dom::TElement* to, double
 }
 
 bool TScriptContext::DispatchKey(const std::wstring& type, const TKeyEvent& key) {
-  bool notCancelled = true;
-  Protected([&](duk_context* ctx) {
+  return NotCancelled("key", 2, [&](duk_context* ctx) {
     PushText(ctx, type);
     duk_push_object(ctx);
     PushText(ctx, key.Key);
@@ -529,10 +530,7 @@ bool TScriptContext::DispatchKey(const std::wstring& type, const TKeyEvent& key)
     duk_put_prop_string(ctx, -2, "altKey");
     duk_push_boolean(ctx, key.Repeat);
     duk_put_prop_string(ctx, -2, "repeat");
-    CallPrelude(ctx, "key", 2);
-    notCancelled = duk_to_boolean(ctx, -1);
   });
-  return notCancelled;
 }
 
 void TScriptContext::RunJavaScriptUrl(std::wstring_view url) {

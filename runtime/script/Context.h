@@ -200,6 +200,9 @@ public:
   // Inside a protected run: calls the prelude's entry point function with the count values
   // on top of the stack, leaving its result in their place.
   static void CallPrelude(duk_hthread* ctx, const char* function, int count);
+  // Calls the prelude's function with what arguments pushes, in a protected run: whether no
+  // listener cancelled the event it dispatched.
+  bool NotCancelled(const char* function, int count, const std::function<void(duk_hthread*)>& arguments);
   void SetWantsAnimationFrame(bool wants) { FWantsFrames = wants; }
 
 private:
