@@ -320,12 +320,35 @@ INT_PTR LastPaint(HWND view) {
   return last;
 }
 
+// The address a frame window shows, as the system keeps its text: read without a message to
+// the viewer's thread, so that watching for the paint takes none of the time it measures.
+std::wstring FrameAddress(HWND window) {
+  wchar_t text[2048] = L"";
+  InternalGetWindowText(window, text, 2048);
+  return text;
+}
+
 // Whether the view, or one of its inner frames, shows url and has painted it since paint number after.
 bool Painted(HWND view, const std::wstring& url, INT_PTR after) {
-  if (WindowText(view) == url && PaintNumber(view) > after) return true;
+  if (PaintNumber(view) > after && FrameAddress(view) == url) return true;
   for (HWND frame : ChildWindows(view))
-    if (WindowText(frame) == url && PaintNumber(frame) > after) return true;
+    if (PaintNumber(frame) > after && FrameAddress(frame) == url) return true;
   return false;
+}
+
+// Until the start page has painted and nothing has painted again for a while: what is timed
+// next is the page asked for, not the tail of the start page's load.
+void WaitUntilSettled(HWND view) {
+  Poll([&] { return LastPaint(view) != 0; }, 10);
+  INT_PTR last = LastPaint(view);
+  double since = Now();
+  Poll([&] {
+    if (const INT_PTR now = LastPaint(view); now != last) {
+      last = now;
+      since = Now();
+    }
+    return Now() - since >= 0.2;
+  }, 5);
 }
 
 // OpenHelpPage with a page name: milliseconds from the call to the address in the status
@@ -336,7 +359,7 @@ std::pair<double, double> OpenPage(Instance& instance, const std::wstring& base,
   const std::wstring page = base + L"index.html?" + name + L".htm";
   if (shown.empty()) shown = page;
   HWND view = instance.BrowserView();
-  Poll([&] { return LastPaint(view) != 0; }, 10);
+  WaitUntilSettled(view);
   const INT_PTR paintsBefore = LastPaint(view);
   const double start = Now();
   CallMethod(instance.Object(), OpenHelpPageId, name);

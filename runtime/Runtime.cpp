@@ -9,6 +9,7 @@
 
 namespace {
 std::unique_ptr<TRuntime> TheRuntime;
+const wchar_t* const WakeClass = L"TamsaRuntimeWake";
 }
 
 const wchar_t* const TRuntime::ViewClass = L"TamsaBrowserView";
@@ -29,9 +30,21 @@ TRuntime::TRuntime(const tbr_settings& settings) {
   windowClass.hInstance = Module();
   windowClass.lpszClassName = ViewClass;
   RegisterClassExW(&windowClass);
+
+  WNDCLASSEXW wakeClass{};
+  wakeClass.cbSize = sizeof(wakeClass);
+  wakeClass.lpfnWndProc = WakeProc;
+  wakeClass.hInstance = Module();
+  wakeClass.lpszClassName = WakeClass;
+  RegisterClassExW(&wakeClass);
+  FWakeWindow.reset(CreateWindowExW(0, WakeClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, Module(), nullptr));
+  // Without the window the host's tick still runs the queue, only later.
+  if (HWND wake = FWakeWindow.get()) FQueue.SetWake([wake] { PostMessageW(wake, WM_APP, 0, 0); });
 }
 
 TRuntime::~TRuntime() {
+  // Late reports from WinHTTP's threads wait for no wake-up: the window goes below.
+  FQueue.SetWake(nullptr);
   for (auto& browser : FBrowsers) browser->Close();
   FBrowsers.clear();
   FFetcher.reset();
@@ -50,6 +63,24 @@ TRuntime::~TRuntime() {
                        reinterpret_cast<LPCWSTR>(&TRuntime::Module), &pinned);
   }
   UnregisterClassW(ViewClass, Module());
+  FWakeWindow.reset();
+  UnregisterClassW(WakeClass, Module());
+}
+
+LRESULT CALLBACK TRuntime::WakeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_APP) return DefWindowProcW(window, message, wParam, lParam);
+  if (TRuntime* runtime = Instance()) runtime->Woken();
+  return 0;
+}
+
+void TRuntime::Woken() {
+  FQueue.WakeArrived();
+  if (LOWORD(GetQueueStatus(QS_INPUT)) != 0) return;
+  // The host's loop would paint before its next tick; what the last turn laid out is shown
+  // before more work runs.
+  for (const auto& browser : FBrowsers)
+    if (HWND window = browser->Window()) RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  FQueue.RunPending();
 }
 
 TRuntime& TRuntime::Current() { return *TheRuntime; }

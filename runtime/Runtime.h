@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "abi/RuntimeApi.h"
+#include "base/Handle.h"
 #include "runtime/Fetch.h"
 #include "runtime/TaskQueue.h"
 
@@ -51,6 +52,13 @@ public:
   void DeleteLater(TWebBrowser* browser);
 
 private:
+  static LRESULT CALLBACK WakeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // The queue's wake-up: the browsers' windows painted where they are due, then the queue run,
+  // unless the reader's input waits (it comes first; the host's tick runs the queue after it).
+  void Woken();
+
+  // A message-only window: its message brings the runtime's work to the UI thread.
+  TOwner<HWND, DestroyWindow> FWakeWindow;
   TTaskQueue FQueue;
   std::wstring FUserAgent;
   std::unique_ptr<THttpSession> FSession;

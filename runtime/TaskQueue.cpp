@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 TTaskQueue::THold::THold(TTaskQueue& queue) : FQueue(queue), FStart(std::chrono::steady_clock::now()) {
   ++FQueue.FHolds;
 }
@@ -23,31 +25,50 @@ void TTaskQueue::Add(std::function<void()> task, bool afterTurn) {
     if (!forward) {
       (afterTurn ? FAfterTurn : FTasks).push_back(std::move(task));
       FPosted.notify_all();
-      return;
+      if (FWake && !FRunning && !std::exchange(FWakePosted, true)) FWake();
     }
   }
-  forward->Add(std::move(task), afterTurn);
+  if (forward) forward->Add(std::move(task), afterTurn);
+}
+
+void TTaskQueue::SetWake(std::function<void()> wake) {
+  std::lock_guard<std::mutex> lock(FLock);
+  FWake = std::move(wake);
+}
+
+void TTaskQueue::WakeArrived() {
+  std::lock_guard<std::mutex> lock(FLock);
+  FWakePosted = false;
 }
 
 void TTaskQueue::RunPending() {
-  if (Held()) return;
+  if (Held() || FRunning) return;
   {
     // What waited for the host's turn runs now, after what is queued by now, in order.
     std::lock_guard<std::mutex> lock(FLock);
+    FRunning = true;
     FTasks.insert(FTasks.end(), std::make_move_iterator(FAfterTurn.begin()), std::make_move_iterator(FAfterTurn.end()));
     FAfterTurn.clear();
   }
   std::deque<std::function<void()>> tasks;
   bool ranAny = false;
+  bool yielded = false;   // to the host's messages
+  bool finished = false;  // nothing was left to run; neither ended the turn at its budget
   const auto end = std::chrono::steady_clock::now() + Budget;
   while (std::chrono::steady_clock::now() < end) {
     if (tasks.empty()) {
       // What the first tasks queued runs now, unless the host has messages waiting (a remote
       // call, the reader's input): they come first, as they would have without them.
-      if (ranAny && HIWORD(GetQueueStatus(QS_INPUT | QS_ALLPOSTMESSAGE | QS_SENDMESSAGE)) != 0) return;
+      if (ranAny && HIWORD(GetQueueStatus(QS_INPUT | QS_ALLPOSTMESSAGE | QS_SENDMESSAGE)) != 0) {
+        yielded = true;
+        break;
+      }
       std::lock_guard<std::mutex> lock(FLock);
       tasks.swap(FTasks);
-      if (tasks.empty()) return;
+      if (tasks.empty()) {
+        finished = true;
+        break;
+      }
     }
     const std::function<void()> task = std::move(tasks.front());
     tasks.pop_front();
@@ -58,9 +79,11 @@ void TTaskQueue::RunPending() {
       // A failed task leaves its frame as it was; the others still run.
     }
   }
-  if (tasks.empty()) return;
   std::lock_guard<std::mutex> lock(FLock);
   FTasks.insert(FTasks.begin(), std::make_move_iterator(tasks.begin()), std::make_move_iterator(tasks.end()));
+  FRunning = false;
+  const bool left = !FTasks.empty() || !FAfterTurn.empty();
+  if (left && FWake && (yielded || finished) && !std::exchange(FWakePosted, true)) FWake();
 }
 
 void TTaskQueue::Clear() {

@@ -38,6 +38,15 @@ public:
   // waits for the host's thread, as a browser's task loop runs them, rather than a tick of the
   // host's timer later; a task that re-posts itself cannot starve the host's message loop.
   void RunPending();
+  // Who runs the queue soon when work arrives while it is not being run: called under the
+  // queue's lock on the thread that queued (so it must not block), at most once until
+  // WakeArrived, so that work posted from WinHTTP's threads (or by the host between its turns)
+  // runs at once rather than at the host's next tick. A turn that ends for the host's messages
+  // with work left calls it too; one that used up its budget leaves the rest to the tick, so
+  // that the host's timers keep their turn. An empty one ends the wake-ups.
+  void SetWake(std::function<void()> wake);
+  // The wake-up came: the next post or turn may call for another.
+  void WakeArrived();
   void Clear();
   // Nothing is queued (what runs now may still queue more).
   bool Empty();
@@ -58,6 +67,9 @@ private:
   std::deque<std::function<void()>> FTasks;
   std::deque<std::function<void()>> FAfterTurn;
   TTaskQueue* FForward = nullptr;
+  std::function<void()> FWake;
+  bool FRunning = false;  // in RunPending: a nested call (a modal loop inside a task) runs nothing
+  bool FWakePosted = false;
   int FHolds = 0;  // the UI thread's
   std::chrono::milliseconds FHeldTime{0};
 };

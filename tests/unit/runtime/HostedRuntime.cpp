@@ -66,7 +66,11 @@ bool HostedRuntime::Pump(const std::function<bool()>& condition, std::chrono::mi
   const auto end = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    // Looked at after every message: the runtime's wake-up runs its queue from one.
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      DispatchMessageW(&message);
+      if (condition()) return true;
+    }
     TRuntime::Current().Queue().RunPending();
     if (condition()) return true;
     if (std::chrono::steady_clock::now() > end) return false;
