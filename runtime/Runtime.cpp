@@ -76,10 +76,16 @@ LRESULT CALLBACK TRuntime::WakeProc(HWND window, UINT message, WPARAM wParam, LP
 void TRuntime::Woken() {
   FQueue.WakeArrived();
   if (LOWORD(GetQueueStatus(QS_INPUT)) != 0) return;
-  // The host's loop would paint before its next tick; what the last turn laid out is shown
-  // before more work runs.
-  for (const auto& browser : FBrowsers)
-    if (HWND window = browser->Window()) RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  // Work for after the host's turn (a long page's next slice) waits for what the host would
+  // paint first. Other work runs at once, as the paint would come only once the wake-ups stop:
+  // a stream of them holds it back for a turn's budget at most.
+  const auto now = std::chrono::steady_clock::now();
+  if (!FUnpaintedSince) FUnpaintedSince = now;
+  if (FQueue.WaitsForTurn() || now - *FUnpaintedSince >= TTaskQueue::Budget) {
+    for (const auto& browser : FBrowsers)
+      if (HWND window = browser->Window()) RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    FUnpaintedSince.reset();
+  }
   FQueue.RunPending();
 }
 

@@ -6,7 +6,9 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,12 +55,15 @@ public:
 
 private:
   static LRESULT CALLBACK WakeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  // The queue's wake-up: the browsers' windows painted where they are due, then the queue run,
-  // unless the reader's input waits (it comes first; the host's tick runs the queue after it).
+  // The queue's wake-up: the queue run, the browsers' windows painted first where the work
+  // waits for that, unless the reader's input waits (it comes first; the host's tick runs the
+  // queue after it).
   void Woken();
 
   // A message-only window: its message brings the runtime's work to the UI thread.
   TOwner<HWND, DestroyWindow> FWakeWindow;
+  // The first wake-up since the wake-ups last painted.
+  std::optional<std::chrono::steady_clock::time_point> FUnpaintedSince;
   TTaskQueue FQueue;
   std::wstring FUserAgent;
   std::unique_ptr<THttpSession> FSession;

@@ -98,6 +98,11 @@ bool TTaskQueue::Empty() {
   return FTasks.empty() && FAfterTurn.empty();
 }
 
+bool TTaskQueue::WaitsForTurn() {
+  std::lock_guard<std::mutex> lock(FLock);
+  return !FAfterTurn.empty();
+}
+
 void TTaskQueue::WaitFor(std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(FLock);
   FPosted.wait_for(lock, timeout, [this] { return !FTasks.empty() || !FAfterTurn.empty(); });

@@ -50,6 +50,8 @@ public:
   void Clear();
   // Nothing is queued (what runs now may still queue more).
   bool Empty();
+  // Work posted for after the turn is queued.
+  bool WaitsForTurn();
   bool Held() const { return FHolds > 0; }
   // How long the queue stood held so far, all holds that ended: runaway limits leave that out.
   std::chrono::milliseconds HeldTime() const { return FHeldTime; }

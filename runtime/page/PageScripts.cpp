@@ -110,6 +110,8 @@ bool TPageScripts::ScriptEnded(dom::TParser& parser, dom::TElement& script) {
     return false;
   }
   FBlocking = std::move(external);  // or fetched before, or read in place (data:)
+  // The sheets before it load while it does, rather than after it has come.
+  if (pending) SheetsLoading();
   return !RunBlockingWhenReady();
 }
 

@@ -420,6 +420,22 @@ TEST(RuntimePageScripts, ImagesFireLoadOrErrorBeforeTheDocumentsLoad) {
   EXPECT_EQ(report.Wait(), std::optional<std::wstring>(L"broken error,made load,missing error,page load, then the document"));
 }
 
+// The sheet before a parser's script that is still on its way is asked for at once: it loads
+// while the script does, not after it.
+TEST(RuntimePageScripts, TheSheetsBeforeAScriptOnItsWayLoadMeanwhile) {
+  TestHttpServer site;
+  site.Serve("/held.js", {.ContentType = "text/javascript", .Body = "var held = 1;", .Hold = true});
+  site.Serve("/a.css", {.ContentType = "text/css", .Body = "#box { width: 230px; display: block }"});
+  site.Serve("/start.html", Html("<link rel=\"stylesheet\" href=\"a.css\"><script src=\"held.js\"></script>"
+                                 "<span id=\"box\">box</span>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  browser.Load(site.Url("/start.html"));
+  EXPECT_TRUE(Pump([&] { return site.WasAsked("/a.css"); }, std::chrono::seconds(5)));
+  site.ReleaseHeld();
+  EXPECT_TRUE(Pump([&] { return client.Has("address", site.Url("/start.html")); }));
+}
+
 // A parser's script waits for the style sheets before it, linked or imported, however slowly
 // they come, so that it and DOMContentLoaded's listeners measure the page styled; a sheet
 // that fails holds nothing back.
