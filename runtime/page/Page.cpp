@@ -555,7 +555,6 @@ void TPage::RunScripts(script::TScriptHost& host, script::TWebStorage& storage,
   }
   content.Scripts = std::make_unique<TPageScripts>(content.Document, content.Resources, content.Url, host, storage,
                                                    std::move(settings));
-  if (contextFirst) content.Scripts->Context();
   content.Scripts->Start(std::exchange(content.ScriptText, {}), [this] {
     FContent->ParseSheets.reset();
     FContent->Read(true);
@@ -572,7 +571,7 @@ void TPage::RunScripts(script::TScriptHost& host, script::TWebStorage& storage,
     content.ParseSheets = std::move(sheets);
     content.ParseSheetsSettled = !content.ParseSheets->Loading(base, content.Resources);
     return !content.ParseSheetsSettled;
-  }, std::move(more));
+  }, std::move(more), contextFirst);
 }
 
 void TPage::ParseSlice() {

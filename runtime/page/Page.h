@@ -74,8 +74,9 @@ public:
   // it waits for the next one, which the owner feeds with ParseSlice from a task of its own.
   // parsed runs once the document is whole, maybe inside this call or ParseSlice; until then
   // a layout shows what is parsed so far.
-  // settings are asked for when the page's script context is made: before the parse when
-  // contextFirst, else when the page first needs it, if ever.
+  // settings are asked for when the page's script context is made: within this call when
+  // contextFirst (once the first slice has asked for what it found), else when the page
+  // first needs it or a script holds the parser, if ever.
   void RunScripts(script::TScriptHost& host, script::TWebStorage& storage,
                   std::function<script::TScriptSettings()> settings, bool contextFirst, std::function<void()> parsed,
                   std::function<void()> more);

@@ -52,7 +52,8 @@ script::TScriptContext& TPageScripts::Context() {
 }
 
 void TPageScripts::Start(std::wstring text, std::function<void()> whole, std::function<void()> parsed,
-                         std::function<bool()> sheetsLoading, std::function<void()> more) {
+                         std::function<bool()> sheetsLoading, std::function<void()> more, bool contextFirst) {
+  FContextFirst = contextFirst;
   FOnWhole = std::move(whole);
   FOnParsed = std::move(parsed);
   FSheetsLoading = std::move(sheetsLoading);
@@ -76,6 +77,9 @@ void TPageScripts::ParseSlice() {
 }
 
 void TPageScripts::ParserWaits() {
+  // A parser held by a script waits for the network (or the sheets): its realm is made
+  // meanwhile rather than once the script has come.
+  if (FContextFirst || FParser.Blocked()) Context();
   if (FParser.Blocked()) return;
   if (!FAllFed) FOnMore();
   else FinishWhenReady();

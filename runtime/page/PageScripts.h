@@ -38,9 +38,11 @@ public:
   // document is whole (maybe inside this call) whole runs, so that the deferred scripts and
   // then DOMContentLoaded's listeners find the page styled and laid out, then parsed.
   // sheetsLoading says whether a style sheet of the document as it is now is still on its
-  // way (asking for those not asked for yet); Arrived goes on when none is.
+  // way (asking for those not asked for yet); Arrived goes on when none is. contextFirst:
+  // the context is made by the end of the first slice (other documents' scripts may reach
+  // into this one as soon as this call is done), after the fetches that slice asked for.
   void Start(std::wstring text, std::function<void()> whole, std::function<void()> parsed,
-             std::function<bool()> sheetsLoading, std::function<void()> more);
+             std::function<bool()> sheetsLoading, std::function<void()> more, bool contextFirst);
   // Feeds the parser the next slice of the text, unless a script holds it.
   void ParseSlice();
   // Characters of the text fed to the parser so far, and in all.
@@ -100,6 +102,7 @@ private:
   std::function<void()> FOnWhole, FOnParsed, FOnMore;
   std::function<bool()> FSheetsLoading;
   bool FAskingSheets = false;  // a data: sheet arrives inside the asking
+  bool FContextFirst = false;
   bool FParsed = false;
 };
 
