@@ -17,6 +17,14 @@ function put(object, name, value) {
   delete hidden.value;
 }
 
+// The platform's functions read as a browser's own do, "[native code]": libraries such as
+// jQuery use the native selector and comparison functions only where they read so.
+var functionText = Function.prototype.toString;
+put(Function.prototype, 'toString', function toString() {
+  var text = functionText.call(this);
+  return this.fileName === 'prelude.js' ? text.replace('[ecmascript code]', '[native code]') : text;
+});
+
 function methods(object, table) {
   for (var name in table) put(object, name, table[name]);
 }

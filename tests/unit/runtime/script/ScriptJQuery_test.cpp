@@ -48,6 +48,11 @@ TEST_P(ScriptJQuery, LoadsAndWorksOnThePage) {
     const wchar_t* Expected;
   } cases[] = {
       {L"ready.join()", L"ready complete"},
+      // Selections go to the document's own querySelectorAll, as in a browser: its engine
+      // knows what jQuery's own does not.
+      {L"$('li:is(.open, :last-child)').length + ' ' + /\\[native code\\]/.test(document.querySelectorAll) + ' ' + "
+       L"/\\[native code\\]/.test(function () {})",
+       L"2 true false"},
       {L"$('#menu li.item').length + ' ' + $('li:first').text() + ' ' + $('li').eq(2).text() + ' ' + $('li.open').index()", L"2 one three 1"},
       {L"$('ul > li:not(.item)').text() + ' ' + $('#menu').find('li').filter('.open').text() + ' ' + $('li').last().prev().text()", L"three two two"},
       {L"$('#link').attr('href') + ' ' + $('#link').attr('title', 'second').attr('title') + ' ' + $('#link').prop('href')",
