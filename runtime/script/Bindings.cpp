@@ -165,6 +165,21 @@ duk_ret_t Contains(duk_context* ctx) {
   return 1;
 }
 
+// Whether the first node comes before the second in their tree's order: the children where
+// the two paths from the root part, in their parent's order (an ancestor comes first).
+duk_ret_t Precedes(duk_context* ctx) {
+  std::vector<const dom::TNode*> first, second;
+  for (const dom::TNode* node = &RequireNode(ctx, 0); node; node = node->Parent()) first.push_back(node);
+  for (const dom::TNode* node = &RequireNode(ctx, 1); node; node = node->Parent()) second.push_back(node);
+  auto a = first.rbegin(), b = second.rbegin();
+  while (a != first.rend() && b != second.rend() && *a == *b) ++a, ++b;
+  bool precedes = a == first.rend() && b != second.rend();
+  if (a != first.rend() && b != second.rend())
+    for (const dom::TNode* sibling = *a; sibling && !precedes; sibling = sibling->NextSibling()) precedes = sibling == *b;
+  duk_push_boolean(ctx, precedes);
+  return 1;
+}
+
 duk_ret_t Serialize(duk_context* ctx) {
   dom::TNode& node = RequireNode(ctx, 0);
   PushText(ctx, duk_to_boolean(ctx, 1) ? dom::SerializeNode(node) : dom::SerializeChildren(node));
@@ -785,6 +800,7 @@ constexpr TNative kNatives[] = {
     {"data", Data, 1},
     {"setData", SetData, 2},
     {"contains", Contains, 2},
+    {"precedes", Precedes, 2},
     {"serialize", Serialize, 2},
     {"parseFragment", ParseFragment, 2},
     {"templateContent", TemplateContent, 1},

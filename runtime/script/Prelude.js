@@ -504,11 +504,7 @@ function position(node, other) {
   while (N.parent(root)) root = N.parent(root);
   while (N.parent(otherRoot)) otherRoot = N.parent(otherRoot);
   if (root !== otherRoot) return 1 | 32 | 2;
-  var order = N.query(root, '*', true);
-  var a = node, b = other;
-  while (N.nodeType(a) !== 1) a = N.previousSibling(a) || N.parent(a);
-  while (N.nodeType(b) !== 1) b = N.previousSibling(b) || N.parent(b);
-  return order.indexOf(a) < order.indexOf(b) || a === b && node !== a ? 4 : 2;
+  return N.precedes(node, other) ? 4 : 2;
 }
 
 methods(Node.prototype, {
@@ -875,11 +871,24 @@ var cssProperties = ('align-content align-items align-self animation background 
   'position right table-layout text-align text-decoration text-indent text-overflow text-transform top ' +
   'transform transition vertical-align visibility white-space width word-break word-spacing word-wrap ' +
   'overflow-wrap z-index zoom').split(' ');
+var knownProperties = Object.create(null);
+cssProperties.forEach(function (name) { knownProperties[name] = true; });
+function knownProperty(name) { return knownProperties[name] === true; }
 
+// Scripts name the same few properties again and again: each name is worked out once (a
+// few hundred of them at most, whatever names a page tries).
+var dashedNames = Object.create(null), dashedCount = 0;
 function dashed(name) {
   name = String(name);
-  if (name === 'cssFloat') return 'float';
-  return name.indexOf('-') >= 0 ? lower(name) : name.replace(/[A-Z]/g, function (c) { return '-' + c.toLowerCase(); });
+  var known = dashedNames[name];
+  if (known !== undefined) return known;
+  var result = name === 'cssFloat' ? 'float'
+    : name.indexOf('-') >= 0 ? lower(name) : name.replace(/[A-Z]/g, function (c) { return '-' + c.toLowerCase(); });
+  if (dashedCount < 512) {
+    dashedNames[name] = result;
+    dashedCount++;
+  }
+  return result;
 }
 
 function parseDeclarations(text) {
@@ -903,10 +912,22 @@ function serializeDeclarations(list) {
 var CSSStyleDeclaration = makeInterface('CSSStyleDeclaration');
 
 function styleDeclaration(element) {
-  function read() { return parseDeclarations(N.getAttribute(element, 'style')); }
+  // The declarations as last read or written (never changed in place): parsed again only
+  // once the attribute holds other text.
+  var text = null, declarations = [];
+  function read() {
+    var now = N.getAttribute(element, 'style');
+    if (now !== text) {
+      declarations = parseDeclarations(now);
+      text = now;
+    }
+    return declarations;
+  }
   function write(list) {
     if (list.length === 0 && N.getAttribute(element, 'style') === null) return;
-    N.setAttribute(element, 'style', serializeDeclarations(list));
+    text = serializeDeclarations(list);
+    declarations = list;
+    N.setAttribute(element, 'style', text);
     changed();
   }
   var api = Object.create(CSSStyleDeclaration.prototype);
@@ -949,14 +970,14 @@ function styleDeclaration(element) {
       if (key in api) return api[key];
       if (typeof key !== 'string') return undefined;
       var name = dashed(key);
-      return cssProperties.indexOf(name) >= 0 || name.indexOf('-') > 0 ? api.getPropertyValue(name) : undefined;
+      return knownProperty(name) || name.indexOf('-') > 0 ? api.getPropertyValue(name) : undefined;
     },
     set: function (target, key, value) {
       if (key === 'cssText') { N.setAttribute(element, 'style', serializeDeclarations(parseDeclarations(String(value)))); changed(); }
       else api.setProperty(dashed(key), value);
       return true;
     },
-    has: function (target, key) { return key in api || cssProperties.indexOf(dashed(key)) >= 0 || key === 'cssText'; }
+    has: function (target, key) { return key in api || knownProperty(dashed(key)) || key === 'cssText'; }
   });
 }
 
@@ -976,9 +997,9 @@ function computedStyle(element) {
       if (key in api) return api[key];
       if (typeof key !== 'string') return undefined;
       var name = dashed(key);
-      return cssProperties.indexOf(name) >= 0 || name.indexOf('-') > 0 ? N.computedValue(element, name) : undefined;
+      return knownProperty(name) || name.indexOf('-') > 0 ? N.computedValue(element, name) : undefined;
     },
-    has: function (target, key) { return key in api || cssProperties.indexOf(dashed(key)) >= 0; }
+    has: function (target, key) { return key in api || knownProperty(dashed(key)); }
   });
 }
 

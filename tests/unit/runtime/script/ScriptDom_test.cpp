@@ -30,6 +30,13 @@ TEST(ScriptDom, SnippetsGiveTheValuesOfTheTree) {
       {L"document.getElementById('list').children.length + ' ' + document.getElementById('list').childNodes.length", L"3 3"},
       {L"document.getElementById('second').previousSibling.id + document.getElementById('first').nextElementSibling.id", L"firstsecond"},
       {L"document.getElementById('p').parentNode === document.body", L"true"},
+      // Tree order, as Chromium answers it: following 4, preceding 2, containing 8, contained 16,
+      // another tree 1 | 32 with either order.
+      {L"var b = document.querySelector('b'), li = document.getElementsByTagName('li'), note = document.body.lastChild;"
+       L"[li[0].compareDocumentPosition(li[2]), li[2].compareDocumentPosition(li[0]), li[1].firstChild.compareDocumentPosition(b),"
+       L" b.firstChild.compareDocumentPosition(note), note.compareDocumentPosition(b), document.body.compareDocumentPosition(b),"
+       L" b.compareDocumentPosition(document.body), b.compareDocumentPosition(b), document.createElement('i').compareDocumentPosition(b) & 33].join()",
+       L"4,2,4,4,2,20,10,0,33"},
       {L"document.doctype.name + ' ' + document.nodeType + ' ' + document.ownerDocument", L"html 9 null"},
       // Collections and selectors.
       {L"document.getElementsByTagName('li').length + ' ' + document.getElementsByClassName('item').length", L"3 2"},
@@ -103,6 +110,8 @@ TEST(ScriptDom, SnippetsGiveTheValuesOfTheTree) {
       {L"var n = document.getElementById('nav'); n.style.cssText = 'width: 10px !important'; n.style.width + ' ' + n.style.getPropertyPriority('width') + ' ' + n.style.cssText",
        L"10px important width: 10px !important;"},
       {L"'opacity' in document.body.style && !('nonsense' in document.body.style)", L"true"},
+      {L"var n = document.getElementById('nav'), s = n.style; s.color = 'blue'; n.setAttribute('style', 'top: 1px; color: green');"
+       L"s.color + ' ' + s.top + ' ' + (s.cssFloat = 'left') + ' ' + n.getAttribute('style')", L"green 1px left top: 1px; color: green; float: left;"},
       {L"getComputedStyle(document.getElementById('nav')).color + ' ' + getComputedStyle(document.body).getPropertyValue('display')", L"red block"},
       // Geometry from the host.
       {L"var r = document.body.getBoundingClientRect(); r.left + ',' + r.top + ',' + r.right + ',' + r.bottom", L"10,30,110,50"},
