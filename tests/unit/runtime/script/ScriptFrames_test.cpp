@@ -193,6 +193,50 @@ TEST(ScriptFrames, ADocumentThatWentLeavesErrorsAndStaleValuesBehind) {
   EXPECT_EQ(window[1].Eval(L"document.title"), L"Help");
 }
 
+// Each document's built-ins, interfaces and prelude objects are its own: what one frame changes
+// of them no other frame sees, of its origin or not, nor a document shown later in the window.
+TEST(ScriptFrames, WhatAFrameChangesOfItsBuiltInsAndInterfacesNoOtherFrameSees) {
+  const wchar_t* tampering[] = {
+      L"Node.prototype.appendChild = function () { return 'tampered'; }; Document.prototype.createElement = null;",
+      L"Array.prototype.push = function () { return 'tampered'; }; Object.prototype.tampered = 'yes';",
+      L"Element.prototype.getAttribute = null; HTMLElement.prototype.tampered = 1; EventTarget.prototype.addEventListener = null;",
+      L"Event.prototype.preventDefault = null; Error.prototype.tampered = 1; DOMException.prototype.tampered = 1;",
+      L"navigator.tampered = 1; Object.getPrototypeOf(location).tampered = 1; Storage.prototype.getItem = null;",
+      L"Function.prototype.tampered = 1; String.prototype.toLowerCase = function () { return 'tampered'; };"
+      L"JSON.stringify = null; Object.defineProperty = null; Object.create = null;",
+  };
+  // As a document of its own answers it: its built-ins, its interfaces and what the prelude made
+  // with them.
+  const wchar_t* check =
+      L"[document.body.appendChild(document.createElement('B')).nodeName, [].push(1), 'tampered' in {},"
+      L" typeof document.body.getAttribute, 'tampered' in document.body, typeof addEventListener,"
+      L" typeof Event.prototype.preventDefault, 'tampered' in new Error(), 'tampered' in new DOMException(''),"
+      L" 'tampered' in navigator, 'tampered' in location, typeof localStorage.getItem, 'tampered' in function () {},"
+      L" 'ABC'.toLowerCase(), typeof JSON.stringify, typeof Object.create,"
+      L" Object.getPrototypeOf(EventTarget.prototype) === Object.prototype,"
+      L" Object.getPrototypeOf(DOMException.prototype) === Error.prototype,"
+      L" Object.getPrototypeOf(Node) === Function.prototype, document.createEvent('Event') instanceof Event,"
+      L" (function () { try { new Node(); } catch (e) { return e instanceof TypeError; } })(),"
+      L" document.body.childNodes instanceof NodeList, Object.getPrototypeOf(navigator) === Object.prototype].join()";
+  const wchar_t* fresh = L"B,1,false,function,false,function,function,false,false,false,false,function,false,abc,function,"
+                         L"function,true,true,true,true,true,true,true";
+  for (const wchar_t* tamper : tampering) {
+    SCOPED_TRACE(tamper);
+    TWindowOfFrames window;
+    EXPECT_TRUE(window[2].Run(tamper));
+    for (script::TWindowId other : {1, 3, 4}) EXPECT_EQ(window[other].Eval(check), fresh) << other;
+    window.Show({3, 1, L"content", L"http://127.0.0.1:8080/help/next.htm", L"<body><p>next</p>"});
+    EXPECT_EQ(window[3].Eval(check), fresh);
+  }
+  // Another frame of the origin reaches this one's interfaces, never shares them.
+  TWindowOfFrames window;
+  EXPECT_EQ(window[2].Eval(L"var other = parent.content; [other.Node === Node, other.Node.prototype === Node.prototype,"
+                           L" other.Array === Array, other.document.getElementById === document.getElementById,"
+                           L" Object.getPrototypeOf(other.document.body) === Object.getPrototypeOf(document.body),"
+                           L" other.localStorage === localStorage, other.location === location].join()"),
+            L"false,false,false,false,false,false,false");
+}
+
 TEST(ScriptFrames, TheBoundsOfARunHoldAcrossFrames) {
   TWindowOfFrames window;
   window[3].Run(L"function spin() { for (;;) {} } function grow() { var s = 'x'; for (;;) s = s + s; }");
