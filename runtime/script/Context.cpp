@@ -338,23 +338,39 @@ void TScriptContext::CallPrelude(duk_context* ctx, const char* function, int cou
 
 namespace {
 
-// The prelude is compiled once per process; each realm loads its bytecode.
+// The prelude is compiled once per process and loaded once per heap, kept in the heap's stash
+// out of every page's reach and called once per realm. It is loaded on a thread whose global
+// has nothing in it: the prelude binds the built-ins it uses to those of the realm it is called
+// for, and a name it left out fails there rather than reach the objects of another realm.
 void PushPrelude(duk_context* ctx) {
-  static std::mutex guard;
-  static std::vector<char> bytecode;
-  std::lock_guard<std::mutex> lock(guard);
-  if (bytecode.empty()) {
-    std::string_view prelude = PreludeText();
-    duk_push_string(ctx, "prelude.js");
-    duk_compile_lstring_filename(ctx, DUK_COMPILE_FUNCTION, prelude.data(), prelude.size());
-    duk_dump_function(ctx);
-    duk_size_t size = 0;
-    const char* dumped = static_cast<const char*>(duk_get_buffer(ctx, -1, &size));
-    bytecode.assign(dumped, dumped + size);
+  duk_push_heap_stash(ctx);
+  if (!duk_get_prop_string(ctx, -1, "prelude")) {
     duk_pop(ctx);
+    static std::mutex guard;
+    static std::vector<char> bytecode;
+    std::lock_guard<std::mutex> lock(guard);
+    duk_push_thread(ctx);
+    duk_context* loader = duk_get_context(ctx, -1);
+    duk_push_bare_object(loader);
+    duk_set_global_object(loader);
+    if (bytecode.empty()) {
+      std::string_view prelude = PreludeText();
+      duk_push_string(loader, "prelude.js");
+      duk_compile_lstring_filename(loader, DUK_COMPILE_FUNCTION, prelude.data(), prelude.size());
+      duk_dump_function(loader);
+      duk_size_t size = 0;
+      const char* dumped = static_cast<const char*>(duk_get_buffer(loader, -1, &size));
+      bytecode.assign(dumped, dumped + size);
+      duk_pop(loader);
+    }
+    std::memcpy(duk_push_fixed_buffer(loader, bytecode.size()), bytecode.data(), bytecode.size());
+    duk_load_function(loader);
+    duk_xmove_top(ctx, loader, 1);
+    duk_remove(ctx, -2);
+    duk_dup_top(ctx);
+    duk_put_prop_string(ctx, -3, "prelude");
   }
-  std::memcpy(duk_push_fixed_buffer(ctx, bytecode.size()), bytecode.data(), bytecode.size());
-  duk_load_function(ctx);
+  duk_remove(ctx, -2);
 }
 
 // Other frames' windows, by the host's ids. windowGlobal(id): the global of the document the
