@@ -27,10 +27,13 @@ function methods(object, table) {
   for (var name in table) put(object, name, table[name]);
 }
 
+// What a read-only accessor does with an assignment: nothing, one function for all of them.
+function ignore() {}
+
 function accessors(object, table) {
   for (var name in table) {
     var pair = table[name];
-    Object.defineProperty(object, name, {get: pair[0], set: pair[1] || function () {}, enumerable: true, configurable: true});
+    Object.defineProperty(object, name, {get: pair[0], set: pair[1] || ignore, enumerable: true, configurable: true});
   }
 }
 
@@ -990,25 +993,34 @@ function urlAttribute(element, attribute) {
   return value === null ? '' : N.resolve(value, documentBase()) || value;
 }
 
+// Accessors written as such in a literal: a realm makes many, and these need no prototype objects.
 function reflect(prototype, table) {
   Object.keys(table).forEach(function (property) {
     var reflected = table[property], attribute = reflected[0], kind = reflected[1];
-    var pair;
-    if (kind === 'bool') pair = [function () { return N.getAttribute(this, attribute) !== null; },
-      function (value) { if (value) N.setAttribute(this, attribute, ''); else N.removeAttribute(this, attribute); changed(); }];
-    else if (kind === 'url') pair = [function () { return urlAttribute(this, attribute); },
-      function (value) { N.setAttribute(this, attribute, String(value)); changed(); }];
-    else if (kind === 'int') pair = [function () {
-      var value = parseInt(N.getAttribute(this, attribute), 10);
-      return isNaN(value) ? reflected[2] || 0 : value;
-    }, function (value) { N.setAttribute(this, attribute, String(parseInt(value, 10) || 0)); changed(); }];
-    else pair = [function () {
-      var value = N.getAttribute(this, attribute);
-      return value === null ? reflected[2] || '' : value;
-    }, function (value) { N.setAttribute(this, attribute, String(value)); changed(); }];
-    var holder = {};
-    holder[property] = pair;
-    accessors(prototype, holder);
+    var holder;
+    if (kind === 'bool') holder = {
+      get value() { return N.getAttribute(this, attribute) !== null; },
+      set value(value) { if (value) N.setAttribute(this, attribute, ''); else N.removeAttribute(this, attribute); changed(); }
+    };
+    else if (kind === 'url') holder = {
+      get value() { return urlAttribute(this, attribute); },
+      set value(value) { N.setAttribute(this, attribute, String(value)); changed(); }
+    };
+    else if (kind === 'int') holder = {
+      get value() {
+        var value = parseInt(N.getAttribute(this, attribute), 10);
+        return isNaN(value) ? reflected[2] || 0 : value;
+      },
+      set value(value) { N.setAttribute(this, attribute, String(parseInt(value, 10) || 0)); changed(); }
+    };
+    else holder = {
+      get value() {
+        var value = N.getAttribute(this, attribute);
+        return value === null ? reflected[2] || '' : value;
+      },
+      set value(value) { N.setAttribute(this, attribute, String(value)); changed(); }
+    };
+    Object.defineProperty(prototype, property, Object.getOwnPropertyDescriptor(holder, 'value'));
   });
 }
 
