@@ -396,9 +396,20 @@ function setOn(object, key, value, receiver) {
   object[key] = value;
 }
 
-// The proxy handler of wrappers with named and indexed properties (what scripts define on such
-// a wrapper with Object.defineProperty stays out of sight: the engine's proxies take no
-// definitions to their targets): find(wrapper, key) answers
+// What a script defined on a wrapper with Object.defineProperty: the engine keeps it on the
+// proxy itself, out of its traps' sight, so they look there first, as a browser finds an
+// object's own properties before its interface's. undefined for none.
+var hasOwn = Object.prototype.hasOwnProperty;
+function definedOn(wrapper, key) { return hasOwn.call(wrapper, key) ? Object.getOwnPropertyDescriptor(wrapper, key) : undefined; }
+
+function getDefined(own, receiver) { return own.get ? own.get.call(receiver) : own.value; }
+
+function setDefined(own, key, value, receiver) {
+  if (own.set) own.set.call(receiver, value);
+  else if (own.writable) Object.defineProperty(receiver, key, {value: value});
+}
+
+// The proxy handler of wrappers with named and indexed properties: find(wrapper, key) answers
 // undefined for none; overrides: whether what it finds hides the interface's own properties (a
 // form's controls do, the document's forms and images do not); assign(wrapper, key, value)
 // answers whether it took an assignment.
@@ -406,6 +417,8 @@ function namedProperties(find, overrides, assign) {
   function looked(key) { return typeof key === 'number' || typeof key === 'string' && key !== ''; }
   return {
     get: function (target, key, receiver) {
+      var own = definedOn(receiver, key);
+      if (own) return getDefined(own, receiver);
       if (looked(key) && (overrides || !(key in target))) {
         var found = find(receiver, key);
         if (found !== undefined) return found;
@@ -413,11 +426,14 @@ function namedProperties(find, overrides, assign) {
       return getFrom(target, key, receiver);
     },
     set: function (target, key, value, receiver) {
-      if (!assign || !assign(receiver, key, value)) setOn(target, key, value, receiver);
+      var own = definedOn(receiver, key);
+      if (own) setDefined(own, key, value, receiver);
+      else if (!assign || !assign(receiver, key, value)) setOn(target, key, value, receiver);
       return true;
     },
     has: function (target, key) {
-      return key in target || looked(key) && find(N.wrapper(target), key) !== undefined;
+      var wrapper = N.wrapper(target);
+      return hasOwn.call(wrapper, key) || key in target || looked(key) && find(wrapper, key) !== undefined;
     }
   };
 }
@@ -1576,13 +1592,24 @@ function documentNamed(doc, key) {
 // the target straight away: the document's accessors give the same answers there (the natives
 // take the target for the node, and hand out the one wrapper).
 proxies.Document = {
-  get: function (target, key) {
+  get: function (target, key, receiver) {
+    var own = definedOn(receiver, key);
+    if (own) return getDefined(own, receiver);
     var value = target[key];
     if (value !== undefined || key in target) return value;
-    var found = documentNamed(N.wrapper(target), key);
+    var found = documentNamed(receiver, key);
     return found === undefined ? value : found;
   },
-  has: function (target, key) { return key in target || documentNamed(N.wrapper(target), key) !== undefined; }
+  set: function (target, key, value, receiver) {
+    var own = definedOn(receiver, key);
+    if (own) setDefined(own, key, value, receiver);
+    else target[key] = value;
+    return true;
+  },
+  has: function (target, key) {
+    var wrapper = N.wrapper(target);
+    return hasOwn.call(wrapper, key) || key in target || documentNamed(wrapper, key) !== undefined;
+  }
 };
 
 var collectionSelectors = {forms: 'form', images: 'img', links: 'a[href], area[href]', anchors: 'a[name]',
