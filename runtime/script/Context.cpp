@@ -268,6 +268,14 @@ TScriptContext* TScriptContext::OwnerOf(duk_context* ctx, const dom::TDocument& 
   return HeapOf(ctx).Owner(document);
 }
 
+TScriptContext* TScriptContext::OfRealm(duk_context* ctx, unsigned realm) { return HeapOf(ctx).Find(realm); }
+
+TScriptContext* TScriptContext::Running(duk_context* ctx) {
+  for (const auto& [realm, context] : HeapOf(ctx).FContexts)
+    if (context->FThread == ctx) return context;
+  return nullptr;
+}
+
 bool TScriptContext::Reached(duk_context* ctx, unsigned realm) {
   TScriptContext* context = HeapOf(ctx).Find(realm);
   if (context) context->Touch();
@@ -388,6 +396,51 @@ duk_ret_t WindowGlobal(duk_context* ctx) {
   return 1;
 }
 
+// A window stand-in's target, and a realm's global, say which window they stand for.
+constexpr const char* kWindowKey = DUK_HIDDEN_SYMBOL("window");
+constexpr const char* kGlobalKey = DUK_HIDDEN_SYMBOL("globalOf");
+
+// windowObject(id): a window as the script that runs now sees it, whichever realm's function
+// asks: the global of its own document, and every other window as the one stand-in its realm
+// keeps for it (the prelude's windowProxy); null for none.
+duk_ret_t WindowObject(duk_context* ctx) {
+  const TWindowId window = duk_to_uint32(ctx, 0);
+  TScriptContext& asking = TScriptContext::Calling(ctx);
+  TScriptContext* running = TScriptContext::Running(ctx);
+  if (!running) running = &asking;
+  if (!window) {
+    duk_push_null(ctx);
+  } else if (running->Showing(window) == running) {
+    // Handed out by another realm's function, the global is to answer for its frames by name.
+    if (running != &asking) {
+      TScriptContext::CallPrelude(ctx, "defineFrames", 0);
+      duk_pop(ctx);
+    }
+    running->PushStash(ctx);
+    duk_get_prop_string(ctx, -1, "global");
+  } else {
+    duk_push_uint(ctx, window);
+    TScriptContext::CallPrelude(ctx, "windowProxy", 1);
+    duk_push_uint(ctx, window);
+    duk_put_prop_string(ctx, -2, kWindowKey);
+  }
+  return 1;
+}
+
+// windowId(value): the window a value stands for (a realm's global, a stand-in), else 0.
+duk_ret_t WindowId(duk_context* ctx) {
+  TWindowId window = 0;
+  if (duk_is_object(ctx, 0)) {
+    if (duk_get_prop_string(ctx, 0, kWindowKey)) {
+      window = duk_to_uint32(ctx, -1);
+    } else if (duk_get_prop_string(ctx, 0, kGlobalKey)) {
+      if (TScriptContext* owner = TScriptContext::OfRealm(ctx, duk_to_uint32(ctx, -1))) window = owner->Host().OwnWindow();
+    }
+  }
+  duk_push_uint(ctx, window);
+  return 1;
+}
+
 duk_ret_t WindowOrigin(duk_context* ctx) {
   TScriptContext* target = TScriptContext::Calling(ctx).Showing(duk_to_uint32(ctx, 0));
   PushText(ctx, target ? target->Settings().Origin : L"");
@@ -410,6 +463,10 @@ void TScriptContext::InstallPrelude() {
     duk_put_prop_string(ctx, -2, "windowGlobal");
     duk_push_c_function(ctx, WindowOrigin, 1);
     duk_put_prop_string(ctx, -2, "windowOrigin");
+    duk_push_c_function(ctx, WindowObject, 1);
+    duk_put_prop_string(ctx, -2, "windowObject");
+    duk_push_c_function(ctx, WindowId, 1);
+    duk_put_prop_string(ctx, -2, "windowId");
     duk_enum(ctx, -1, DUK_ENUM_OWN_PROPERTIES_ONLY);
     while (duk_next(ctx, -1, 1)) {
       duk_push_uint(ctx, FRealm);
@@ -418,6 +475,8 @@ void TScriptContext::InstallPrelude() {
     }
     duk_pop(ctx);
     duk_push_global_object(ctx);
+    duk_push_uint(ctx, FRealm);
+    duk_put_prop_string(ctx, -2, kGlobalKey);
     duk_call(ctx, 2);
     // The prelude answers with its entry points, kept in the stash out of the page's reach.
     duk_push_global_stash(ctx);

@@ -191,6 +191,11 @@ public:
   // nodes stand for none then); otherwise its document counts as touched by the run.
   static bool Reached(duk_hthread* ctx, unsigned realm);
   unsigned Realm() const { return FRealm; }
+  // The context whose realm's thread runs now: the realm of the script that the run began in,
+  // whichever realm's function runs; null for none.
+  static TScriptContext* Running(duk_hthread* ctx);
+  // The context of a realm of the heap; null when it has gone.
+  static TScriptContext* OfRealm(duk_hthread* ctx, unsigned realm);
   // The context of the document a window of the frame tree shows now (null: none), and
   // whether this document may reach into that one: itself, or one of the same origin.
   TScriptContext* Showing(TWindowId window) const;

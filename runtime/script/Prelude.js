@@ -1641,7 +1641,7 @@ var documentAccessors = {
   domain: [function () { return urlParts(currentUrl).hostname; }],
   location: [function () { return location; }, function (value) { location.href = value; }],
   cookie: [function () { return readCookies(); }, function (value) { writeCookie(value); }],
-  defaultView: [function () { return global; }],
+  defaultView: [thisWindow],
   activeElement: [function () { var focused = N.focused(); return focused && N.contains(document, focused) ? focused : this.body; }],
   compatMode: [function () { return 'CSS1Compat'; }],
   characterSet: [function () { return 'UTF-8'; }],
@@ -1716,9 +1716,9 @@ var currentUrl = N.setting('url');
 });
 defineHandlers(global);
 var windowAccessors = {
-  window: [function () { return global; }], self: [function () { return global; }],
-  top: [function () { return windowById(topOf(ownWindow())) || global; }],
-  parent: [function () { return windowById(N.parentWindow(ownWindow())) || global; }],
+  window: [thisWindow], self: [thisWindow],
+  top: [function () { return windowById(topOf(ownWindow())) || thisWindow(); }],
+  parent: [function () { return windowById(N.parentWindow(ownWindow())) || thisWindow(); }],
   frames: [function () { return ownFrames; }], opener: [function () { return null; }],
   frameElement: [function () { return frameElementOf(ownWindow()); }],
   length: [function () { return childWindows(ownWindow()).length; }],
@@ -1733,16 +1733,22 @@ var windowAccessors = {
   devicePixelRatio: [function () { return N.viewport()[6]; }],
   screenX: [function () { return 0; }], screenY: [function () { return 0; }]
 };
-// Other frames' windows: stand-ins that follow their frame from document to document. What is
-// safe across origins (location set, postMessage, the frame tree, closed) they answer
-// themselves; everything else is the global of the document shown now, of the same origin only.
+// Other frames' windows: stand-ins that follow their frame from document to document, one a
+// window for this realm. What is safe across origins (location set, postMessage, the frame
+// tree, closed) they answer themselves; everything else is the global of the document shown
+// now, of the same origin only. A window is the same object to the script that runs, whichever
+// realm's function hands it out (N.windowObject): its own global, or its realm's stand-in.
 function ownWindow() { return N.ownWindow(); }
 var windowProxies = {};
 
-function windowById(id) {
-  if (!id) return null;
-  if (id === ownWindow()) return global;
-  return windowProxies[id] || (windowProxies[id] = windowProxy(id));
+function windowById(id) { return id ? N.windowObject(id) : null; }
+
+function thisWindow() { return windowById(ownWindow()) || global; }
+
+// A value read from another window's global: a window there is this realm's object for it.
+function asSeenHere(value) {
+  var id = typeof value === 'object' && value !== null ? N.windowId(value) : 0;
+  return id ? windowById(id) : value;
 }
 
 function topOf(id) {
@@ -1845,9 +1851,11 @@ function windowProxy(id) {
   });
   proxy = new Proxy(target, {
     get: function (object, key) {
-      if (crossOriginSafe[key]) return object[key];
+      if (hasOwn.call(crossOriginSafe, key)) return object[key];
+      // Its frames by index, to every origin.
+      if (indexKey(key) >= 0) return childWindow(id, key);
       var other = reach(id);
-      if (other && key in other) return other[key];
+      if (other && key in other) return asSeenHere(other[key]);
       return childWindow(id, key);
     },
     set: function (object, key, value) {
@@ -1856,13 +1864,29 @@ function windowProxy(id) {
       return true;
     },
     has: function (object, key) {
-      if (crossOriginSafe[key]) return true;
+      if (hasOwn.call(crossOriginSafe, key)) return true;
+      if (indexKey(key) >= 0) return childWindow(id, key) !== undefined;
       var other = reach(id);
       return !!other && key in other || childWindow(id, key) !== undefined;
     },
     deleteProperty: function (object, key) { var other = reach(id); return !other || delete other[key]; }
   });
   return proxy;
+}
+
+// The global answers for its frames by index and name as well, for another frame's script that
+// has it in hand: a key the page's own globals do not take, each looked up when it is read.
+var framesDefined = {};
+function defineFrames() {
+  childWindows(ownWindow()).forEach(function (child, index) {
+    [String(index), child.name].forEach(function (key) {
+      if (key === '' || hasOwn.call(framesDefined, key) || hasOwn.call(global, key)) return;
+      framesDefined[key] = true;
+      Object.defineProperty(global, key, {get: function () { return childWindow(ownWindow(), key); },
+        set: function (value) { Object.defineProperty(global, key, {value: value, writable: true, enumerable: true, configurable: true}); },
+        configurable: true});
+    });
+  });
 }
 
 // window.frames: the window itself, with its frames by index and name.
@@ -2523,6 +2547,8 @@ return {
     return fire(target || global, type, bubbles, cancelable, type === 'click' ? MouseEvent : Event);
   },
   runJavaScriptUrl: runJavaScriptUrl,
+  defineFrames: defineFrames,
+  windowProxy: function (id) { return windowProxies[id] || (windowProxies[id] = windowProxy(id)); },
   runTimer: function (id) {
     var timer = timers[id];
     if (!timer) return;

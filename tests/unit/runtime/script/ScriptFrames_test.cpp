@@ -148,6 +148,13 @@ TEST(ScriptFrames, AnotherOriginGetsSecurityErrorsButTheSafePartsStay) {
        L"post 4 {\"topic\":\"b\"} http://127.0.0.1:8080"},
       {2, L"parent.ad.postMessage('secret', 'http://127.0.0.1:8080')", L"undefined", nullptr},
       {2, L"parent.content.postMessage('x', '*')", L"undefined", L"post 3 \"x\" http://127.0.0.1:8080"},
+      {2, L"['name', 'frameElement', 'toString', 'setTimeout', 'localStorage', 'history', 'navigator', 'secret', 'ad'].map("
+          L"function (key) { try { parent.ad[key]; return 'read'; } catch (e) { return e.name; } }).join()",
+       L"SecurityError,SecurityError,SecurityError,SecurityError,SecurityError,SecurityError,SecurityError,SecurityError,"
+       L"SecurityError", nullptr},
+      {2, L"parent.ad.focus(); parent.ad.blur(); parent.ad.close(); [typeof parent.ad.postMessage, parent.ad.opener,"
+          L" parent.ad.self === parent.ad, parent.ad[0], parent.ad.location === parent.ad.location].join()",
+       L"function,,true,,true", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Script);
@@ -191,6 +198,43 @@ TEST(ScriptFrames, ADocumentThatWentLeavesErrorsAndStaleValuesBehind) {
   window.Remove(3);
   EXPECT_EQ(window[2].Eval(L"w.closed + ' ' + w.document + ' ' + parent.length"), L"true undefined 2");
   EXPECT_EQ(window[1].Eval(L"document.title"), L"Help");
+}
+
+// A window is one object to each frame, whichever frame's function hands it out, and stays that
+// object while its frame goes from document to document; its own document sees its global.
+TEST(ScriptFrames, AWindowIsOneObjectToEachFrameWhoeverHandsItOut) {
+  const struct {
+    script::TWindowId From;
+    const wchar_t* Script;
+    const wchar_t* Expected;
+  } cases[] = {
+      {1, L"var w = frames[1]; [w === document.getElementsByTagName('frame')[1].contentWindow, w === frames.content,"
+          L" w.window === w, w.self === w, w.frames === w, w.document.defaultView === w, w.getSelf() === w,"
+          L" w.frameElement.contentWindow === w, w.parent === window, w.top === window, top === window, self === window,"
+          L" window.window === window, document.defaultView === window, getSelf() === window].join()",
+       L"true,true,true,true,true,true,true,true,true,true,true,true,true,true,true"},
+      {3, L"[parent.frames[1] === window, parent.content === self, top.frames.content === window,"
+          L" frameElement.contentWindow === window, parent.toc.getSelf() === parent.toc, parent.toc.parent === parent,"
+          L" parent.toc.frames === parent.toc, parent.frames[0] === parent.toc, parent.ad === parent.frames[2],"
+          L" parent.getSelf() === parent, parent.document.defaultView === top].join()",
+       L"true,true,true,true,true,true,true,true,true,true,true"},
+      // Across origins too, and by index.
+      {4, L"[parent.frames[2] === window, top[2] === self, parent.frames[0] === parent.frames[0], parent.frames.length,"
+          L" parent.frames[0].parent === parent, parent === top, top.top === top, parent[3]].join()",
+       L"true,true,true,3,true,true,true,"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    TWindowOfFrames window;
+    for (script::TWindowId id : {1, 2, 3, 4}) window[id].Run(L"function getSelf() { return window; }");
+    EXPECT_EQ(window[c.From].Eval(c.Script), c.Expected);
+  }
+  TWindowOfFrames window;
+  window[1].Run(L"var w = frames[1], old = w.document;");
+  window.Show({3, 1, L"content", L"http://127.0.0.1:8080/help/next.htm", L"<title>Next</title><body><p>next</p>"});
+  EXPECT_EQ(window[1].Eval(L"[w === frames[1], w.document === old, w.document.title, w.document.defaultView === w].join()"),
+            L"true,false,Next,true");
+  EXPECT_EQ(window[3].Eval(L"[parent.frames[1] === window, parent.w === parent.frames[1]].join()"), L"true,true");
 }
 
 // Each document's built-ins, interfaces and prelude objects are its own: what one frame changes
