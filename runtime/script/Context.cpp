@@ -493,6 +493,8 @@ bool TScriptContext::Run(std::wstring_view source, const std::wstring& name, dom
   if (parser) FParser = parser;
   FCurrentScript = script;
   bool ran = Protected([&](duk_context* ctx) {
+    CallPrelude(ctx, "defineFrames", 0);
+    duk_pop(ctx);
     PushText(ctx, source);
     PushText(ctx, name);
     duk_compile(ctx, 0);

@@ -1719,7 +1719,7 @@ var windowAccessors = {
   window: [thisWindow], self: [thisWindow],
   top: [function () { return windowById(topOf(ownWindow())) || thisWindow(); }],
   parent: [function () { return windowById(N.parentWindow(ownWindow())) || thisWindow(); }],
-  frames: [function () { return ownFrames; }], opener: [function () { return null; }],
+  frames: [function () { defineFrames(); return thisWindow(); }], opener: [function () { return null; }],
   frameElement: [function () { return frameElementOf(ownWindow()); }],
   length: [function () { return childWindows(ownWindow()).length; }],
   closed: [function () { return false; }],
@@ -1852,8 +1852,9 @@ function windowProxy(id) {
   proxy = new Proxy(target, {
     get: function (object, key) {
       if (hasOwn.call(crossOriginSafe, key)) return object[key];
-      // Its frames by index, to every origin.
-      if (indexKey(key) >= 0) return childWindow(id, key);
+      // Its frames by index, to every origin; an index past them is the document's own business.
+      var child = indexKey(key) >= 0 ? childWindow(id, key) : undefined;
+      if (child !== undefined) return child;
       var other = reach(id);
       if (other && key in other) return asSeenHere(other[key]);
       return childWindow(id, key);
@@ -1865,7 +1866,7 @@ function windowProxy(id) {
     },
     has: function (object, key) {
       if (hasOwn.call(crossOriginSafe, key)) return true;
-      if (indexKey(key) >= 0) return childWindow(id, key) !== undefined;
+      if (indexKey(key) >= 0 && childWindow(id, key) !== undefined) return true;
       var other = reach(id);
       return !!other && key in other || childWindow(id, key) !== undefined;
     },
@@ -1874,8 +1875,10 @@ function windowProxy(id) {
   return proxy;
 }
 
-// The global answers for its frames by index and name as well, for another frame's script that
-// has it in hand: a key the page's own globals do not take, each looked up when it is read.
+// The global answers for its frames by index and name, as window.frames is the window itself:
+// each key the page's own globals do not take, looked up when it is read. The keys are brought
+// up to date before each script, the load event, a read of frames, and when another frame's
+// script gets the window.
 var framesDefined = {};
 function defineFrames() {
   childWindows(ownWindow()).forEach(function (child, index) {
@@ -1888,14 +1891,6 @@ function defineFrames() {
     });
   });
 }
-
-// window.frames: the window itself, with its frames by index and name.
-var ownFrames = new Proxy(global, {
-  get: function (object, key) {
-    var child = typeof key === 'string' || typeof key === 'number' ? childWindow(ownWindow(), key) : undefined;
-    return child !== undefined ? child : object[key];
-  }
-});
 
 // Most of them are replaceable: a page's own global of that name takes their place.
 ['self', 'parent', 'frames', 'opener', 'length', 'innerWidth', 'innerHeight', 'outerWidth', 'outerHeight',
@@ -2498,6 +2493,7 @@ return {
     fire(document, 'DOMContentLoaded', true, false);
   },
   documentLoaded: function () {
+    defineFrames();
     fire(document, 'readystatechange', false, false);
     ['load', 'pageshow'].forEach(function (type) {
       var event = new Event(type);

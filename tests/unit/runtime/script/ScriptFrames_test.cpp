@@ -148,13 +148,15 @@ TEST(ScriptFrames, AnotherOriginGetsSecurityErrorsButTheSafePartsStay) {
        L"post 4 {\"topic\":\"b\"} http://127.0.0.1:8080"},
       {2, L"parent.ad.postMessage('secret', 'http://127.0.0.1:8080')", L"undefined", nullptr},
       {2, L"parent.content.postMessage('x', '*')", L"undefined", L"post 3 \"x\" http://127.0.0.1:8080"},
-      {2, L"['name', 'frameElement', 'toString', 'setTimeout', 'localStorage', 'history', 'navigator', 'secret', 'ad'].map("
-          L"function (key) { try { parent.ad[key]; return 'read'; } catch (e) { return e.name; } }).join()",
+      {2, L"['name', 'frameElement', 'toString', 'setTimeout', 'localStorage', 'history', 'navigator', 'secret', '0'].map("
+          L"function (key) { try { parent.ad[key]; return 'read'; } catch (e) { return e.name; } }).join() + ' ' +"
+          L" (function () { try { return 0 in parent.ad; } catch (e) { return e.name; } })()",
        L"SecurityError,SecurityError,SecurityError,SecurityError,SecurityError,SecurityError,SecurityError,SecurityError,"
-       L"SecurityError", nullptr},
+       L"SecurityError SecurityError", nullptr},
       {2, L"parent.ad.focus(); parent.ad.blur(); parent.ad.close(); [typeof parent.ad.postMessage, parent.ad.opener,"
-          L" parent.ad.self === parent.ad, parent.ad[0], parent.ad.location === parent.ad.location].join()",
-       L"function,,true,,true", nullptr},
+          L" parent.ad.self === parent.ad, parent.ad.then, parent.ad.location === parent.ad.location,"
+          L" parent.ad.postMessage === parent.ad.postMessage].join()",
+       L"function,,true,,true,true", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Script);
@@ -211,8 +213,12 @@ TEST(ScriptFrames, AWindowIsOneObjectToEachFrameWhoeverHandsItOut) {
       {1, L"var w = frames[1]; [w === document.getElementsByTagName('frame')[1].contentWindow, w === frames.content,"
           L" w.window === w, w.self === w, w.frames === w, w.document.defaultView === w, w.getSelf() === w,"
           L" w.frameElement.contentWindow === w, w.parent === window, w.top === window, top === window, self === window,"
-          L" window.window === window, document.defaultView === window, getSelf() === window].join()",
-       L"true,true,true,true,true,true,true,true,true,true,true,true,true,true,true"},
+          L" window.window === window, document.defaultView === window, getSelf() === window, frames === window,"
+          L" window.content === w, window[1] === w, content === w, length].join()",
+       L"true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,3"},
+      // The page's own global of a frame's name stays the page's.
+      {1, L"var toc = 'mine'; [toc, window.toc, frames.toc, frames[0] === document.getElementsByTagName('frame')[0].contentWindow].join()",
+       L"mine,mine,mine,true"},
       {3, L"[parent.frames[1] === window, parent.content === self, top.frames.content === window,"
           L" frameElement.contentWindow === window, parent.toc.getSelf() === parent.toc, parent.toc.parent === parent,"
           L" parent.toc.frames === parent.toc, parent.frames[0] === parent.toc, parent.ad === parent.frames[2],"
@@ -220,8 +226,9 @@ TEST(ScriptFrames, AWindowIsOneObjectToEachFrameWhoeverHandsItOut) {
        L"true,true,true,true,true,true,true,true,true,true,true"},
       // Across origins too, and by index.
       {4, L"[parent.frames[2] === window, top[2] === self, parent.frames[0] === parent.frames[0], parent.frames.length,"
-          L" parent.frames[0].parent === parent, parent === top, top.top === top, parent[3]].join()",
-       L"true,true,true,3,true,true,true,"},
+          L" parent.frames[0].parent === parent, parent === top, top.top === top,"
+          L" (function () { try { return parent[3]; } catch (e) { return e.name; } })()].join()",
+       L"true,true,true,3,true,true,true,SecurityError"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Script);
