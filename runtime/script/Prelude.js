@@ -1743,7 +1743,10 @@ var windowProxies = {};
 
 function windowById(id) { return id ? N.windowObject(id) : null; }
 
-function thisWindow() { return windowById(ownWindow()) || global; }
+// What a plain call gets for this: the global of the realm whose script runs now.
+function runningGlobal() { return this; }
+
+function thisWindow() { return runningGlobal() === global ? global : windowById(ownWindow()) || global; }
 
 // A value read from another window's global: a window there is this realm's object for it.
 function asSeenHere(value) {
