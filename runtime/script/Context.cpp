@@ -346,10 +346,35 @@ void TScriptContext::CallPrelude(duk_context* ctx, const char* function, int cou
 
 namespace {
 
+// The global of the prelude's own scope: a name the prelude does not bind itself is looked up
+// in the global of the realm whose script runs now, never in one the realms share.
+duk_ret_t RunningGlobalHas(duk_context* ctx) {
+  duk_push_global_object(ctx);
+  duk_dup(ctx, 1);
+  duk_push_boolean(ctx, duk_has_prop(ctx, -2));
+  return 1;
+}
+
+duk_ret_t RunningGlobalGet(duk_context* ctx) {
+  duk_push_global_object(ctx);
+  duk_dup(ctx, 1);
+  duk_get_prop(ctx, -2);
+  return 1;
+}
+
+duk_ret_t RunningGlobalSet(duk_context* ctx) {
+  duk_push_global_object(ctx);
+  duk_dup(ctx, 1);
+  duk_dup(ctx, 2);
+  duk_put_prop(ctx, -3);
+  duk_push_true(ctx);
+  return 1;
+}
+
 // The prelude is compiled once per process and loaded once per heap, kept in the heap's stash
 // out of every page's reach and called once per realm. It is loaded on a thread whose global
-// has nothing in it: the prelude binds the built-ins it uses to those of the realm it is called
-// for, and a name it left out fails there rather than reach the objects of another realm.
+// stands for the running realm's: the prelude binds the built-ins it uses to those of the realm
+// it is called for, and a name it left out is the running script's, never another realm's.
 void PushPrelude(duk_context* ctx) {
   duk_push_heap_stash(ctx);
   if (!duk_get_prop_string(ctx, -1, "prelude")) {
@@ -360,6 +385,14 @@ void PushPrelude(duk_context* ctx) {
     duk_push_thread(ctx);
     duk_context* loader = duk_get_context(ctx, -1);
     duk_push_bare_object(loader);
+    duk_push_bare_object(loader);
+    duk_push_c_function(loader, RunningGlobalHas, 2);
+    duk_put_prop_string(loader, -2, "has");
+    duk_push_c_function(loader, RunningGlobalGet, 3);
+    duk_put_prop_string(loader, -2, "get");
+    duk_push_c_function(loader, RunningGlobalSet, 4);
+    duk_put_prop_string(loader, -2, "set");
+    duk_push_proxy(loader, 0);
     duk_set_global_object(loader);
     if (bytecode.empty()) {
       std::string_view prelude = PreludeText();

@@ -3,7 +3,7 @@
 // XMLHttpRequest. Run once per document; answers with the entry points the context calls.
 function (N, global) {
 // The built-ins used here are this realm's: the prelude is loaded once for every realm of a
-// heap, where a name not bound here finds none.
+// heap, where a name not bound here is the one of the realm whose script runs.
 var Object = global.Object, Array = global.Array, Function = global.Function, String = global.String,
   Date = global.Date, Math = global.Math, JSON = global.JSON, Proxy = global.Proxy, Error = global.Error,
   TypeError = global.TypeError, eval = global.eval, isNaN = global.isNaN, parseInt = global.parseInt,
