@@ -657,11 +657,12 @@ void TScriptContext::FragmentNavigated(const std::wstring& url) {
   });
 }
 
-void TScriptContext::ReceiveMessage(std::wstring_view message, const std::wstring& origin) {
+void TScriptContext::ReceiveMessage(std::wstring_view message, const std::wstring& origin, TWindowId source) {
   Protected([&](duk_context* ctx) {
     PushText(ctx, message);
     PushText(ctx, origin);
-    CallPrelude(ctx, "receiveMessage", 2);
+    duk_push_uint(ctx, source);
+    CallPrelude(ctx, "receiveMessage", 3);
   });
 }
 

@@ -141,8 +141,9 @@ public:
   // The page scrolled to a fragment of this same document (after location.hash was set, or a
   // link to it): the new address, and hashchange on the window.
   void FragmentNavigated(const std::wstring& url);
-  // A message another window posted here (JSON text, the sender's origin): a message event.
-  void ReceiveMessage(std::wstring_view message, const std::wstring& origin);
+  // A message another window posted here (JSON text, the sender's origin and window): a message
+  // event.
+  void ReceiveMessage(std::wstring_view message, const std::wstring& origin, TWindowId source);
   // A javascript: address (from a link, a frame or location) run in this document.
   void RunJavaScriptUrl(std::wstring_view url);
 

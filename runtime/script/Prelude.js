@@ -2571,8 +2571,8 @@ return {
     event.isTrusted = true;
     dispatch(global, event);
   },
-  receiveMessage: function (text, origin) {
-    var event = new MessageEvent('message', {data: JSON.parse(text), origin: origin, source: null});
+  receiveMessage: function (text, origin, source) {
+    var event = new MessageEvent('message', {data: JSON.parse(text), origin: origin, source: windowById(source)});
     event.isTrusted = true;
     dispatch(global, event);
   },

@@ -167,10 +167,13 @@ TEST(ScriptFrames, AnotherOriginGetsSecurityErrorsButTheSafePartsStay) {
     EXPECT_EQ(window[c.From].Host.Calls, c.Call ? std::vector<std::wstring>{c.Call} : std::vector<std::wstring>{});
     EXPECT_EQ(window[4].Eval(L"secret"), L"ad");
   }
+  // The message names its sender's window, which the answer can go back to.
   TWindowOfFrames window;
-  window[4].Run(L"var got = ''; addEventListener('message', function (e) { got = e.data.topic + ' ' + e.origin; });");
-  window[4].Context->ReceiveMessage(L"{\"topic\": \"b\"}", L"http://127.0.0.1:8080");
-  EXPECT_EQ(window[4].Eval(L"got"), L"b http://127.0.0.1:8080");
+  window[4].Run(L"var got = ''; addEventListener('message', function (e) {"
+                L"  got = [e.data.topic, e.origin, e.source === parent.frames[0]].join(' '); e.source.postMessage('thanks', e.origin); });");
+  window[4].Context->ReceiveMessage(L"{\"topic\": \"b\"}", L"http://127.0.0.1:8080", 2);
+  EXPECT_EQ(window[4].Eval(L"got"), L"b http://127.0.0.1:8080 true");
+  EXPECT_EQ(window[4].Host.Calls, std::vector<std::wstring>{L"post 2 \"thanks\" http://127.0.0.1:9090"});
 }
 
 TEST(ScriptFrames, ADocumentThatWentLeavesErrorsAndStaleValuesBehind) {
