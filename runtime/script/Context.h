@@ -30,7 +30,8 @@ namespace script {
 class TScriptContext;
 
 // The script heap of one browser window, shared by the realms of its documents: the engine's
-// heap with its cap, the watchdog of the run under way, and the realms that live in it.
+// heap with its cap, the watchdog of the run under way, the realms that live in it, and the
+// prelude, loaded once and called for each realm.
 class TScriptHeap {
 public:
   explicit TScriptHeap(size_t limit);

@@ -432,8 +432,9 @@ function namedProperties(find, overrides, assign) {
       return true;
     },
     has: function (target, key) {
+      if (key in target) return true;
       var wrapper = N.wrapper(target);
-      return hasOwn.call(wrapper, key) || key in target || looked(key) && find(wrapper, key) !== undefined;
+      return hasOwn.call(wrapper, key) || looked(key) && find(wrapper, key) !== undefined;
     }
   };
 }
@@ -1607,8 +1608,9 @@ proxies.Document = {
     return true;
   },
   has: function (target, key) {
+    if (key in target) return true;
     var wrapper = N.wrapper(target);
-    return hasOwn.call(wrapper, key) || key in target || documentNamed(wrapper, key) !== undefined;
+    return hasOwn.call(wrapper, key) || documentNamed(wrapper, key) !== undefined;
   }
 };
 
