@@ -199,11 +199,11 @@ void TFrameScripts::TouchedByAnotherDocument() { FFrame.AfterScripts(); }
 void TFrameScripts::PostMessage(script::TWindowId window, const std::wstring& message, const std::wstring& origin) {
   std::weak_ptr<TWebFrame> target;
   if (TWebFrame* frame = Window(window)) target = frame->weak_from_this();
-  TRuntime::Current().Queue().Post([target, message, origin] {
+  TRuntime::Current().Queue().Post([target, message, origin, source = OwnWindow()] {
     auto frame = target.lock();
     script::TScriptContext* scripts = frame && frame->FDocument ? frame->FDocument->Scripts() : nullptr;
     if (!scripts) return;
-    scripts->ReceiveMessage(message, origin);
+    scripts->ReceiveMessage(message, origin, source);
     frame->AfterScripts();
   });
 }

@@ -268,6 +268,14 @@ TScriptContext* TScriptContext::OwnerOf(duk_context* ctx, const dom::TDocument& 
   return HeapOf(ctx).Owner(document);
 }
 
+TScriptContext* TScriptContext::OfRealm(duk_context* ctx, unsigned realm) { return HeapOf(ctx).Find(realm); }
+
+TScriptContext* TScriptContext::Running(duk_context* ctx) {
+  for (const auto& [realm, context] : HeapOf(ctx).FContexts)
+    if (context->FThread == ctx) return context;
+  return nullptr;
+}
+
 bool TScriptContext::Reached(duk_context* ctx, unsigned realm) {
   TScriptContext* context = HeapOf(ctx).Find(realm);
   if (context) context->Touch();
@@ -338,23 +346,72 @@ void TScriptContext::CallPrelude(duk_context* ctx, const char* function, int cou
 
 namespace {
 
-// The prelude is compiled once per process; each realm loads its bytecode.
+// The global of the prelude's own scope: a name the prelude does not bind itself is looked up
+// in the global of the realm whose script runs now, never in one the realms share.
+duk_ret_t RunningGlobalHas(duk_context* ctx) {
+  duk_push_global_object(ctx);
+  duk_dup(ctx, 1);
+  duk_push_boolean(ctx, duk_has_prop(ctx, -2));
+  return 1;
+}
+
+duk_ret_t RunningGlobalGet(duk_context* ctx) {
+  duk_push_global_object(ctx);
+  duk_dup(ctx, 1);
+  duk_get_prop(ctx, -2);
+  return 1;
+}
+
+duk_ret_t RunningGlobalSet(duk_context* ctx) {
+  duk_push_global_object(ctx);
+  duk_dup(ctx, 1);
+  duk_dup(ctx, 2);
+  duk_put_prop(ctx, -3);
+  duk_push_true(ctx);
+  return 1;
+}
+
+// The prelude is compiled once per process and loaded once per heap, kept in the heap's stash
+// out of every page's reach and called once per realm. It is loaded on a thread whose global
+// stands for the running realm's: the prelude binds the built-ins it uses to those of the realm
+// it is called for, and a name it left out is the running script's, never another realm's.
 void PushPrelude(duk_context* ctx) {
-  static std::mutex guard;
-  static std::vector<char> bytecode;
-  std::lock_guard<std::mutex> lock(guard);
-  if (bytecode.empty()) {
-    std::string_view prelude = PreludeText();
-    duk_push_string(ctx, "prelude.js");
-    duk_compile_lstring_filename(ctx, DUK_COMPILE_FUNCTION, prelude.data(), prelude.size());
-    duk_dump_function(ctx);
-    duk_size_t size = 0;
-    const char* dumped = static_cast<const char*>(duk_get_buffer(ctx, -1, &size));
-    bytecode.assign(dumped, dumped + size);
+  duk_push_heap_stash(ctx);
+  if (!duk_get_prop_string(ctx, -1, "prelude")) {
     duk_pop(ctx);
+    static std::mutex guard;
+    static std::vector<char> bytecode;
+    std::lock_guard<std::mutex> lock(guard);
+    duk_push_thread(ctx);
+    duk_context* loader = duk_get_context(ctx, -1);
+    duk_push_bare_object(loader);
+    duk_push_bare_object(loader);
+    duk_push_c_function(loader, RunningGlobalHas, 2);
+    duk_put_prop_string(loader, -2, "has");
+    duk_push_c_function(loader, RunningGlobalGet, 3);
+    duk_put_prop_string(loader, -2, "get");
+    duk_push_c_function(loader, RunningGlobalSet, 4);
+    duk_put_prop_string(loader, -2, "set");
+    duk_push_proxy(loader, 0);
+    duk_set_global_object(loader);
+    if (bytecode.empty()) {
+      std::string_view prelude = PreludeText();
+      duk_push_string(loader, "prelude.js");
+      duk_compile_lstring_filename(loader, DUK_COMPILE_FUNCTION, prelude.data(), prelude.size());
+      duk_dump_function(loader);
+      duk_size_t size = 0;
+      const char* dumped = static_cast<const char*>(duk_get_buffer(loader, -1, &size));
+      bytecode.assign(dumped, dumped + size);
+      duk_pop(loader);
+    }
+    std::memcpy(duk_push_fixed_buffer(loader, bytecode.size()), bytecode.data(), bytecode.size());
+    duk_load_function(loader);
+    duk_xmove_top(ctx, loader, 1);
+    duk_remove(ctx, -2);
+    duk_dup_top(ctx);
+    duk_put_prop_string(ctx, -3, "prelude");
   }
-  std::memcpy(duk_push_fixed_buffer(ctx, bytecode.size()), bytecode.data(), bytecode.size());
-  duk_load_function(ctx);
+  duk_remove(ctx, -2);
 }
 
 // Other frames' windows, by the host's ids. windowGlobal(id): the global of the document the
@@ -369,6 +426,51 @@ duk_ret_t WindowGlobal(duk_context* ctx) {
     target->PushStash(ctx);
     duk_get_prop_string(ctx, -1, "global");
   }
+  return 1;
+}
+
+// A window stand-in's target, and a realm's global, say which window they stand for.
+constexpr const char* kWindowKey = DUK_HIDDEN_SYMBOL("window");
+constexpr const char* kGlobalKey = DUK_HIDDEN_SYMBOL("globalOf");
+
+// windowObject(id): a window as the script that runs now sees it, whichever realm's function
+// asks: the global of its own document, and every other window as the one stand-in its realm
+// keeps for it (the prelude's windowProxy); null for none.
+duk_ret_t WindowObject(duk_context* ctx) {
+  const TWindowId window = duk_to_uint32(ctx, 0);
+  TScriptContext& asking = TScriptContext::Calling(ctx);
+  TScriptContext* running = TScriptContext::Running(ctx);
+  if (!running) running = &asking;
+  if (!window) {
+    duk_push_null(ctx);
+  } else if (running->Showing(window) == running) {
+    // Handed out by another realm's function, the global is to answer for its frames by name.
+    if (running != &asking) {
+      TScriptContext::CallPrelude(ctx, "defineFrames", 0);
+      duk_pop(ctx);
+    }
+    running->PushStash(ctx);
+    duk_get_prop_string(ctx, -1, "global");
+  } else {
+    duk_push_uint(ctx, window);
+    TScriptContext::CallPrelude(ctx, "windowProxy", 1);
+    duk_push_uint(ctx, window);
+    duk_put_prop_string(ctx, -2, kWindowKey);
+  }
+  return 1;
+}
+
+// windowId(value): the window a value stands for (a realm's global, a stand-in), else 0.
+duk_ret_t WindowId(duk_context* ctx) {
+  TWindowId window = 0;
+  if (duk_is_object(ctx, 0)) {
+    if (duk_get_prop_string(ctx, 0, kWindowKey)) {
+      window = duk_to_uint32(ctx, -1);
+    } else if (duk_get_prop_string(ctx, 0, kGlobalKey)) {
+      if (TScriptContext* owner = TScriptContext::OfRealm(ctx, duk_to_uint32(ctx, -1))) window = owner->Host().OwnWindow();
+    }
+  }
+  duk_push_uint(ctx, window);
   return 1;
 }
 
@@ -394,6 +496,10 @@ void TScriptContext::InstallPrelude() {
     duk_put_prop_string(ctx, -2, "windowGlobal");
     duk_push_c_function(ctx, WindowOrigin, 1);
     duk_put_prop_string(ctx, -2, "windowOrigin");
+    duk_push_c_function(ctx, WindowObject, 1);
+    duk_put_prop_string(ctx, -2, "windowObject");
+    duk_push_c_function(ctx, WindowId, 1);
+    duk_put_prop_string(ctx, -2, "windowId");
     duk_enum(ctx, -1, DUK_ENUM_OWN_PROPERTIES_ONLY);
     while (duk_next(ctx, -1, 1)) {
       duk_push_uint(ctx, FRealm);
@@ -402,6 +508,8 @@ void TScriptContext::InstallPrelude() {
     }
     duk_pop(ctx);
     duk_push_global_object(ctx);
+    duk_push_uint(ctx, FRealm);
+    duk_put_prop_string(ctx, -2, kGlobalKey);
     duk_call(ctx, 2);
     // The prelude answers with its entry points, kept in the stash out of the page's reach.
     duk_push_global_stash(ctx);
@@ -418,6 +526,8 @@ bool TScriptContext::Run(std::wstring_view source, const std::wstring& name, dom
   if (parser) FParser = parser;
   FCurrentScript = script;
   bool ran = Protected([&](duk_context* ctx) {
+    CallPrelude(ctx, "defineFrames", 0);
+    duk_pop(ctx);
     PushText(ctx, source);
     PushText(ctx, name);
     duk_compile(ctx, 0);
@@ -547,11 +657,12 @@ void TScriptContext::FragmentNavigated(const std::wstring& url) {
   });
 }
 
-void TScriptContext::ReceiveMessage(std::wstring_view message, const std::wstring& origin) {
+void TScriptContext::ReceiveMessage(std::wstring_view message, const std::wstring& origin, TWindowId source) {
   Protected([&](duk_context* ctx) {
     PushText(ctx, message);
     PushText(ctx, origin);
-    CallPrelude(ctx, "receiveMessage", 2);
+    duk_push_uint(ctx, source);
+    CallPrelude(ctx, "receiveMessage", 3);
   });
 }
 

@@ -30,7 +30,8 @@ namespace script {
 class TScriptContext;
 
 // The script heap of one browser window, shared by the realms of its documents: the engine's
-// heap with its cap, the watchdog of the run under way, and the realms that live in it.
+// heap with its cap, the watchdog of the run under way, the realms that live in it, and the
+// prelude, loaded once and called for each realm.
 class TScriptHeap {
 public:
   explicit TScriptHeap(size_t limit);
@@ -141,8 +142,9 @@ public:
   // The page scrolled to a fragment of this same document (after location.hash was set, or a
   // link to it): the new address, and hashchange on the window.
   void FragmentNavigated(const std::wstring& url);
-  // A message another window posted here (JSON text, the sender's origin): a message event.
-  void ReceiveMessage(std::wstring_view message, const std::wstring& origin);
+  // A message another window posted here (JSON text, the sender's origin and window): a message
+  // event.
+  void ReceiveMessage(std::wstring_view message, const std::wstring& origin, TWindowId source);
   // A javascript: address (from a link, a frame or location) run in this document.
   void RunJavaScriptUrl(std::wstring_view url);
 
@@ -191,6 +193,11 @@ public:
   // nodes stand for none then); otherwise its document counts as touched by the run.
   static bool Reached(duk_hthread* ctx, unsigned realm);
   unsigned Realm() const { return FRealm; }
+  // The context whose realm's thread runs now: the realm of the script that the run began in,
+  // whichever realm's function runs; null for none.
+  static TScriptContext* Running(duk_hthread* ctx);
+  // The context of a realm of the heap; null when it has gone.
+  static TScriptContext* OfRealm(duk_hthread* ctx, unsigned realm);
   // The context of the document a window of the frame tree shows now (null: none), and
   // whether this document may reach into that one: itself, or one of the same origin.
   TScriptContext* Showing(TWindowId window) const;

@@ -2,6 +2,12 @@
 // style declarations, the window with its timers, location, history, navigator, storage and
 // XMLHttpRequest. Run once per document; answers with the entry points the context calls.
 function (N, global) {
+// The built-ins used here are this realm's: the prelude is loaded once for every realm of a
+// heap, where a name not bound here is the one of the realm whose script runs.
+var Object = global.Object, Array = global.Array, Function = global.Function, String = global.String,
+  Date = global.Date, Math = global.Math, JSON = global.JSON, Proxy = global.Proxy, Error = global.Error,
+  TypeError = global.TypeError, eval = global.eval, isNaN = global.isNaN, parseInt = global.parseInt,
+  parseFloat = global.parseFloat, decodeURIComponent = global.decodeURIComponent, undefined;
 var prototypes = {};
 // The proxy handlers of the wrappers with named or indexed properties, by the same keys.
 var proxies = {};
@@ -29,10 +35,13 @@ function methods(object, table) {
   for (var name in table) put(object, name, table[name]);
 }
 
+// What a read-only accessor does with an assignment: nothing, one function for all of them.
+function ignore() {}
+
 function accessors(object, table) {
   for (var name in table) {
     var pair = table[name];
-    Object.defineProperty(object, name, {get: pair[0], set: pair[1] || function () {}, enumerable: true, configurable: true});
+    Object.defineProperty(object, name, {get: pair[0], set: pair[1] || ignore, enumerable: true, configurable: true});
   }
 }
 
@@ -395,9 +404,20 @@ function setOn(object, key, value, receiver) {
   object[key] = value;
 }
 
-// The proxy handler of wrappers with named and indexed properties (what scripts define on such
-// a wrapper with Object.defineProperty stays out of sight: the engine's proxies take no
-// definitions to their targets): find(wrapper, key) answers
+// What a script defined on a wrapper with Object.defineProperty: the engine keeps it on the
+// proxy itself, out of its traps' sight, so they look there first, as a browser finds an
+// object's own properties before its interface's. undefined for none.
+var hasOwn = Object.prototype.hasOwnProperty;
+function definedOn(wrapper, key) { return hasOwn.call(wrapper, key) ? Object.getOwnPropertyDescriptor(wrapper, key) : undefined; }
+
+function getDefined(own, receiver) { return own.get ? own.get.call(receiver) : own.value; }
+
+function setDefined(own, key, value, receiver) {
+  if (own.set) own.set.call(receiver, value);
+  else if (own.writable) Object.defineProperty(receiver, key, {value: value});
+}
+
+// The proxy handler of wrappers with named and indexed properties: find(wrapper, key) answers
 // undefined for none; overrides: whether what it finds hides the interface's own properties (a
 // form's controls do, the document's forms and images do not); assign(wrapper, key, value)
 // answers whether it took an assignment.
@@ -405,6 +425,8 @@ function namedProperties(find, overrides, assign) {
   function looked(key) { return typeof key === 'number' || typeof key === 'string' && key !== ''; }
   return {
     get: function (target, key, receiver) {
+      var own = definedOn(receiver, key);
+      if (own) return getDefined(own, receiver);
       if (looked(key) && (overrides || !(key in target))) {
         var found = find(receiver, key);
         if (found !== undefined) return found;
@@ -412,11 +434,15 @@ function namedProperties(find, overrides, assign) {
       return getFrom(target, key, receiver);
     },
     set: function (target, key, value, receiver) {
-      if (!assign || !assign(receiver, key, value)) setOn(target, key, value, receiver);
+      var own = definedOn(receiver, key);
+      if (own) setDefined(own, key, value, receiver);
+      else if (!assign || !assign(receiver, key, value)) setOn(target, key, value, receiver);
       return true;
     },
     has: function (target, key) {
-      return key in target || looked(key) && find(N.wrapper(target), key) !== undefined;
+      if (key in target) return true;
+      var wrapper = N.wrapper(target);
+      return hasOwn.call(wrapper, key) || looked(key) && find(wrapper, key) !== undefined;
     }
   };
 }
@@ -1013,25 +1039,34 @@ function urlAttribute(element, attribute) {
   return value === null ? '' : N.resolve(value, documentBase()) || value;
 }
 
+// Accessors written as such in a literal: a realm makes many, and these need no prototype objects.
 function reflect(prototype, table) {
   Object.keys(table).forEach(function (property) {
     var reflected = table[property], attribute = reflected[0], kind = reflected[1];
-    var pair;
-    if (kind === 'bool') pair = [function () { return N.getAttribute(this, attribute) !== null; },
-      function (value) { if (value) N.setAttribute(this, attribute, ''); else N.removeAttribute(this, attribute); changed(); }];
-    else if (kind === 'url') pair = [function () { return urlAttribute(this, attribute); },
-      function (value) { N.setAttribute(this, attribute, String(value)); changed(); }];
-    else if (kind === 'int') pair = [function () {
-      var value = parseInt(N.getAttribute(this, attribute), 10);
-      return isNaN(value) ? reflected[2] || 0 : value;
-    }, function (value) { N.setAttribute(this, attribute, String(parseInt(value, 10) || 0)); changed(); }];
-    else pair = [function () {
-      var value = N.getAttribute(this, attribute);
-      return value === null ? reflected[2] || '' : value;
-    }, function (value) { N.setAttribute(this, attribute, String(value)); changed(); }];
-    var holder = {};
-    holder[property] = pair;
-    accessors(prototype, holder);
+    var holder;
+    if (kind === 'bool') holder = {
+      get value() { return N.getAttribute(this, attribute) !== null; },
+      set value(value) { if (value) N.setAttribute(this, attribute, ''); else N.removeAttribute(this, attribute); changed(); }
+    };
+    else if (kind === 'url') holder = {
+      get value() { return urlAttribute(this, attribute); },
+      set value(value) { N.setAttribute(this, attribute, String(value)); changed(); }
+    };
+    else if (kind === 'int') holder = {
+      get value() {
+        var value = parseInt(N.getAttribute(this, attribute), 10);
+        return isNaN(value) ? reflected[2] || 0 : value;
+      },
+      set value(value) { N.setAttribute(this, attribute, String(parseInt(value, 10) || 0)); changed(); }
+    };
+    else holder = {
+      get value() {
+        var value = N.getAttribute(this, attribute);
+        return value === null ? reflected[2] || '' : value;
+      },
+      set value(value) { N.setAttribute(this, attribute, String(value)); changed(); }
+    };
+    Object.defineProperty(prototype, property, Object.getOwnPropertyDescriptor(holder, 'value'));
   });
 }
 
@@ -1587,13 +1622,25 @@ function documentNamed(doc, key) {
 // the target straight away: the document's accessors give the same answers there (the natives
 // take the target for the node, and hand out the one wrapper).
 proxies.Document = {
-  get: function (target, key) {
+  get: function (target, key, receiver) {
+    var own = definedOn(receiver, key);
+    if (own) return getDefined(own, receiver);
     var value = target[key];
     if (value !== undefined || key in target) return value;
-    var found = documentNamed(N.wrapper(target), key);
+    var found = documentNamed(receiver, key);
     return found === undefined ? value : found;
   },
-  has: function (target, key) { return key in target || documentNamed(N.wrapper(target), key) !== undefined; }
+  set: function (target, key, value, receiver) {
+    var own = definedOn(receiver, key);
+    if (own) setDefined(own, key, value, receiver);
+    else target[key] = value;
+    return true;
+  },
+  has: function (target, key) {
+    if (key in target) return true;
+    var wrapper = N.wrapper(target);
+    return hasOwn.call(wrapper, key) || documentNamed(wrapper, key) !== undefined;
+  }
 };
 
 var collectionSelectors = {forms: 'form', images: 'img', links: 'a[href], area[href]', anchors: 'a[name]',
@@ -1625,7 +1672,7 @@ var documentAccessors = {
   domain: [function () { return urlParts(currentUrl).hostname; }],
   location: [function () { return location; }, function (value) { location.href = value; }],
   cookie: [function () { return readCookies(); }, function (value) { writeCookie(value); }],
-  defaultView: [function () { return global; }],
+  defaultView: [thisWindow],
   activeElement: [function () { var focused = N.focused(); return focused && N.contains(document, focused) ? focused : this.body; }],
   compatMode: [function () { return 'CSS1Compat'; }],
   characterSet: [function () { return 'UTF-8'; }],
@@ -1700,10 +1747,10 @@ var currentUrl = N.setting('url');
 });
 defineHandlers(global);
 var windowAccessors = {
-  window: [function () { return global; }], self: [function () { return global; }],
-  top: [function () { return windowById(topOf(ownWindow())) || global; }],
-  parent: [function () { return windowById(N.parentWindow(ownWindow())) || global; }],
-  frames: [function () { return ownFrames; }], opener: [function () { return null; }],
+  window: [thisWindow], self: [thisWindow],
+  top: [function () { return windowById(topOf(ownWindow())) || thisWindow(); }],
+  parent: [function () { return windowById(N.parentWindow(ownWindow())) || thisWindow(); }],
+  frames: [function () { defineFrames(); return thisWindow(); }], opener: [function () { return null; }],
   frameElement: [function () { return frameElementOf(ownWindow()); }],
   length: [function () { return childWindows(ownWindow()).length; }],
   closed: [function () { return false; }],
@@ -1717,16 +1764,25 @@ var windowAccessors = {
   devicePixelRatio: [function () { return N.viewport()[6]; }],
   screenX: [function () { return 0; }], screenY: [function () { return 0; }]
 };
-// Other frames' windows: stand-ins that follow their frame from document to document. What is
-// safe across origins (location set, postMessage, the frame tree, closed) they answer
-// themselves; everything else is the global of the document shown now, of the same origin only.
+// Other frames' windows: stand-ins that follow their frame from document to document, one a
+// window for this realm. What is safe across origins (location set, postMessage, the frame
+// tree, closed) they answer themselves; everything else is the global of the document shown
+// now, of the same origin only. A window is the same object to the script that runs, whichever
+// realm's function hands it out (N.windowObject): its own global, or its realm's stand-in.
 function ownWindow() { return N.ownWindow(); }
 var windowProxies = {};
 
-function windowById(id) {
-  if (!id) return null;
-  if (id === ownWindow()) return global;
-  return windowProxies[id] || (windowProxies[id] = windowProxy(id));
+function windowById(id) { return id ? N.windowObject(id) : null; }
+
+// What a plain call gets for this: the global of the realm whose script runs now.
+function runningGlobal() { return this; }
+
+function thisWindow() { return runningGlobal() === global ? global : windowById(ownWindow()) || global; }
+
+// A value read from another window's global: a window there is this realm's object for it.
+function asSeenHere(value) {
+  var id = typeof value === 'object' && value !== null ? N.windowId(value) : 0;
+  return id ? windowById(id) : value;
 }
 
 function topOf(id) {
@@ -1829,9 +1885,12 @@ function windowProxy(id) {
   });
   proxy = new Proxy(target, {
     get: function (object, key) {
-      if (crossOriginSafe[key]) return object[key];
+      if (hasOwn.call(crossOriginSafe, key)) return object[key];
+      // Its frames by index, to every origin; an index past them is the document's own business.
+      var child = indexKey(key) >= 0 ? childWindow(id, key) : undefined;
+      if (child !== undefined) return child;
       var other = reach(id);
-      if (other && key in other) return other[key];
+      if (other && key in other) return asSeenHere(other[key]);
       return childWindow(id, key);
     },
     set: function (object, key, value) {
@@ -1840,7 +1899,8 @@ function windowProxy(id) {
       return true;
     },
     has: function (object, key) {
-      if (crossOriginSafe[key]) return true;
+      if (hasOwn.call(crossOriginSafe, key)) return true;
+      if (indexKey(key) >= 0 && childWindow(id, key) !== undefined) return true;
       var other = reach(id);
       return !!other && key in other || childWindow(id, key) !== undefined;
     },
@@ -1849,13 +1909,22 @@ function windowProxy(id) {
   return proxy;
 }
 
-// window.frames: the window itself, with its frames by index and name.
-var ownFrames = new Proxy(global, {
-  get: function (object, key) {
-    var child = typeof key === 'string' || typeof key === 'number' ? childWindow(ownWindow(), key) : undefined;
-    return child !== undefined ? child : object[key];
-  }
-});
+// The global answers for its frames by index and name, as window.frames is the window itself:
+// each key the page's own globals do not take, looked up when it is read. The keys are brought
+// up to date before each script, the load event, a read of frames, and when another frame's
+// script gets the window.
+var framesDefined = {};
+function defineFrames() {
+  childWindows(ownWindow()).forEach(function (child, index) {
+    [String(index), child.name].forEach(function (key) {
+      if (key === '' || hasOwn.call(framesDefined, key) || hasOwn.call(global, key)) return;
+      framesDefined[key] = true;
+      Object.defineProperty(global, key, {get: function () { return childWindow(ownWindow(), key); },
+        set: function (value) { Object.defineProperty(global, key, {value: value, writable: true, enumerable: true, configurable: true}); },
+        configurable: true});
+    });
+  });
+}
 
 // Most of them are replaceable: a page's own global of that name takes their place.
 ['self', 'parent', 'frames', 'opener', 'length', 'innerWidth', 'innerHeight', 'outerWidth', 'outerHeight',
@@ -2458,6 +2527,7 @@ return {
     fire(document, 'DOMContentLoaded', true, false);
   },
   documentLoaded: function () {
+    defineFrames();
     fire(document, 'readystatechange', false, false);
     ['load', 'pageshow'].forEach(function (type) {
       var event = new Event(type);
@@ -2507,6 +2577,8 @@ return {
     return fire(target || global, type, bubbles, cancelable, type === 'click' ? MouseEvent : Event);
   },
   runJavaScriptUrl: runJavaScriptUrl,
+  defineFrames: defineFrames,
+  windowProxy: function (id) { return windowProxies[id] || (windowProxies[id] = windowProxy(id)); },
   runTimer: function (id) {
     var timer = timers[id];
     if (!timer) return;
@@ -2530,8 +2602,8 @@ return {
     event.isTrusted = true;
     dispatch(global, event);
   },
-  receiveMessage: function (text, origin) {
-    var event = new MessageEvent('message', {data: JSON.parse(text), origin: origin, source: null});
+  receiveMessage: function (text, origin, source) {
+    var event = new MessageEvent('message', {data: JSON.parse(text), origin: origin, source: windowById(source)});
     event.isTrusted = true;
     dispatch(global, event);
   },

@@ -1,6 +1,7 @@
 // Scripts across the frames of one window in the real runtime: frames of one origin reach each
 // other's documents, functions and variables (an empty frame's too), a frame from another port gets SecurityErrors but
-// can still be navigated, and the sample site's frame page marks the topic its query opened.
+// can still be navigated, a message names the window it came from, and the sample site's frame page marks the topic
+// its query opened.
 // Pages report what their scripts saw by asking their own server for /report?<text>.
 #include <gtest/gtest.h>
 
@@ -169,6 +170,30 @@ TEST(RuntimeFrameScripts, AFrameFromAnotherPortGetsSecurityErrorsButCanBeNavigat
   EXPECT_EQ(ReportTo(other), "SecurityError|SecurityError|null|true");
   EXPECT_TRUE(other.WaitForRequest("/next.html"));
   EXPECT_TRUE(client.Has("browse", other.Url("/next.html")));
+}
+
+// A message between windows of two origins names its sender's window, which is the receiver's
+// own object for that window, and the answer goes back through it.
+TEST(RuntimeFrameScripts, AMessageNamesTheWindowItCameFromAndTheAnswerGoesBack) {
+  TestHttpServer outer, other;
+  const std::wstring innerUrl = other.Url("/inner.html");
+  outer.Serve("/outer.html",
+              Page(std::string("<html><head>") + kReport +
+                   "<script>window.addEventListener('message', function (e) {"
+                   "  report([e.data, e.origin === '" + std::string(innerUrl.begin(), innerUrl.begin() + innerUrl.rfind('/')) +
+                   "', e.source === frames[0], e.source === document.querySelector('iframe').contentWindow].join('|'));"
+                   "  e.source.postMessage('answer', e.origin);"
+                   "});</script></head><body><iframe src='" + std::string(innerUrl.begin(), innerUrl.end()) + "'></iframe></body></html>"));
+  other.Serve("/inner.html",
+              Page(std::string("<html><head>") + kReport +
+                   "<script>window.addEventListener('message', function (e) { report([e.data, e.source === parent].join('|')); });"
+                   "window.addEventListener('load', function () { parent.postMessage('question', '*'); });"
+                   "</script></head><body>inner</body></html>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  ASSERT_TRUE(browser.LoadAndWait(outer.Url("/outer.html")));
+  EXPECT_EQ(ReportTo(outer), "question|true|true|true");
+  EXPECT_EQ(ReportTo(other), "answer|true");
 }
 
 TEST(RuntimeFrameScripts, TheSampleFramePageOpensTheTopicAndMarksItInTheContents) {

@@ -182,4 +182,36 @@ TEST(ScriptDom, ScriptsInsertedByScriptRunOnce) {
   EXPECT_EQ(page.Eval(L"log.join('; ')"), L"detached; inline; external number; load toc.js; error missing.js");
 }
 
+// What a script defines on a wrapper with named properties (the document, a form, a select) is
+// that wrapper's own, before its interface's properties and its names, as on any other object.
+TEST(ScriptDom, DefinitionsOnWrappersWithNamedPropertiesAreSeen) {
+  const struct {
+    const wchar_t* Script;
+    const wchar_t* Expected;
+  } cases[] = {
+      {L"Object.defineProperty(document, 'extra', {value: 1, writable: true, configurable: true});"
+       L"var before = [document.extra, 'extra' in document, document.hasOwnProperty('extra')];"
+       L"document.extra = 2; before.concat(document.extra).join()",
+       L"1,true,true,2"},
+      // Over the interface's own property and over a name the document finds.
+      {L"var states = ['loading', 'complete'];"
+       L"Object.defineProperty(document, 'readyState', {get: function () { return states.shift(); }, configurable: true});"
+       L"Object.defineProperty(document, 'f', {value: 'mine'}); document.f = 'changed';"
+       L"[document.readyState, document.readyState, document.f].join()",
+       L"loading,complete,mine"},
+      {L"var form = document.getElementById('f'), got = [];"
+       L"Object.defineProperty(form, 'a', {get: function () { return 'defined'; }, set: function (v) { got.push(v); }});"
+       L"form.a = 'set'; [form.a, got, 'a' in form, form.elements.a.name].join()",
+       L"defined,set,true,a"},
+      {L"var select = document.getElementById('s'); Object.defineProperty(select, 'tag', {value: 't'}); select.tag = 'u';"
+       L"[select.tag, 'tag' in select, select[0].text].join()",
+       L"t,true,one"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    TScriptPage page(L"<body><form id=f name=f><input name=a></form><select id=s><option>one</select>");
+    EXPECT_EQ(page.Eval(c.Script), c.Expected);
+  }
+}
+
 }  // namespace

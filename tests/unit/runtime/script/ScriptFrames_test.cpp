@@ -148,6 +148,15 @@ TEST(ScriptFrames, AnotherOriginGetsSecurityErrorsButTheSafePartsStay) {
        L"post 4 {\"topic\":\"b\"} http://127.0.0.1:8080"},
       {2, L"parent.ad.postMessage('secret', 'http://127.0.0.1:8080')", L"undefined", nullptr},
       {2, L"parent.content.postMessage('x', '*')", L"undefined", L"post 3 \"x\" http://127.0.0.1:8080"},
+      {2, L"['name', 'frameElement', 'toString', 'setTimeout', 'localStorage', 'history', 'navigator', 'secret', '0'].map("
+          L"function (key) { try { parent.ad[key]; return 'read'; } catch (e) { return e.name; } }).join() + ' ' +"
+          L" (function () { try { return 0 in parent.ad; } catch (e) { return e.name; } })()",
+       L"SecurityError,SecurityError,SecurityError,SecurityError,SecurityError,SecurityError,SecurityError,SecurityError,"
+       L"SecurityError SecurityError", nullptr},
+      {2, L"parent.ad.focus(); parent.ad.blur(); parent.ad.close(); [typeof parent.ad.postMessage, parent.ad.opener,"
+          L" parent.ad.self === parent.ad, parent.ad.then, parent.ad.location === parent.ad.location,"
+          L" parent.ad.postMessage === parent.ad.postMessage].join()",
+       L"function,,true,,true,true", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Script);
@@ -158,10 +167,13 @@ TEST(ScriptFrames, AnotherOriginGetsSecurityErrorsButTheSafePartsStay) {
     EXPECT_EQ(window[c.From].Host.Calls, c.Call ? std::vector<std::wstring>{c.Call} : std::vector<std::wstring>{});
     EXPECT_EQ(window[4].Eval(L"secret"), L"ad");
   }
+  // The message names its sender's window, which the answer can go back to.
   TWindowOfFrames window;
-  window[4].Run(L"var got = ''; addEventListener('message', function (e) { got = e.data.topic + ' ' + e.origin; });");
-  window[4].Context->ReceiveMessage(L"{\"topic\": \"b\"}", L"http://127.0.0.1:8080");
-  EXPECT_EQ(window[4].Eval(L"got"), L"b http://127.0.0.1:8080");
+  window[4].Run(L"var got = ''; addEventListener('message', function (e) {"
+                L"  got = [e.data.topic, e.origin, e.source === parent.frames[0]].join(' '); e.source.postMessage('thanks', e.origin); });");
+  window[4].Context->ReceiveMessage(L"{\"topic\": \"b\"}", L"http://127.0.0.1:8080", 2);
+  EXPECT_EQ(window[4].Eval(L"got"), L"b http://127.0.0.1:8080 true");
+  EXPECT_EQ(window[4].Host.Calls, std::vector<std::wstring>{L"post 2 \"thanks\" http://127.0.0.1:9090"});
 }
 
 TEST(ScriptFrames, ADocumentThatWentLeavesErrorsAndStaleValuesBehind) {
@@ -191,6 +203,92 @@ TEST(ScriptFrames, ADocumentThatWentLeavesErrorsAndStaleValuesBehind) {
   window.Remove(3);
   EXPECT_EQ(window[2].Eval(L"w.closed + ' ' + w.document + ' ' + parent.length"), L"true undefined 2");
   EXPECT_EQ(window[1].Eval(L"document.title"), L"Help");
+}
+
+// A window is one object to each frame, whichever frame's function hands it out, and stays that
+// object while its frame goes from document to document; its own document sees its global.
+TEST(ScriptFrames, AWindowIsOneObjectToEachFrameWhoeverHandsItOut) {
+  const struct {
+    script::TWindowId From;
+    const wchar_t* Script;
+    const wchar_t* Expected;
+  } cases[] = {
+      {1, L"var w = frames[1]; [w === document.getElementsByTagName('frame')[1].contentWindow, w === frames.content,"
+          L" w.window === w, w.self === w, w.frames === w, w.document.defaultView === w, w.getSelf() === w,"
+          L" w.frameElement.contentWindow === w, w.parent === window, w.top === window, top === window, self === window,"
+          L" window.window === window, document.defaultView === window, getSelf() === window, frames === window,"
+          L" window.content === w, window[1] === w, content === w, length].join()",
+       L"true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,true,3"},
+      // The page's own global of a frame's name stays the page's.
+      {1, L"var toc = 'mine'; [toc, window.toc, frames.toc, frames[0] === document.getElementsByTagName('frame')[0].contentWindow].join()",
+       L"mine,mine,mine,true"},
+      {3, L"[parent.frames[1] === window, parent.content === self, top.frames.content === window,"
+          L" frameElement.contentWindow === window, parent.toc.getSelf() === parent.toc, parent.toc.parent === parent,"
+          L" parent.toc.frames === parent.toc, parent.frames[0] === parent.toc, parent.ad === parent.frames[2],"
+          L" parent.getSelf() === parent, parent.document.defaultView === top].join()",
+       L"true,true,true,true,true,true,true,true,true,true,true"},
+      // Across origins too, and by index.
+      {4, L"[parent.frames[2] === window, top[2] === self, parent.frames[0] === parent.frames[0], parent.frames.length,"
+          L" parent.frames[0].parent === parent, parent === top, top.top === top,"
+          L" (function () { try { return parent[3]; } catch (e) { return e.name; } })()].join()",
+       L"true,true,true,3,true,true,true,SecurityError"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    TWindowOfFrames window;
+    for (script::TWindowId id : {1, 2, 3, 4}) window[id].Run(L"function getSelf() { return window; }");
+    EXPECT_EQ(window[c.From].Eval(c.Script), c.Expected);
+  }
+  TWindowOfFrames window;
+  window[1].Run(L"var w = frames[1], old = w.document;");
+  window.Show({3, 1, L"content", L"http://127.0.0.1:8080/help/next.htm", L"<title>Next</title><body><p>next</p>"});
+  EXPECT_EQ(window[1].Eval(L"[w === frames[1], w.document === old, w.document.title, w.document.defaultView === w].join()"),
+            L"true,false,Next,true");
+  EXPECT_EQ(window[3].Eval(L"[parent.frames[1] === window, parent.w === parent.frames[1]].join()"), L"true,true");
+}
+
+// Each document's built-ins, interfaces and prelude objects are its own: what one frame changes
+// of them no other frame sees, of its origin or not, nor a document shown later in the window.
+TEST(ScriptFrames, WhatAFrameChangesOfItsBuiltInsAndInterfacesNoOtherFrameSees) {
+  const wchar_t* tampering[] = {
+      L"Node.prototype.appendChild = function () { return 'tampered'; }; Document.prototype.createElement = null;",
+      L"Array.prototype.push = function () { return 'tampered'; }; Object.prototype.tampered = 'yes';",
+      L"Element.prototype.getAttribute = null; HTMLElement.prototype.tampered = 1; EventTarget.prototype.addEventListener = null;",
+      L"Event.prototype.preventDefault = null; Error.prototype.tampered = 1; DOMException.prototype.tampered = 1;",
+      L"navigator.tampered = 1; Object.getPrototypeOf(location).tampered = 1; Storage.prototype.getItem = null;",
+      L"Function.prototype.tampered = 1; String.prototype.toLowerCase = function () { return 'tampered'; };"
+      L"JSON.stringify = null; Object.defineProperty = null; Object.create = null;",
+  };
+  // As a document of its own answers it: its built-ins, its interfaces and what the prelude made
+  // with them.
+  const wchar_t* check =
+      L"[document.body.appendChild(document.createElement('B')).nodeName, [].push(1), 'tampered' in {},"
+      L" typeof document.body.getAttribute, 'tampered' in document.body, typeof addEventListener,"
+      L" typeof Event.prototype.preventDefault, 'tampered' in new Error(), 'tampered' in new DOMException(''),"
+      L" 'tampered' in navigator, 'tampered' in location, typeof localStorage.getItem, 'tampered' in function () {},"
+      L" 'ABC'.toLowerCase(), typeof JSON.stringify, typeof Object.create,"
+      L" Object.getPrototypeOf(EventTarget.prototype) === Object.prototype,"
+      L" Object.getPrototypeOf(DOMException.prototype) === Error.prototype,"
+      L" Object.getPrototypeOf(Node) === Function.prototype, document.createEvent('Event') instanceof Event,"
+      L" (function () { try { new Node(); } catch (e) { return e instanceof TypeError; } })(),"
+      L" document.body.childNodes instanceof NodeList, Object.getPrototypeOf(navigator) === Object.prototype].join()";
+  const wchar_t* fresh = L"B,1,false,function,false,function,function,false,false,false,false,function,false,abc,function,"
+                         L"function,true,true,true,true,true,true,true";
+  for (const wchar_t* tamper : tampering) {
+    SCOPED_TRACE(tamper);
+    TWindowOfFrames window;
+    EXPECT_TRUE(window[2].Run(tamper));
+    for (script::TWindowId other : {1, 3, 4}) EXPECT_EQ(window[other].Eval(check), fresh) << other;
+    window.Show({3, 1, L"content", L"http://127.0.0.1:8080/help/next.htm", L"<body><p>next</p>"});
+    EXPECT_EQ(window[3].Eval(check), fresh);
+  }
+  // Another frame of the origin reaches this one's interfaces, never shares them.
+  TWindowOfFrames window;
+  EXPECT_EQ(window[2].Eval(L"var other = parent.content; [other.Node === Node, other.Node.prototype === Node.prototype,"
+                           L" other.Array === Array, other.document.getElementById === document.getElementById,"
+                           L" Object.getPrototypeOf(other.document.body) === Object.getPrototypeOf(document.body),"
+                           L" other.localStorage === localStorage, other.location === location].join()"),
+            L"false,false,false,false,false,false,false");
 }
 
 TEST(ScriptFrames, TheBoundsOfARunHoldAcrossFrames) {
