@@ -386,12 +386,9 @@ void PushPrelude(duk_context* ctx) {
     duk_context* loader = duk_get_context(ctx, -1);
     duk_push_bare_object(loader);
     duk_push_bare_object(loader);
-    duk_push_c_function(loader, RunningGlobalHas, 2);
-    duk_put_prop_string(loader, -2, "has");
-    duk_push_c_function(loader, RunningGlobalGet, 3);
-    duk_put_prop_string(loader, -2, "get");
-    duk_push_c_function(loader, RunningGlobalSet, 4);
-    duk_put_prop_string(loader, -2, "set");
+    static const duk_function_list_entry handler[] = {
+        {"has", RunningGlobalHas, 2}, {"get", RunningGlobalGet, 3}, {"set", RunningGlobalSet, 4}, {nullptr, nullptr, 0}};
+    duk_put_function_list(loader, -1, handler);
     duk_push_proxy(loader, 0);
     duk_set_global_object(loader);
     if (bytecode.empty()) {
@@ -492,14 +489,12 @@ void TScriptContext::InstallPrelude() {
   Protected([this](duk_context* ctx) {
     PushPrelude(ctx);
     PushNatives(ctx);
-    duk_push_c_function(ctx, WindowGlobal, 1);
-    duk_put_prop_string(ctx, -2, "windowGlobal");
-    duk_push_c_function(ctx, WindowOrigin, 1);
-    duk_put_prop_string(ctx, -2, "windowOrigin");
-    duk_push_c_function(ctx, WindowObject, 1);
-    duk_put_prop_string(ctx, -2, "windowObject");
-    duk_push_c_function(ctx, WindowId, 1);
-    duk_put_prop_string(ctx, -2, "windowId");
+    static const duk_function_list_entry windows[] = {{"windowGlobal", WindowGlobal, 1},
+                                                      {"windowOrigin", WindowOrigin, 1},
+                                                      {"windowObject", WindowObject, 1},
+                                                      {"windowId", WindowId, 1},
+                                                      {nullptr, nullptr, 0}};
+    duk_put_function_list(ctx, -1, windows);
     duk_enum(ctx, -1, DUK_ENUM_OWN_PROPERTIES_ONLY);
     while (duk_next(ctx, -1, 1)) {
       duk_push_uint(ctx, FRealm);
