@@ -1,0 +1,63 @@
+// What lies under a point of a laid-out page: the box painted on top there, as the reference
+// browser's elementFromPoint answers (each point below was read from it on the same page).
+#include "PageFixture.h"
+#include "runtime/dom/Node.h"
+
+namespace pagetest {
+namespace {
+
+std::string IdAt(page::TPage& page, int x, int y) {
+  const dom::TElement* element = page.ElementAt(POINT{x, y});
+  if (!element) return "null";
+  return Narrow(element->Id().empty() ? element->LocalName() : element->Id());
+}
+
+// Positioned boxes above and below the flow, a float over the block beside it, a link over
+// several lines, margins, a scrolled and a clipping container.
+constexpr const char* kLayers =
+    "<!doctype html><style>body{margin:8px;font:16px/20px sans-serif} div{box-sizing:border-box}</style>"
+    "<div id=wrap style='position:relative;width:600px'>"
+    " <div id=head style='position:absolute;top:0;left:0;width:600px;height:40px'>head</div>"
+    " <div id=main style='margin-top:50px;padding-top:10px;height:100px'>main <a id=link href=x>a link that runs"
+    " over several lines of this block, with words enough to wrap twice</a></div>"
+    " <div id=fl style='float:left;width:100px;height:60px;margin:10px'>float</div>"
+    " <p id=para style='margin:20px 0'>text beside the float, text beside the float, text beside the float</p>"
+    " <div id=under style='position:absolute;z-index:-1;left:0;top:170px;width:300px;height:80px'></div>"
+    " <div id=over style='position:absolute;z-index:2;left:200px;top:160px;width:100px;height:100px'></div>"
+    "</div>"
+    "<div id=scroll style='overflow:auto;height:100px;width:300px;margin-top:40px'><div id=tall style='height:300px'>"
+    "tall<div id=deep style='margin-top:150px;height:20px'>deep</div></div></div>"
+    "<div id=clip style='overflow:hidden;height:40px;width:300px'><div id=cut style='height:100px;margin-left:20px'>"
+    "cut</div></div>";
+
+TEST(PageHit, ThePointHitsWhatIsPaintedOnTop) {
+  TShown shown = Show(kLayers, 800, 600);
+  page::TPage& page = *shown.Page;
+  struct TCase {
+    int X, Y;
+    const char* Before;  // before the container scrolls
+    const char* After;   // once it scrolled 100 pixels down
+    const char* Why;
+  } cases[] = {
+      {300, 70, "head", "head", "an absolute box over the in-flow block it covers"},
+      {300, 95, "main", "main", "past the end of a line, in the block"},
+      {20, 90, "link", "link", "the second line of a link"},
+      {590, 120, "main", "main", "below the block's lines"},
+      {650, 60, "body", "body", "beside a narrower block, in its parent"},
+      {50, 180, "fl", "fl", "a float over the block beside it"},
+      {400, 180, "para", "para", "the text beside the float"},
+      {150, 225, "body", "body", "z-index below zero lies under the flow's blocks"},
+      {250, 240, "over", "over", "z-index above zero over a later scroll container"},
+      {300, 320, "scroll", "scroll", "the container's scroll bar"},
+      {100, 310, "tall", "deep", "inside the scroll container, as scrolled"},
+      {100, 350, "cut", "cut", "the part a clip shows"},
+      {100, 400, "html", "html", "the part a clip hides, below the page"},
+      {700, 500, "html", "html", "the canvas below everything"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(IdAt(page, c.X, c.Y), c.Before) << c.X << "," << c.Y << ": " << c.Why;
+  ASSERT_TRUE(page.ScrollAt(POINT{100, 310}, 100));
+  for (const TCase& c : cases) EXPECT_EQ(IdAt(page, c.X, c.Y), c.After) << c.X << "," << c.Y << " scrolled: " << c.Why;
+}
+
+}  // namespace
+}  // namespace pagetest
