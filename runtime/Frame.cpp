@@ -1061,14 +1061,16 @@ void TWebFrame::Released(POINT point) {
   const POINT pagePoint{point.x, point.y + FScrollY};
   PointerChanged(FDocument->PointerPressed(false));
   if (dom::TElement* target = FDocument->ElementAt(pagePoint)) FScripts->Mouse(*target, L"mouseup", point);
-  if (forms::TFormInput* input = FDocument->FormInput();
-      input && FormAnswered(input->MouseUp(FDocument->ElementAt(pagePoint), static_cast<float>(pagePoint.x),
-                                           static_cast<float>(pagePoint.y))))
-    return;
+  // A press that selected something (a label's text too) was the reader's selecting, not a click.
   selection::TSelection* selected = FDocument->Selection();
-  if (selected) selected->MouseUp();
-  // A press that selected something was the reader's selecting, not a click.
-  if (selected && !selected->Empty()) return;
+  const bool dragged = selected && selected->Dragging();
+  if (dragged) selected->MouseUp();
+  const bool selecting = dragged && !selected->Empty();
+  if (forms::TFormInput* input = FDocument->FormInput();
+      input && FormAnswered(input->MouseUp(selecting ? nullptr : FDocument->ElementAt(pagePoint),
+                                           static_cast<float>(pagePoint.x), static_cast<float>(pagePoint.y))))
+    return;
+  if (selecting) return;
   if (dom::TElement* element = FDocument->ElementAt(pagePoint)) Click(*element);
 }
 
