@@ -434,9 +434,15 @@ TEST(RuntimeInteraction, TheZoomStaysAcrossNavigationsAndScriptsMeasureInCssPixe
   TestHttpServer server;
   server.Serve("/box.html", Html("<div style=\"width:100px;height:20px\">box</div>"));
   server.Serve("/measure.html", Html(
-      "<div id=b style=\"width:100px;height:20px\">box</div><script>onload = function () {"
+      "<div id=b style=\"width:100px;height:20px\">box</div>"
+      "<div id=c style=\"width:100px;height:2000px;border:2px solid;padding:4px;margin:6px;font-size:20px\">c</div>"
+      "<script>var c = document.getElementById('c'), s = getComputedStyle(c); onload = function () {"
       " document.title = [innerWidth, document.getElementById('b').getBoundingClientRect().width, devicePixelRatio,"
-      " matchMedia('(min-resolution: 1.5dppx)').matches].join(' '); }</script>"));
+      " matchMedia('(min-resolution: 1.5dppx)').matches].join(' '); };"
+      " onmousedown = function (e) { scrollTo(0, 40); document.title = [s.width, s.fontSize, s.marginTop,"
+      " s.borderLeftWidth, s.paddingLeft, c.clientWidth, c.clientTop, c.offsetWidth, c.offsetTop, e.clientX, e.clientY,"
+      " pageYOffset, Math.round(c.getBoundingClientRect().top), document.elementFromPoint(e.clientX, e.clientY) === c].join(' '); };"
+      "</script>"));
   RecordingClient client;
   TestBrowser browser(client);
   const HWND view = browser.Window();
@@ -453,6 +459,11 @@ TEST(RuntimeInteraction, TheZoomStaysAcrossNavigationsAndScriptsMeasureInCssPixe
   GetClientRect(view, &client_area);
   const std::wstring expected = std::to_wstring(client_area.right * 100 / 150) + L" 100 1.5 true";
   EXPECT_TRUE(Pump([&] { return DocumentName(view) == expected; })) << std::string(expected.begin(), expected.end());
+  // Styles, boxes, the mouse and scrolling in CSS pixels too: device pixel (45, 60) is CSS (30, 40).
+  SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(45, 60));
+  SendMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(45, 60));
+  const std::wstring measured = L"100px 20px 6px 2px 4px 108 2 112 34 30 40 40 -6 true";
+  EXPECT_TRUE(Pump([&] { return DocumentName(view) == measured; })) << std::string(measured.begin(), measured.end());
 
   // Another browser window has a level of its own.
   RecordingClient otherClient;
