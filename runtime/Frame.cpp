@@ -135,6 +135,7 @@ public:
   void FocusLink(const dom::TElement& link) override {
     if (FFrame.FDocument) FFrame.FocusLinkAt(FFrame.FDocument->LinkOf(link));
   }
+  bool Inert() const override { return TRuntime::Current().Queue().Held(); }
 
 private:
   TWebFrame& FFrame;
