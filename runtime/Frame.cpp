@@ -756,6 +756,7 @@ void TWebFrame::ScrollTo(int y) {
   UpdateScrollBar(FWindow, info);
   if (y == FScrollY) return;
   FScrollY = y;
+  if (FDocument) FDocument->SetScrollY(y);
   PlaceChildren();
   InvalidateRect(FWindow, nullptr, FALSE);
   UpdateCaret();

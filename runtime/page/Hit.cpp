@@ -31,9 +31,21 @@ bool IsFixed(const layout::TBox& box) { return box.IsOutOfFlow() && box.Style->P
 // each last first), its negative layers, and its own box last.
 class THitWalk {
 public:
-  THitWalk(float x, float y, THit& hit) : FX(x), FY(y), FHit(hit) {}
+  THitWalk(float x, float y, float scrollY, THit& hit) : FX(x), FY(y), FScrollY(scrollY), FHit(hit) {}
 
   bool Context(const layout::TStackingContext& context) {
+    if (!IsFixed(*context.Root) || FInFixed) return Layers(context);
+    // A fixed box stays where the viewport is, however far the page is scrolled: its boxes
+    // are placed as if it were not.
+    const float y = FY;
+    FY -= FScrollY, FInFixed = true;
+    const bool hit = Layers(context);
+    FY = y, FInFixed = false;
+    return hit;
+  }
+
+private:
+  bool Layers(const layout::TStackingContext& context) {
     const layout::TBox& root = *context.Root;
     if (ClippedAbove(root)) return false;
     auto child = context.Children.rbegin();
@@ -49,10 +61,10 @@ public:
     return root.Kind != layout::TBoxKind::Inline && Take(root, root.Frame);
   }
 
-private:
   bool Take(const layout::TBox& box, const layout::TRect& area) {
     if (!Inside(area, FX, FY)) return false;
     FHit.Box = ElementBox(&box);
+    FHit.X = FX, FHit.Y = FY;
     return true;
   }
 
@@ -114,11 +126,9 @@ private:
   bool Texts(const layout::TBox& container, const layout::TBox* layer) {
     for (const layout::TLineBox& line : container.Lines)
       for (const layout::TTextFragment& text : line.Texts)
-        if (Inside({text.X, text.Baseline - text.Ascent, text.Width, text.Ascent + text.Descent}, FX, FY) &&
-            LayerOf(*text.Box, container) == layer) {
-          FHit.Box = ElementBox(text.Box);
+        if (const layout::TRect area{text.X, text.Baseline - text.Ascent, text.Width, text.Ascent + text.Descent};
+            Inside(area, FX, FY) && LayerOf(*text.Box, container) == layer && Take(*text.Box, area))
           return true;
-        }
     return false;
   }
 
@@ -163,7 +173,8 @@ private:
     return false;
   }
 
-  float FX, FY;
+  float FX, FY, FScrollY;
+  bool FInFixed = false;
   THit& FHit;
 };
 
@@ -208,13 +219,13 @@ bool InShape(const dom::TElement& area, float x, float y) {
 
 }  // namespace
 
-THit HitTest(const layout::TLayoutTree& tree, float x, float y) {
+THit HitTest(const layout::TLayoutTree& tree, float x, float y, float scrollY) {
   THit hit;
   hit.X = x, hit.Y = y;
   const layout::TStackingContext* stacking = tree.Stacking();
   if (!stacking) return hit;
   // Where no box is, the canvas stands for the root element, as in browsers.
-  if (!THitWalk(x, y, hit).Context(*stacking) && Inside({0, 0, tree.DocumentWidth(), tree.DocumentHeight()}, x, y))
+  if (!THitWalk(x, y, scrollY, hit).Context(*stacking) && Inside({0, 0, tree.DocumentWidth(), tree.DocumentHeight()}, x, y))
     hit.Box = tree.Root();
   if (hit.Box) hit.Element = hit.Box->Element;
   return hit;

@@ -133,6 +133,10 @@ public:
   // through a back buffer; frame boxes are left for the owner's child windows.
   void Paint(HDC dc, const RECT& clip, int scrollY) const;
 
+  // How far the frame shows the page scrolled down (0 at first): the points below are in page
+  // coordinates, but fixed boxes stay in the viewport, so what is under a point depends on it.
+  void SetScrollY(int scrollY);
+
   // Scroll containers (overflow auto or scroll): the innermost one under a point (page
   // coordinates) that can move that way is scrolled by dy pixels; false when none can, and
   // the frame scrolls the page instead.

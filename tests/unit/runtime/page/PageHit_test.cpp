@@ -59,5 +59,27 @@ TEST(PageHit, ThePointHitsWhatIsPaintedOnTop) {
   for (const TCase& c : cases) EXPECT_EQ(IdAt(page, c.X, c.Y), c.After) << c.X << "," << c.Y << " scrolled: " << c.Why;
 }
 
+// A fixed bar, and an absolute box inside it, stay in the viewport as the page scrolls under
+// them; the points here are the viewport's, the page scrolled 0 and then 300 pixels.
+TEST(PageHit, FixedBoxesStayInTheViewport) {
+  TShown shown = Show(
+      "<!doctype html><style>body{margin:0;font:16px/20px sans-serif}</style>"
+      "<div id=bar style='position:fixed;top:0;left:0;width:400px;height:30px'>bar"
+      "<span id=tip style='position:absolute;left:450px;top:5px;width:50px;height:20px'>tip</span></div>"
+      "<div id=content style='height:2000px;padding-top:40px'><p id=p1>first</p>"
+      "<div id=low style='margin-top:250px;height:100px'>low</div></div>",
+      800, 600);
+  page::TPage& page = *shown.Page;
+  struct TCase {
+    int X, Y;
+    const char* Top;       // the page not scrolled
+    const char* Scrolled;  // 300 pixels down
+  } cases[] = {
+      {10, 10, "bar", "bar"}, {460, 10, "tip", "tip"}, {10, 60, "p1", "low"}, {10, 320, "content", "content"}};
+  for (const TCase& c : cases) EXPECT_EQ(IdAt(page, c.X, c.Y), c.Top) << c.X << "," << c.Y;
+  page.SetScrollY(300);
+  for (const TCase& c : cases) EXPECT_EQ(IdAt(page, c.X, c.Y + 300), c.Scrolled) << c.X << "," << c.Y << " scrolled";
+}
+
 }  // namespace
 }  // namespace pagetest
