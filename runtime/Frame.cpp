@@ -1108,11 +1108,7 @@ void TWebFrame::OnSetCursor() {
   POINT point{};
   GetCursorPos(&point);
   ScreenToClient(FWindow, &point);
-  const selection::TSelection* selected = FDocument ? FDocument->Selection() : nullptr;
-  const selection::TCursor cursor = selected ? selected->CursorAt(SelectionPoint(point)) : selection::TCursor::Default;
-  SetCursor(LoadCursorW(nullptr, cursor == selection::TCursor::Link   ? IDC_HAND
-                                 : cursor == selection::TCursor::Text ? IDC_IBEAM
-                                                                      : IDC_ARROW));
+  SetCursor(LoadCursorW(nullptr, FDocument ? FDocument->CursorAt({point.x, point.y + FScrollY}) : IDC_ARROW));
 }
 
 void TWebFrame::OnContextMenu(LPARAM lParam) {

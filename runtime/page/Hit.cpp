@@ -128,7 +128,7 @@ private:
       for (const layout::TTextFragment& text : line.Texts)
         if (const layout::TRect area{text.X, text.Baseline - text.Ascent, text.Width, text.Ascent + text.Descent};
             Inside(area, FX, FY) && LayerOf(*text.Box, container) == layer && Take(*text.Box, area))
-          return true;
+          return FHit.Text = true;
     return false;
   }
 

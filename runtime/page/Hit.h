@@ -11,6 +11,7 @@ struct THit {
   const dom::TElement* Element = nullptr;  // the deepest element under the point; null: none
   const layout::TBox* Box = nullptr;       // its box there
   float X = 0, Y = 0;                      // the point, where the box is placed
+  bool Text = false;                       // the point is on a run of text
 };
 
 // (x, y) in page coordinates, the viewport scrolled down by scrollY, where fixed boxes stay.

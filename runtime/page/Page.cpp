@@ -783,6 +783,23 @@ int TPage::LinkAt(POINT pagePoint) const {
   return LinkOf(area ? *area : *hit.Element);
 }
 
+LPCWSTR TPage::CursorAt(POINT pagePoint) const {
+  const THit hit = FContent->Tree ? FContent->HitAt(pagePoint) : THit{};
+  switch (hit.Box ? hit.Box->Style->Cursor : style::TCursor::Default) {
+    case style::TCursor::Auto: return hit.Text ? IDC_IBEAM : IDC_ARROW;
+    case style::TCursor::Default: return IDC_ARROW;
+    case style::TCursor::Pointer: return IDC_HAND;
+    case style::TCursor::Text: return IDC_IBEAM;
+    case style::TCursor::Move: return IDC_SIZEALL;
+    case style::TCursor::NotAllowed: return IDC_NO;
+    case style::TCursor::Help: return IDC_HELP;
+    case style::TCursor::Wait: return IDC_WAIT;
+    case style::TCursor::Crosshair: return IDC_CROSS;
+    case style::TCursor::Progress: return IDC_APPSTARTING;
+  }
+  return IDC_ARROW;
+}
+
 int TPage::LinkOf(const dom::TElement& element) const {
   for (const dom::TElement* e = &element; e; e = e->ParentElement()) {
     auto found = FContent->LinkIndex.find(e);

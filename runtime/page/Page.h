@@ -162,6 +162,9 @@ public:
   dom::TElement* ElementAt(POINT pagePoint);
   // The link under a point in page coordinates, or -1.
   int LinkAt(POINT pagePoint) const;
+  // The system cursor over a point in page coordinates (IDC_ARROW, IDC_HAND, IDC_IBEAM, ...): the
+  // style's of what is there, where auto means an I-beam over text.
+  LPCWSTR CursorAt(POINT pagePoint) const;
   // The link that is element or holds it, or -1; the element of a link.
   int LinkOf(const dom::TElement& element) const;
   const dom::TElement* LinkElement(size_t index) const;

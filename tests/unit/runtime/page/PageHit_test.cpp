@@ -81,5 +81,36 @@ TEST(PageHit, FixedBoxesStayInTheViewport) {
   for (const TCase& c : cases) EXPECT_EQ(IdAt(page, c.X, c.Y + 300), c.Scrolled) << c.X << "," << c.Y << " scrolled";
 }
 
+// The cursor is the style's of what lies on top, an I-beam over text where it is auto.
+TEST(PageHit, TheCursorIsTheStylesOfWhatIsOnTop) {
+  TShown shown = Show(
+      "<style>body { margin: 0 } p { margin: 0; line-height: 20px }</style>"
+      "<p>text <a href='x.htm'>link</a></p><div style='height:50px'></div><p style='cursor:default'>plain</p>"
+      "<p style='cursor:pointer'>button</p><p style='cursor:help'>help</p><p><a href='y.htm'>covered link</a></p>"
+      "<div style='position:absolute; left:0; top:130px; width:300px; height:20px'></div>"
+      "<div style='position:fixed; left:0; top:0; width:3px; height:3px; cursor:move'></div>",
+      400, 300);
+  page::TPage& page = *shown.Page;
+  const RECT link = page.LinkBox(0);
+  struct TCase {
+    const char* What;
+    LONG X, Y;
+    LPCWSTR Cursor;
+  } cases[] = {
+      {"over text", 10, 10, IDC_IBEAM},
+      {"over a link", (link.left + link.right) / 2, 10, IDC_HAND},
+      {"beside the text", 200, 10, IDC_ARROW},
+      {"over an empty block", 10, 40, IDC_ARROW},
+      {"the page's own cursor over text", 10, 80, IDC_ARROW},
+      {"the page's pointer", 10, 100, IDC_HAND},
+      {"another of the page's cursors", 10, 120, IDC_HELP},
+      {"a link under a box over it", 10, 140, IDC_ARROW},
+      {"a fixed box", 1, 1, IDC_SIZEALL},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(page.CursorAt({c.X, c.Y}), c.Cursor) << c.What;
+  page.SetScrollY(100);
+  EXPECT_EQ(page.CursorAt({1, 101}), IDC_SIZEALL) << "the fixed box, the page scrolled";
+}
+
 }  // namespace
 }  // namespace pagetest
