@@ -1063,13 +1063,14 @@ void TWebFrame::Released(POINT point) {
   const POINT pagePoint{point.x, point.y + FScrollY};
   PointerChanged(FDocument->PointerPressed(false));
   if (dom::TElement* target = FDocument->ElementAt(pagePoint)) FScripts->Mouse(*target, L"mouseup", point);
-  // A press that selected something (a label's text too) was the reader's selecting, not a click.
+  // A press that selected something was the reader's selecting, not a click; on a label, a
+  // drag over its text is, but a double or triple click still clicks its control, as in browsers.
   selection::TSelection* selected = FDocument->Selection();
   const bool dragged = selected && selected->Dragging();
   if (dragged) selected->MouseUp();
   const bool selecting = dragged && !selected->Empty();
   if (forms::TFormInput* input = FDocument->FormInput();
-      input && FormAnswered(input->MouseUp(selecting ? nullptr : FDocument->ElementAt(pagePoint),
+      input && FormAnswered(input->MouseUp(selecting && FClicks == 1 ? nullptr : FDocument->ElementAt(pagePoint),
                                            static_cast<float>(pagePoint.x), static_cast<float>(pagePoint.y))))
     return;
   if (selecting) return;

@@ -788,6 +788,37 @@ TEST(RuntimeInteraction, MovesPaintOnlyWhenAHoverRuleChangesWhatShows) {
   }
 }
 
+// A drag over a label's text selects it and clicks nothing; a click on the label checks its
+// box; a double click there clicks the box twice, as browsers do.
+TEST(RuntimeInteraction, ALabelsTextDraggedOverSelectsAndIsNoClick) {
+  TestHttpServer server;
+  server.Serve("/label.html", Html(
+      "<style>body { margin: 0 } label { display: block; width: 400px; line-height: 20px }</style>"
+      "<label for=c>a label with several words in it</label><input type=checkbox id=c><script>"
+      "var log = [], c = document.getElementById('c');"
+      "c.onclick = function () { log.push(c.checked); setTimeout(function () { document.title = log.join(' '); }, 0); };"
+      "</script>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  const HWND view = browser.Window();
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/label.html")));
+  auto press = [&](int x) { SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 10)); };
+  auto release = [&](int x) { SendMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(x, 10)); };
+  press(5);
+  SendMessageW(view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(120, 10));
+  release(120);
+  PumpFor(200ms);
+  EXPECT_EQ(DocumentName(view), L"t") << "a drag is no click";
+  press(40);
+  release(40);
+  EXPECT_TRUE(Pump([&] { return DocumentName(view) == L"true"; }));
+  press(80);
+  release(80);
+  press(80);
+  release(80);
+  EXPECT_TRUE(Pump([&] { return DocumentName(view) == L"true false true"; })) << "two clicks";
+}
+
 TEST(RuntimeInteraction, ScriptsHearTheReadersTypingAndClicksAndSubmitWhatTheySet) {
   TestHttpServer server;
   server.Serve("/form.html", Html(
