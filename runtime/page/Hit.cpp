@@ -23,6 +23,10 @@ bool InStackingTree(const layout::TBox& box) {
   return box.Element && box.Kind != layout::TBoxKind::Text && (box.IsPositioned() || box.Style->Opacity < 1);
 }
 
+layout::TRect TextArea(const layout::TTextFragment& text) {
+  return {text.X, text.Baseline - text.Ascent, text.Width, text.Ascent + text.Descent};
+}
+
 bool IsFixed(const layout::TBox& box) { return box.IsOutOfFlow() && box.Style->Position == style::TPosition::Fixed; }
 
 // Boxes are tried in the reverse of the order they are painted in (CSS 2.1 Appendix E), so
@@ -99,21 +103,35 @@ private:
   // A float or an inline-block: painted whole, above the blocks around it.
   bool Atomic(const layout::TBox& box) { return (!ClippedOut(box) && Flow(box)) || Take(box, box.Frame); }
 
+  // A container holds either lines or blocks.
   bool Inlines(const layout::TBox& box) {
+    if (Marker(box)) return true;
+    if (box.ChildrenInline) return Atoms(box) || Texts(box, nullptr) || Pieces(box);
     for (auto c = box.Children.rbegin(); c != box.Children.rend(); ++c) {
       const layout::TBox& child = **c;
       if (InFlow(child) && child.Kind == layout::TBoxKind::Container && !child.InlineLevel && !ClippedOut(child) &&
           Inlines(child))
         return true;
     }
-    return Atoms(box) || Texts(box, nullptr) || Pieces(box);
+    return false;
+  }
+
+  // An outside list marker, beside its item's first line, stands for the item.
+  bool Marker(const layout::TBox& item) {
+    if (item.Children.empty() || item.Children.front()->Kind != layout::TBoxKind::Marker) return false;
+    const layout::TBox& marker = *item.Children.front();
+    if (!marker.Image.empty() && Take(marker, marker.Frame)) return true;
+    for (const layout::TLineBox& line : marker.Lines)
+      for (const layout::TTextFragment& text : line.Texts)
+        if (Take(marker, TextArea(text))) return true;
+    return false;
   }
 
   // The replaced and inline-block boxes on box's lines, through its inline boxes.
   bool Atoms(const layout::TBox& box) {
     for (auto c = box.Children.rbegin(); c != box.Children.rend(); ++c) {
       const layout::TBox& child = **c;
-      if (!InFlow(child) || !child.InlineLevel) continue;
+      if (child.Kind == layout::TBoxKind::Text || !child.InlineLevel || !InFlow(child)) continue;
       if (child.Kind == layout::TBoxKind::Inline && Atoms(child)) return true;
       if (child.Kind == layout::TBoxKind::Replaced && Take(child, child.Frame)) return true;
       if (child.Kind == layout::TBoxKind::Container && Atomic(child)) return true;
@@ -126,7 +144,7 @@ private:
   bool Texts(const layout::TBox& container, const layout::TBox* layer) {
     for (const layout::TLineBox& line : container.Lines)
       for (const layout::TTextFragment& text : line.Texts)
-        if (const layout::TRect area{text.X, text.Baseline - text.Ascent, text.Width, text.Ascent + text.Descent};
+        if (const layout::TRect area = TextArea(text);
             Inside(area, FX, FY) && LayerOf(*text.Box, container) == layer && Take(*text.Box, area))
           return FHit.Text = true;
     return false;
@@ -152,7 +170,7 @@ private:
   bool Floats(const layout::TBox& box) {
     for (auto c = box.Children.rbegin(); c != box.Children.rend(); ++c) {
       const layout::TBox& child = **c;
-      if (InStackingTree(child)) continue;
+      if (child.Kind == layout::TBoxKind::Text || InStackingTree(child)) continue;
       if (child.IsFloat()) {
         if (Atomic(child)) return true;
       } else if (child.Kind == layout::TBoxKind::Inline || (!child.InlineLevel && !ClippedOut(child))) {
@@ -164,6 +182,7 @@ private:
 
   // The block-level boxes' backgrounds and borders, the deepest first.
   bool Blocks(const layout::TBox& box) {
+    if (box.ChildrenInline) return false;
     for (auto c = box.Children.rbegin(); c != box.Children.rend(); ++c) {
       const layout::TBox& child = **c;
       if (!InFlow(child) || child.InlineLevel) continue;

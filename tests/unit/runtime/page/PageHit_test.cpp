@@ -81,6 +81,15 @@ TEST(PageHit, FixedBoxesStayInTheViewport) {
   for (const TCase& c : cases) EXPECT_EQ(IdAt(page, c.X, c.Y + 300), c.Scrolled) << c.X << "," << c.Y << " scrolled";
 }
 
+// An outside list marker stands for its item; left of it is the list's padding.
+TEST(PageHit, AListMarkerStandsForItsItem) {
+  TShown shown = Show("<!doctype html><style>body{margin:0;font:16px/20px sans-serif} ol{margin:0}</style>"
+                      "<ol id=list><li id=item>item</li></ol>");
+  EXPECT_EQ(IdAt(*shown.Page, 30, 10), "item") << "the number";
+  EXPECT_EQ(IdAt(*shown.Page, 10, 10), "list");
+  EXPECT_EQ(IdAt(*shown.Page, 44, 10), "item") << "the item's own box";
+}
+
 // The cursor is the style's of what lies on top, an I-beam over text where it is auto.
 TEST(PageHit, TheCursorIsTheStylesOfWhatIsOnTop) {
   TShown shown = Show(
