@@ -98,7 +98,10 @@ private:
   static bool InFlow(const layout::TBox& box) { return !InStackingTree(box) && !box.IsFloat(); }
 
   // What a painting root holds, as its flow paints it.
-  bool Flow(const layout::TBox& box) { return Inlines(box) || Floats(box) || Blocks(box); }
+  bool Flow(const layout::TBox& box) {
+    const layout::TBox* block = nullptr;
+    return Inlines(box) || Floats(box, block) || (block && Take(*block, block->Frame));
+  }
 
   // A float or an inline-block: painted whole, above the blocks around it.
   bool Atomic(const layout::TBox& box) { return (!ClippedOut(box) && Flow(box)) || Take(box, box.Frame); }
@@ -167,27 +170,21 @@ private:
     return false;
   }
 
-  bool Floats(const layout::TBox& box) {
+  // The floats, painted over the block-level boxes' backgrounds and borders: the first float
+  // under the point, else the first of those boxes (the deepest first), kept in block meanwhile.
+  bool Floats(const layout::TBox& box, const layout::TBox*& block) {
     for (auto c = box.Children.rbegin(); c != box.Children.rend(); ++c) {
       const layout::TBox& child = **c;
       if (child.Kind == layout::TBoxKind::Text || InStackingTree(child)) continue;
       if (child.IsFloat()) {
         if (Atomic(child)) return true;
-      } else if (child.Kind == layout::TBoxKind::Inline || (!child.InlineLevel && !ClippedOut(child))) {
-        if (Floats(child)) return true;
+      } else if (child.Kind == layout::TBoxKind::Inline) {
+        if (Floats(child, block)) return true;
+      } else if (!child.InlineLevel) {
+        if (!ClippedOut(child) && Floats(child, block)) return true;
+        const bool painted = child.Kind == layout::TBoxKind::Container || child.Kind == layout::TBoxKind::Replaced;
+        if (!block && painted && Inside(child.Frame, FX, FY)) block = &child;
       }
-    }
-    return false;
-  }
-
-  // The block-level boxes' backgrounds and borders, the deepest first.
-  bool Blocks(const layout::TBox& box) {
-    if (box.ChildrenInline) return false;
-    for (auto c = box.Children.rbegin(); c != box.Children.rend(); ++c) {
-      const layout::TBox& child = **c;
-      if (!InFlow(child) || child.InlineLevel) continue;
-      if (child.Kind != layout::TBoxKind::Container && child.Kind != layout::TBoxKind::Replaced) continue;
-      if ((!ClippedOut(child) && Blocks(child)) || Take(child, child.Frame)) return true;
     }
     return false;
   }
