@@ -77,7 +77,7 @@ ULONG STDMETHODCALLTYPE TDropTarget::Release() {
 }
 
 DWORD TDropTarget::Chosen(DWORD allowed) const {
-  if (FUrl.empty() || Inert()) return DROPEFFECT_NONE;
+  if (FUrl.empty() || !FBrowser || Inert()) return DROPEFFECT_NONE;
   if (allowed & DROPEFFECT_LINK) return DROPEFFECT_LINK;
   return allowed & DROPEFFECT_COPY;
 }
