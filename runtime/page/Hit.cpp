@@ -65,8 +65,9 @@ private:
     return root.Kind != layout::TBoxKind::Inline && Take(root, root.Frame);
   }
 
+  // An invisible box is not hit: what is under it is, and its visible descendants are.
   bool Take(const layout::TBox& box, const layout::TRect& area) {
-    if (!Inside(area, FX, FY)) return false;
+    if (!Inside(area, FX, FY) || box.Style->Visibility != style::TVisibility::Visible) return false;
     FHit.Box = ElementBox(&box);
     FHit.X = FX, FHit.Y = FY;
     return true;

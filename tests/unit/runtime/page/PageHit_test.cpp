@@ -12,8 +12,8 @@ std::string IdAt(page::TPage& page, int x, int y) {
   return Narrow(element->Id().empty() ? element->LocalName() : element->Id());
 }
 
-// Positioned boxes above and below the flow, a float over the block beside it, a link over
-// several lines, margins, a scrolled and a clipping container.
+// Positioned boxes above and below the flow, a hidden one with a visible child, a float over
+// the block beside it, a link over several lines, margins, a scrolled and a clipping container.
 constexpr const char* kLayers =
     "<!doctype html><style>body{margin:8px;font:16px/20px sans-serif} div{box-sizing:border-box}</style>"
     "<div id=wrap style='position:relative;width:600px'>"
@@ -23,6 +23,8 @@ constexpr const char* kLayers =
     " <div id=fl style='float:left;width:100px;height:60px;margin:10px'>float</div>"
     " <p id=para style='margin:20px 0'>text beside the float, text beside the float, text beside the float</p>"
     " <div id=under style='position:absolute;z-index:-1;left:0;top:170px;width:300px;height:80px'></div>"
+    " <div id=hidden style='position:absolute;visibility:hidden;left:400px;top:110px;width:150px;height:30px'>hidden"
+    " <span id=shown style='visibility:visible'>shown</span></div>"
     " <div id=over style='position:absolute;z-index:2;left:200px;top:160px;width:100px;height:100px'></div>"
     "</div>"
     "<div id=scroll style='overflow:auto;height:100px;width:300px;margin-top:40px'><div id=tall style='height:300px'>"
@@ -46,6 +48,8 @@ TEST(PageHit, ThePointHitsWhatIsPaintedOnTop) {
       {650, 60, "body", "body", "beside a narrower block, in its parent"},
       {50, 180, "fl", "fl", "a float over the block beside it"},
       {400, 180, "para", "para", "the text beside the float"},
+      {410, 180, "para", "para", "under a hidden box"},
+      {470, 170, "shown", "shown", "the visible child of a hidden box"},
       {150, 225, "body", "body", "z-index below zero lies under the flow's blocks"},
       {250, 240, "over", "over", "z-index above zero over a later scroll container"},
       {300, 320, "scroll", "scroll", "the container's scroll bar"},
