@@ -5,6 +5,7 @@
 
 #include "runtime/Browser.h"
 #include "runtime/Frame.h"
+#include "runtime/Runtime.h"
 
 namespace {
 // Releases a medium that GetData filled.
@@ -52,6 +53,10 @@ std::wstring DraggedAddress(IDataObject* data) {
   if (GetGlobal(data, CF_UNICODETEXT, text)) return GlobalText(text.Value.hGlobal);
   return {};
 }
+
+// Under a script's modal box the page stands still: nothing is dropped on it, as a browser's
+// page is inert under its dialog.
+bool Inert() { return TRuntime::Current().Queue().Held(); }
 }  // namespace
 
 HRESULT STDMETHODCALLTYPE TDropTarget::QueryInterface(REFIID iid, void** object) {
@@ -72,7 +77,7 @@ ULONG STDMETHODCALLTYPE TDropTarget::Release() {
 }
 
 DWORD TDropTarget::Chosen(DWORD allowed) const {
-  if (FUrl.empty()) return DROPEFFECT_NONE;
+  if (FUrl.empty() || !FBrowser || Inert()) return DROPEFFECT_NONE;
   if (allowed & DROPEFFECT_LINK) return DROPEFFECT_LINK;
   return allowed & DROPEFFECT_COPY;
 }
@@ -81,7 +86,7 @@ HRESULT STDMETHODCALLTYPE TDropTarget::DragEnter(IDataObject* data, DWORD, POINT
   if (!effect) return E_INVALIDARG;
   try {
     FUrl.clear();
-    if (FBrowser && data) {
+    if (FBrowser && data && !Inert()) {
       tbr_drag_data drag;
       drag.LinkUrl = DraggedAddress(data);
       if (FBrowser->AskDragEnter(drag, *effect) == 0) FUrl = drag.LinkUrl;
@@ -109,7 +114,7 @@ HRESULT STDMETHODCALLTYPE TDropTarget::Drop(IDataObject*, DWORD, POINTL, DWORD* 
   if (!effect) return E_INVALIDARG;
   try {
     *effect = Chosen(*effect);
-    if (FBrowser && !FBrowser->Closing() && !FUrl.empty()) FBrowser->MainFrame().LoadUrl(FUrl);
+    if (FBrowser && !FBrowser->Closing() && !FUrl.empty() && !Inert()) FBrowser->MainFrame().LoadUrl(FUrl);
     FUrl.clear();
     return S_OK;
   } catch (...) {

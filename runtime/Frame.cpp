@@ -135,6 +135,7 @@ public:
   void FocusLink(const dom::TElement& link) override {
     if (FFrame.FDocument) FFrame.FocusLinkAt(FFrame.FDocument->LinkOf(link));
   }
+  bool Inert() const override { return TRuntime::Current().Queue().Held(); }
 
 private:
   TWebFrame& FFrame;
@@ -755,6 +756,7 @@ void TWebFrame::ScrollTo(int y) {
   UpdateScrollBar(FWindow, info);
   if (y == FScrollY) return;
   FScrollY = y;
+  if (FDocument) FDocument->SetScrollY(y);
   PlaceChildren();
   InvalidateRect(FWindow, nullptr, FALSE);
   UpdateCaret();
@@ -1061,14 +1063,17 @@ void TWebFrame::Released(POINT point) {
   const POINT pagePoint{point.x, point.y + FScrollY};
   PointerChanged(FDocument->PointerPressed(false));
   if (dom::TElement* target = FDocument->ElementAt(pagePoint)) FScripts->Mouse(*target, L"mouseup", point);
-  if (forms::TFormInput* input = FDocument->FormInput();
-      input && FormAnswered(input->MouseUp(FDocument->ElementAt(pagePoint), static_cast<float>(pagePoint.x),
-                                           static_cast<float>(pagePoint.y))))
-    return;
+  // A press that selected something was the reader's selecting, not a click; on a label, a
+  // drag over its text is, but a double or triple click still clicks its control, as in browsers.
   selection::TSelection* selected = FDocument->Selection();
-  if (selected) selected->MouseUp();
-  // A press that selected something was the reader's selecting, not a click.
-  if (selected && !selected->Empty()) return;
+  const bool dragged = selected && selected->Dragging();
+  if (dragged) selected->MouseUp();
+  const bool selecting = dragged && !selected->Empty();
+  if (forms::TFormInput* input = FDocument->FormInput();
+      input && FormAnswered(input->MouseUp(selecting && FClicks == 1 ? nullptr : FDocument->ElementAt(pagePoint),
+                                           static_cast<float>(pagePoint.x), static_cast<float>(pagePoint.y))))
+    return;
+  if (selecting) return;
   if (dom::TElement* element = FDocument->ElementAt(pagePoint)) Click(*element);
 }
 
@@ -1104,11 +1109,7 @@ void TWebFrame::OnSetCursor() {
   POINT point{};
   GetCursorPos(&point);
   ScreenToClient(FWindow, &point);
-  const selection::TSelection* selected = FDocument ? FDocument->Selection() : nullptr;
-  const selection::TCursor cursor = selected ? selected->CursorAt(SelectionPoint(point)) : selection::TCursor::Default;
-  SetCursor(LoadCursorW(nullptr, cursor == selection::TCursor::Link   ? IDC_HAND
-                                 : cursor == selection::TCursor::Text ? IDC_IBEAM
-                                                                      : IDC_ARROW));
+  SetCursor(LoadCursorW(nullptr, FDocument ? FDocument->CursorAt({point.x, point.y + FScrollY}) : IDC_ARROW));
 }
 
 void TWebFrame::OnContextMenu(LPARAM lParam) {

@@ -261,8 +261,9 @@ script::TViewportState TFrameScripts::Viewport() {
   GetClientRect(FFrame.FWindow, &client);
   const double zoom = Zoom();
   script::TViewportState view;
-  view.Width = client.right / zoom;
-  view.Height = client.bottom / zoom;
+  // Whole CSS pixels, as browsers answer innerWidth and innerHeight.
+  view.Width = std::floor(client.right / zoom);
+  view.Height = std::floor(client.bottom / zoom);
   view.ScrollY = FFrame.FScrollY / zoom;
   view.ContentWidth = view.Width;
   view.ContentHeight = std::max<double>(FFrame.FDocumentHeight, client.bottom) / zoom;

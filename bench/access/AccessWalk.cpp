@@ -57,6 +57,7 @@ public:
   POINT ScrollOffset() const override { return {0, 0}; }
   void FollowLink(const dom::TElement&) override {}
   void FocusLink(const dom::TElement&) override {}
+  bool Inert() const override { return false; }
   size_t Elements() const { return FDocument->NodeCount(); }
 
 private:

@@ -348,6 +348,7 @@ HRESULT TAccessible::accSelect(long flags, VARIANT child) {
     if (HRESULT result = Resolve(child, target); FAILED(result)) return result;
     // Links take the focus; nothing on a page is selected this way.
     if (flags != SELFLAG_TAKEFOCUS || target.Kind != TKind::Link) return DISP_E_MEMBERNOTFOUND;
+    if (FConnection->Host->Inert()) return E_FAIL;
     FConnection->Host->FocusLink(static_cast<const dom::TElement&>(*target.Node));
     return S_OK;
   }, Answer(E_FAIL));
@@ -441,6 +442,7 @@ HRESULT TAccessible::accDoDefaultAction(VARIANT child) {
     TTarget target;
     if (HRESULT result = Resolve(child, target); FAILED(result)) return result;
     if (target.Kind != TKind::Link) return DISP_E_MEMBERNOTFOUND;
+    if (FConnection->Host->Inert()) return E_FAIL;
     FConnection->Host->FollowLink(static_cast<const dom::TElement&>(*target.Node));
     return S_OK;
   }, Answer(E_FAIL));

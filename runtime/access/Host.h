@@ -1,6 +1,7 @@
 // What the accessibility tree needs of the page it shows, given by the runtime's frame: the
 // page on show (its document and layout), its address, how far it is scrolled, and following
-// or focusing a link as a click or Tab would. Called on the window's thread only.
+// or focusing a link as a click or Tab would, and whether it takes actions now. Called on the
+// window's thread only.
 #pragma once
 #include <windows.h>
 
@@ -30,6 +31,9 @@ public:
   virtual void FollowLink(const dom::TElement& link) = 0;
   // Moves the keyboard focus to the link as Tab would, focus ring and FocusChanged included.
   virtual void FocusLink(const dom::TElement& link) = 0;
+  // Whether the page takes no action now: a script's modal box is up, and the page stands
+  // still under it, as a browser's page is inert under its dialog. It can still be read.
+  virtual bool Inert() const = 0;
 
 protected:
   ~TAccessHost() = default;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "runtime/forms/FieldText.h"
+#include "runtime/forms/TabOrder.h"
 #include "runtime/layout/ControlSizes.h"
 
 namespace forms {
@@ -97,12 +98,17 @@ TInputResult TFormInput::MouseDown(const dom::TElement* target, float x, float y
   }
   dom::TElement* label = nullptr;
   dom::TElement* control = ControlFor(target, label);
-  const bool viaLabel = label != nullptr;
   if (!control) return result;
+  if (label) {
+    // A press on a label is one on the page's text (the focus leaves, a drag selects); only
+    // its click, when the button comes up on it, reaches the control.
+    FClicked = label;
+    return result;
+  }
   result.Handled = true;
   TControlState* state = FState.Find(*control);
   if (IsDisabled(*control) || !state) return result;
-  FClicked = viaLabel ? label : control;
+  FClicked = control;
   if (state->Kind != TControlKind::Hidden && focus) {
     result.Focus = control;
     result.Repaint = true;
@@ -110,12 +116,12 @@ TInputResult TFormInput::MouseDown(const dom::TElement* target, float x, float y
   }
   const layout::TBox* box = BoxOf(*control);
   if (IsTextField(state->Kind)) {
-    if (viaLabel || !box || !focus) return result;
+    if (!box || !focus) return result;
     const TFieldText text(*box, *state, FMeasure);
     state->Edit.MoveTo(text.OffsetAt(x, y), modifiers.Shift);
     text.ScrollToCaret(*state);
     FDragField = control;
-  } else if (state->Kind == TControlKind::Select && !viaLabel) {
+  } else if (state->Kind == TControlKind::Select) {
     const std::vector<dom::TElement*> options = OptionsOf(*control);
     if (!IsListBox(*control)) {
       state->Open = !options.empty();
@@ -181,18 +187,34 @@ TInputResult TFormInput::MouseUp(const dom::TElement* target, float x, float y) 
     if (TControlState* state = FState.Find(*pressed)) state->Pressed = false;
     result.Handled = result.Repaint = true;
   }
-  // A click is a press and a release on the same control or label; a label's own click comes
-  // first, and its control's activation only when that was not cancelled.
+  // A click is a press and a release on the same control or label.
   dom::TElement* label = nullptr;
   dom::TElement* control = ControlFor(target, label);
   dom::TElement* clicked = std::exchange(FClicked, nullptr);
   if (!control || clicked != (label ? label : control)) return result;
-  if (label && !Clicked(*label)) {
-    result.Handled = true;
-    return result;
-  }
+  if (label) return LabelClicked(*label, *control);
   TInputResult activated = Activate(*control, x, y);
   activated.Handled = activated.Repaint = true;
+  return activated;
+}
+
+TInputResult TFormInput::LabelClicked(dom::TElement& label, dom::TElement& control) {
+  // The label's own click first; unless that was cancelled, its control takes the focus and
+  // then a click of its own, as if the reader had clicked it. A disabled one does neither.
+  TInputResult result;
+  result.Handled = true;
+  if (!Clicked(label) || IsDisabled(control) || !FState.Find(control)) return result;
+  if (IsFocusable(control) && FState.Focused() != &control) {
+    FState.SetFocus(&control);
+    result.Focus = &control;
+  }
+  // Handlers of the focus may have laid the page out again, or taken the control away.
+  const layout::TBox* box = BoxOf(control);
+  if (!box || !FState.Find(control)) return result;
+  const layout::TRect content = box->ContentBox();
+  TInputResult activated = Activate(control, content.X, content.Y);
+  activated.Handled = activated.Repaint = true;
+  if (!activated.Focus) activated.Focus = result.Focus;
   return activated;
 }
 

@@ -61,6 +61,7 @@ private:
   dom::TElement* ControlFor(const dom::TElement* target, dom::TElement*& label) const;
   const layout::TBox* BoxOf(const dom::TElement& element) const;
   TInputResult Activate(dom::TElement& control, float x, float y);
+  TInputResult LabelClicked(dom::TElement& label, dom::TElement& control);
   TInputResult Submit(dom::TElement& form, dom::TElement* submitter);
   TInputResult ImplicitSubmit(dom::TElement& field);
   TInputResult FieldKey(dom::TElement& field, TControlState& state, unsigned key, TModifiers modifiers);

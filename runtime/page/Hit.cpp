@@ -18,41 +18,182 @@ const layout::TBox* ElementBox(const layout::TBox* box) {
   return box;
 }
 
-bool HitBox(const layout::TBox& box, float x, float y, THit& hit);
+// Hit from the layout's stacking tree rather than with the flow around them, as they are painted.
+bool InStackingTree(const layout::TBox& box) {
+  return box.Element && box.Kind != layout::TBoxKind::Text && (box.IsPositioned() || box.Style->Opacity < 1);
+}
 
-// An inline box's own pieces, its nested inline boxes' first: what is left once the text and
-// the atomic boxes on its lines were missed.
-bool HitInlinePieces(const layout::TBox& box, float x, float y, THit& hit) {
-  for (auto child = box.Children.rbegin(); child != box.Children.rend(); ++child)
-    if ((*child)->Kind == layout::TBoxKind::Inline && HitInlinePieces(**child, x, y, hit)) return true;
-  for (const layout::TInlineFragment& fragment : box.Fragments)
-    if (Inside(fragment.BorderBox, x, y)) {
-      hit.Box = ElementBox(&box);
+layout::TRect TextArea(const layout::TTextFragment& text) {
+  return {text.X, text.Baseline - text.Ascent, text.Width, text.Ascent + text.Descent};
+}
+
+bool IsFixed(const layout::TBox& box) { return box.IsOutOfFlow() && box.Style->Position == style::TPosition::Fixed; }
+
+// Boxes are tried in the reverse of the order they are painted in (CSS 2.1 Appendix E), so
+// that the first one under the point is the one the reader sees there: in a stacking context
+// its positive and zero z-index layers, then its flow (inline content, floats, then blocks,
+// each last first), its negative layers, and its own box last.
+class THitWalk {
+public:
+  THitWalk(float x, float y, float scrollY, THit& hit) : FX(x), FY(y), FScrollY(scrollY), FHit(hit) {}
+
+  bool Context(const layout::TStackingContext& context) {
+    if (!IsFixed(*context.Root) || FInFixed) return Layers(context);
+    // A fixed box stays where the viewport is, however far the page is scrolled: its boxes
+    // are placed as if it were not.
+    const float y = FY;
+    FY -= FScrollY, FInFixed = true;
+    const bool hit = Layers(context);
+    FY = y, FInFixed = false;
+    return hit;
+  }
+
+private:
+  bool Layers(const layout::TStackingContext& context) {
+    const layout::TBox& root = *context.Root;
+    if (ClippedAbove(root)) return false;
+    auto child = context.Children.rbegin();
+    for (; child != context.Children.rend() && (*child)->Z >= 0; ++child)
+      if (Context(**child)) return true;
+    if (root.Kind == layout::TBoxKind::Inline) {
+      if (Atoms(root) || Texts(Container(root), &root) || Pieces(root)) return true;
+    } else if (!ClippedOut(root) && Flow(root)) {
       return true;
     }
-  return false;
-}
-
-// The deepest box under the point: boxes painted later first, then the text on the lines,
-// then the inline boxes around that text, then the box itself.
-bool HitBox(const layout::TBox& box, float x, float y, THit& hit) {
-  if (box.Kind == layout::TBoxKind::Marker || box.Kind == layout::TBoxKind::Text) return false;
-  if (!box.ClipsContent() || Inside(box.PaddingBox(), x, y)) {
-    for (auto child = box.Children.rbegin(); child != box.Children.rend(); ++child)
-      if (HitBox(**child, x, y, hit)) return true;
-    for (const layout::TLineBox& line : box.Lines)
-      for (const layout::TTextFragment& text : line.Texts)
-        if (Inside({text.X, text.Baseline - text.Ascent, text.Width, text.Ascent + text.Descent}, x, y)) {
-          hit.Box = ElementBox(text.Box);
-          return true;
-        }
-    for (auto child = box.Children.rbegin(); child != box.Children.rend(); ++child)
-      if ((*child)->Kind == layout::TBoxKind::Inline && HitInlinePieces(**child, x, y, hit)) return true;
+    for (; child != context.Children.rend(); ++child)
+      if (Context(**child)) return true;
+    return root.Kind != layout::TBoxKind::Inline && Take(root, root.Frame);
   }
-  if (box.Kind == layout::TBoxKind::Inline || !Inside(box.Frame, x, y)) return false;
-  hit.Box = ElementBox(&box);
-  return true;
-}
+
+  // An invisible box is not hit: what is under it is, and its visible descendants are.
+  bool Take(const layout::TBox& box, const layout::TRect& area) {
+    if (!Inside(area, FX, FY) || box.Style->Visibility != style::TVisibility::Visible) return false;
+    FHit.Box = ElementBox(&box);
+    FHit.X = FX, FHit.Y = FY;
+    return true;
+  }
+
+  // A scroll container or overflow clip keeps the point from what it holds.
+  bool ClippedOut(const layout::TBox& box) const {
+    return box.Parent && box.ClipsContent() && !Inside(box.PaddingBox(), FX, FY);
+  }
+
+  // Whether a clip around a layer's root, up its containing blocks, keeps the point from it.
+  bool ClippedAbove(const layout::TBox& box) const {
+    for (const layout::TBox* b = &box; b && !IsFixed(*b);) {
+      const layout::TBox* containing = b->Parent;
+      if (b->IsOutOfFlow())
+        while (containing && !containing->IsPositioned()) containing = containing->Parent;
+      if (containing && ClippedOut(*containing)) return true;
+      b = containing;
+    }
+    return false;
+  }
+
+  static const layout::TBox& Container(const layout::TBox& box) {
+    const layout::TBox* b = box.Parent;
+    while (b->Parent && b->Kind == layout::TBoxKind::Inline) b = b->Parent;
+    return *b;
+  }
+
+  static bool InFlow(const layout::TBox& box) { return !InStackingTree(box) && !box.IsFloat(); }
+
+  // What a painting root holds, as its flow paints it.
+  bool Flow(const layout::TBox& box) {
+    const layout::TBox* block = nullptr;
+    return Inlines(box) || Floats(box, block) || (block && Take(*block, block->Frame));
+  }
+
+  // A float or an inline-block: painted whole, above the blocks around it.
+  bool Atomic(const layout::TBox& box) { return (!ClippedOut(box) && Flow(box)) || Take(box, box.Frame); }
+
+  // A container holds either lines or blocks.
+  bool Inlines(const layout::TBox& box) {
+    if (Marker(box)) return true;
+    if (box.ChildrenInline) return Atoms(box) || Texts(box, nullptr) || Pieces(box);
+    for (auto c = box.Children.rbegin(); c != box.Children.rend(); ++c) {
+      const layout::TBox& child = **c;
+      if (InFlow(child) && child.Kind == layout::TBoxKind::Container && !child.InlineLevel && !ClippedOut(child) &&
+          Inlines(child))
+        return true;
+    }
+    return false;
+  }
+
+  // An outside list marker, beside its item's first line, stands for the item.
+  bool Marker(const layout::TBox& item) {
+    if (item.Children.empty() || item.Children.front()->Kind != layout::TBoxKind::Marker) return false;
+    const layout::TBox& marker = *item.Children.front();
+    if (!marker.Image.empty() && Take(marker, marker.Frame)) return true;
+    for (const layout::TLineBox& line : marker.Lines)
+      for (const layout::TTextFragment& text : line.Texts)
+        if (Take(marker, TextArea(text))) return true;
+    return false;
+  }
+
+  // The replaced and inline-block boxes on box's lines, through its inline boxes.
+  bool Atoms(const layout::TBox& box) {
+    for (auto c = box.Children.rbegin(); c != box.Children.rend(); ++c) {
+      const layout::TBox& child = **c;
+      if (child.Kind == layout::TBoxKind::Text || !child.InlineLevel || !InFlow(child)) continue;
+      if (child.Kind == layout::TBoxKind::Inline && Atoms(child)) return true;
+      if (child.Kind == layout::TBoxKind::Replaced && Take(child, child.Frame)) return true;
+      if (child.Kind == layout::TBoxKind::Container && Atomic(child)) return true;
+    }
+    return false;
+  }
+
+  // The text on a container's lines that belongs to layer: the flow's (null), or that of an
+  // inline box painted as a layer of its own.
+  bool Texts(const layout::TBox& container, const layout::TBox* layer) {
+    for (const layout::TLineBox& line : container.Lines)
+      for (const layout::TTextFragment& text : line.Texts)
+        if (const layout::TRect area = TextArea(text);
+            Inside(area, FX, FY) && LayerOf(*text.Box, container) == layer && Take(*text.Box, area))
+          return FHit.Text = true;
+    return false;
+  }
+
+  static const layout::TBox* LayerOf(const layout::TBox& box, const layout::TBox& container) {
+    for (const layout::TBox* b = box.Parent; b && b != &container; b = b->Parent)
+      if (InStackingTree(*b)) return b;
+    return nullptr;
+  }
+
+  // The inline boxes' own pieces, nested ones first: what is left once the text and the
+  // atomic boxes on the lines were missed.
+  bool Pieces(const layout::TBox& box) {
+    for (auto c = box.Children.rbegin(); c != box.Children.rend(); ++c)
+      if ((*c)->Kind == layout::TBoxKind::Inline && InFlow(**c) && Pieces(**c)) return true;
+    if (box.Kind != layout::TBoxKind::Inline) return false;
+    for (const layout::TInlineFragment& fragment : box.Fragments)
+      if (Take(box, fragment.BorderBox)) return true;
+    return false;
+  }
+
+  // The floats, painted over the block-level boxes' backgrounds and borders: the first float
+  // under the point, else the first of those boxes (the deepest first), kept in block meanwhile.
+  bool Floats(const layout::TBox& box, const layout::TBox*& block) {
+    for (auto c = box.Children.rbegin(); c != box.Children.rend(); ++c) {
+      const layout::TBox& child = **c;
+      if (child.Kind == layout::TBoxKind::Text || InStackingTree(child)) continue;
+      if (child.IsFloat()) {
+        if (Atomic(child)) return true;
+      } else if (child.Kind == layout::TBoxKind::Inline) {
+        if (Floats(child, block)) return true;
+      } else if (!child.InlineLevel) {
+        if (!ClippedOut(child) && Floats(child, block)) return true;
+        const bool painted = child.Kind == layout::TBoxKind::Container || child.Kind == layout::TBoxKind::Replaced;
+        if (!block && painted && Inside(child.Frame, FX, FY)) block = &child;
+      }
+    }
+    return false;
+  }
+
+  float FX, FY, FScrollY;
+  bool FInFixed = false;
+  THit& FHit;
+};
 
 std::vector<float> Coordinates(const std::wstring& text) {
   std::vector<float> numbers;
@@ -95,10 +236,15 @@ bool InShape(const dom::TElement& area, float x, float y) {
 
 }  // namespace
 
-THit HitTest(const layout::TLayoutTree& tree, float x, float y) {
+THit HitTest(const layout::TLayoutTree& tree, float x, float y, float scrollY) {
   THit hit;
   hit.X = x, hit.Y = y;
-  if (tree.Root() && HitBox(*tree.Root(), x, y, hit) && hit.Box) hit.Element = hit.Box->Element;
+  const layout::TStackingContext* stacking = tree.Stacking();
+  if (!stacking) return hit;
+  // Where no box is, the canvas stands for the root element, as in browsers.
+  if (!THitWalk(x, y, scrollY, hit).Context(*stacking) && Inside({0, 0, tree.DocumentWidth(), tree.DocumentHeight()}, x, y))
+    hit.Box = tree.Root();
+  if (hit.Box) hit.Element = hit.Box->Element;
   return hit;
 }
 

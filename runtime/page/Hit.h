@@ -10,10 +10,12 @@ namespace page {
 struct THit {
   const dom::TElement* Element = nullptr;  // the deepest element under the point; null: none
   const layout::TBox* Box = nullptr;       // its box there
-  float X = 0, Y = 0;                      // the point
+  float X = 0, Y = 0;                      // the point, where the box is placed
+  bool Text = false;                       // the point is on a run of text
 };
 
-THit HitTest(const layout::TLayoutTree& tree, float x, float y);
+// (x, y) in page coordinates, the viewport scrolled down by scrollY, where fixed boxes stay.
+THit HitTest(const layout::TLayoutTree& tree, float x, float y, float scrollY);
 // The <area> of the image map that element uses under the hit point; null when none.
 const dom::TElement* AreaAt(const dom::TElement& element, const THit& hit);
 // The border boxes of an element's boxes: one for a block, one a line for an inline box.

@@ -321,9 +321,13 @@ public:
     RequestImages(viewport.Width);
   }
 
+  THit HitAt(POINT point) const {
+    return HitTest(*Tree, static_cast<float>(point.x), static_cast<float>(point.y), static_cast<float>(ScrollY));
+  }
+
   // The innermost scroll container around a point that can move by dy; null for none.
   layout::TBox* ScrollContainerAt(POINT point, float dy) const {
-    const THit hit = HitTest(*Tree, static_cast<float>(point.x), static_cast<float>(point.y));
+    const THit hit = HitAt(point);
     for (const layout::TBox* box = hit.Box; box; box = box->Parent)
       if (box->IsScrollContainer() && CanScroll(*box, dy)) return const_cast<layout::TBox*>(box);  // the page's own tree
     return nullptr;
@@ -512,6 +516,7 @@ public:
   std::vector<const layout::TBox*> Containers;  // the scroll containers, for their scroll bars
   const dom::TElement* ScrollFocus = nullptr;    // the container the keys scroll
   SIZE Viewport{};
+  int ScrollY = 0;  // how far the viewport shows the page scrolled
   int PageHeight = 0;
   int FocusedLink = -1;
 };
@@ -655,6 +660,7 @@ const std::wstring& TPage::RefreshUrl() const { return FContent->RefreshUrl; }
 const std::vector<TFrameSlot>& TPage::Frames() const { return FContent->Frames; }
 
 int TPage::Layout(int width, int height) { return FContent->Layout(width, height); }
+void TPage::SetScrollY(int scrollY) { FContent->ScrollY = scrollY; }
 void TPage::SetZoom(float zoom) { FContent->ImageSizes.Zoom = zoom > 0 ? zoom : 1; }
 float TPage::Zoom() const { return FContent->ImageSizes.Zoom; }
 int TPage::Height() const { return FContent->PageHeight; }
@@ -704,7 +710,7 @@ bool TPage::ScrollAt(POINT pagePoint, int dy) {
 void TPage::SetScrollFocus(POINT pagePoint) {
   FContent->ScrollFocus = nullptr;
   if (!FContent->Tree) return;
-  const THit hit = HitTest(*FContent->Tree, static_cast<float>(pagePoint.x), static_cast<float>(pagePoint.y));
+  const THit hit = FContent->HitAt(pagePoint);
   for (const layout::TBox* box = hit.Box; box; box = box->Parent)
     if (box->IsScrollContainer() && box->Element) {
       FContent->ScrollFocus = box->Element;
@@ -737,9 +743,8 @@ bool TPage::ScrollFocused(TScrollKey key) {
 TPage::TPointerChange TPage::PointerAt(std::optional<POINT> pagePoint) {
   TContent& content = *FContent;
   dom::TElement* under = nullptr;
-  if (pagePoint && content.Tree)
-    under = const_cast<dom::TElement*>(  // the page owns its document; the hit test only reads it
-        HitTest(*content.Tree, static_cast<float>(pagePoint->x), static_cast<float>(pagePoint->y)).Element);
+  // The page owns its document; the hit test only reads it.
+  if (pagePoint && content.Tree) under = const_cast<dom::TElement*>(content.HitAt(*pagePoint).Element);
   if (under == content.Hovered) return TPointerChange::None;
   const unsigned long before = content.Document.Changes();
   TContent::MoveState(dom::StateHover, content.Hovered, under);
@@ -771,10 +776,27 @@ TLink TPage::Link(size_t index) const {
 
 int TPage::LinkAt(POINT pagePoint) const {
   if (!FContent->Tree) return -1;
-  const THit hit = HitTest(*FContent->Tree, static_cast<float>(pagePoint.x), static_cast<float>(pagePoint.y));
+  const THit hit = FContent->HitAt(pagePoint);
   if (!hit.Element) return -1;
   const dom::TElement* area = AreaAt(*hit.Element, hit);
   return LinkOf(area ? *area : *hit.Element);
+}
+
+LPCWSTR TPage::CursorAt(POINT pagePoint) const {
+  const THit hit = FContent->Tree ? FContent->HitAt(pagePoint) : THit{};
+  switch (hit.Box ? hit.Box->Style->Cursor : style::TCursor::Default) {
+    case style::TCursor::Auto: return hit.Text ? IDC_IBEAM : IDC_ARROW;
+    case style::TCursor::Default: return IDC_ARROW;
+    case style::TCursor::Pointer: return IDC_HAND;
+    case style::TCursor::Text: return IDC_IBEAM;
+    case style::TCursor::Move: return IDC_SIZEALL;
+    case style::TCursor::NotAllowed: return IDC_NO;
+    case style::TCursor::Help: return IDC_HELP;
+    case style::TCursor::Wait: return IDC_WAIT;
+    case style::TCursor::Crosshair: return IDC_CROSS;
+    case style::TCursor::Progress: return IDC_APPSTARTING;
+  }
+  return IDC_ARROW;
 }
 
 int TPage::LinkOf(const dom::TElement& element) const {
@@ -791,7 +813,7 @@ const dom::TElement* TPage::LinkElement(size_t index) const {
 
 dom::TElement* TPage::ElementAt(POINT pagePoint) {
   if (!FContent->Tree) return nullptr;
-  const THit hit = HitTest(*FContent->Tree, static_cast<float>(pagePoint.x), static_cast<float>(pagePoint.y));
+  const THit hit = FContent->HitAt(pagePoint);
   if (!hit.Element) return nullptr;
   const dom::TElement* area = AreaAt(*hit.Element, hit);
   // The page owns its document; the hit test only reads it.

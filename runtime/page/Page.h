@@ -134,6 +134,10 @@ public:
   // through a back buffer; frame boxes are left for the owner's child windows.
   void Paint(HDC dc, const RECT& clip, int scrollY) const;
 
+  // How far the frame shows the page scrolled down (0 at first): the points below are in page
+  // coordinates, but fixed boxes stay in the viewport, so what is under a point depends on it.
+  void SetScrollY(int scrollY);
+
   // Scroll containers (overflow auto or scroll): the innermost one under a point (page
   // coordinates) that can move that way is scrolled by dy pixels; false when none can, and
   // the frame scrolls the page instead.
@@ -159,6 +163,9 @@ public:
   dom::TElement* ElementAt(POINT pagePoint);
   // The link under a point in page coordinates, or -1.
   int LinkAt(POINT pagePoint) const;
+  // The system cursor over a point in page coordinates (IDC_ARROW, IDC_HAND, IDC_IBEAM, ...): the
+  // style's of what is there, where auto means an I-beam over text.
+  LPCWSTR CursorAt(POINT pagePoint) const;
   // The link that is element or holds it, or -1; the element of a link.
   int LinkOf(const dom::TElement& element) const;
   const dom::TElement* LinkElement(size_t index) const;

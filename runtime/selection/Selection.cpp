@@ -201,18 +201,6 @@ std::vector<THighlight> TSelection::Highlights() const {
   return highlights;
 }
 
-TCursor TSelection::CursorAt(const TPoint& point) const {
-  const TRun* run = Index().RunAt(point);
-  const layout::TBox* box = run ? run->Fragment->Box : Index().BoxAt(point);
-  if (!box || !box->Style) return TCursor::Default;
-  switch (box->Style->Cursor) {
-    case style::TCursor::Pointer: return TCursor::Link;
-    case style::TCursor::Text: return TCursor::Text;
-    case style::TCursor::Auto: return run ? TCursor::Text : TCursor::Default;
-    default: return TCursor::Default;
-  }
-}
-
 bool TSelection::Copy(HWND owner, std::wstring_view sourceUrl) const {
   if (Empty()) return false;
   return WriteClipboard(owner, Text(), HtmlClipboardData(Html(), sourceUrl));

@@ -15,8 +15,6 @@
 
 namespace selection {
 
-enum class TCursor : unsigned char { Default, Text, Link };
-
 // The selected part of one text run.
 struct THighlight {
   const layout::TTextFragment* Fragment = nullptr;
@@ -54,8 +52,6 @@ public:
   std::wstring Text() const;
   std::wstring Html() const;
   std::vector<THighlight> Highlights() const;
-  // The cursor over the point: the style's, where auto means an I-beam over text.
-  TCursor CursorAt(const TPoint& point) const;
   // Text and HTML to the clipboard (sourceUrl: the page's address, for the HTML); false when
   // nothing is selected or the clipboard refused.
   bool Copy(HWND owner, std::wstring_view sourceUrl) const;

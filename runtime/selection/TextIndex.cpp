@@ -174,15 +174,6 @@ const TBox* TTextIndex::BoxAt(const TPoint& point) const {
   return FTree.Root() ? Deepest(*FTree.Root(), point.X, point.Y, false, point) : nullptr;
 }
 
-const TRun* TTextIndex::RunAt(const TPoint& point) const {
-  for (auto run = FRuns.rbegin(); run != FRuns.rend(); ++run) {
-    const layout::TTextFragment& f = *run->Fragment;
-    const float x = run->Fixed ? point.X - point.ScrollX : point.X, y = run->Fixed ? point.Y - point.ScrollY : point.Y;
-    if (Inside({f.X, f.Baseline - f.Ascent, f.Width, f.Ascent + f.Descent}, x, y)) return &*run;
-  }
-  return nullptr;
-}
-
 std::optional<TPlace> TTextIndex::PlaceAt(const TPoint& point, bool characters) const {
   if (FRuns.empty()) return std::nullopt;
   std::pair<size_t, size_t> range{0, FRuns.size()};

@@ -62,8 +62,6 @@ public:
   float XOf(const TRun& run, size_t index) const;
   // The deepest box under the point (text runs aside), or null.
   const layout::TBox* BoxAt(const TPoint& point) const;
-  // The run under the point, if any.
-  const TRun* RunAt(const TPoint& point) const;
   // Whether the node has a box in the tree (its text may all have collapsed away).
   bool HasBox(const dom::TText& node) const { return FNodes.contains(&node); }
   const layout::TLayoutTree& Tree() const { return FTree; }

@@ -58,9 +58,10 @@ std::wstring Number(float value) {
   return text;
 }
 
-std::wstring Px(float value) { return Number(value) + L"px"; }
+// Lengths are kept zoomed, in device pixels; scripts measure in CSS pixels.
+std::wstring Px(const TComputedStyle& style, float value) { return Number(value / style.Zoom) + L"px"; }
 
-std::wstring Length(const TLength& length, const wchar_t* autoName = L"auto") {
+std::wstring Length(const TComputedStyle& style, const TLength& length, const wchar_t* autoName = L"auto") {
   switch (length.Kind) {
     case TLength::TKind::Auto: return autoName;
     case TLength::TKind::None: return L"none";
@@ -69,9 +70,9 @@ std::wstring Length(const TLength& length, const wchar_t* autoName = L"auto") {
     case TLength::TKind::FitContent: return L"fit-content";
     case TLength::TKind::Fixed: break;
   }
-  if (length.Percent == 0) return Px(length.Px);
+  if (length.Percent == 0) return Px(style, length.Px);
   if (length.Px == 0) return Number(length.Percent) + L"%";
-  return L"calc(" + Number(length.Percent) + L"% " + (length.Px < 0 ? L"- " : L"+ ") + Px(std::fabs(length.Px)) + L")";
+  return L"calc(" + Number(length.Percent) + L"% " + (length.Px < 0 ? L"- " : L"+ ") + Px(style, std::fabs(length.Px)) + L")";
 }
 
 std::wstring Color(const TColor& color) {
@@ -92,8 +93,8 @@ std::wstring Sides(const std::wstring& top, const std::wstring& right, const std
   return top;
 }
 
-std::wstring Border(const TBorderSide& side) {
-  return Px(side.Width) + L" " + Keyword(kBorderStyle, side.Style) + L" " + Color(side.Color);
+std::wstring Border(const TComputedStyle& style, const TBorderSide& side) {
+  return Px(style, side.Width) + L" " + Keyword(kBorderStyle, side.Style) + L" " + Color(side.Color);
 }
 
 std::wstring FontFamily(const std::vector<std::wstring>& families) {
@@ -108,10 +109,10 @@ std::wstring FontFamily(const std::vector<std::wstring>& families) {
 std::wstring LineHeight(const TComputedStyle& style) {
   switch (style.LineHeight.Kind) {
     case TLineHeight::TKind::Normal: return L"normal";
-    case TLineHeight::TKind::Number: return Px(style.LineHeight.Value * style.FontSize);
+    case TLineHeight::TKind::Number: return Px(style, style.LineHeight.Value * style.FontSize);
     case TLineHeight::TKind::Length: break;
   }
-  return Px(style.LineHeight.Value);
+  return Px(style, style.LineHeight.Value);
 }
 
 std::wstring DecorationLine(unsigned char lines) {
@@ -133,7 +134,7 @@ std::wstring Font(const TComputedStyle& style) {
   if (style.FontStyle != TFontStyle::Normal) text += Keyword(kFontStyle, style.FontStyle) + L" ";
   if (style.SmallCaps) text += L"small-caps ";
   if (style.FontWeight != 400) text += std::to_wstring(style.FontWeight) + L" ";
-  text += Px(style.FontSize);
+  text += Px(style, style.FontSize);
   if (style.LineHeight.Kind != TLineHeight::TKind::Normal) text += L" / " + LineHeight(style);
   return text + L" " + FontFamily(style.FontFamily);
 }
@@ -141,12 +142,12 @@ std::wstring Font(const TComputedStyle& style) {
 // A size of the box: the used one when it is laid out (width and height as box-sizing
 // measures them), else the computed one.
 std::wstring Size(const TComputedStyle& style, const std::optional<TUsedBox>& used, bool width) {
-  if (!used || !used->Sized) return Length(width ? style.Width : style.Height);
+  if (!used || !used->Sized) return Length(style, width ? style.Width : style.Height);
   float size = width ? used->Width : used->Height;
   if (style.BoxSizing == TBoxSizing::BorderBox)
     size += width ? used->Padding.Left + used->Padding.Right + style.BorderLeft.Width + style.BorderRight.Width
                   : used->Padding.Top + used->Padding.Bottom + style.BorderTop.Width + style.BorderBottom.Width;
-  return Px(size);
+  return Px(style, size);
 }
 
 struct TSideValues {
@@ -162,9 +163,9 @@ constexpr TSideValues kPadding{&TComputedStyle::PaddingTop, &TComputedStyle::Pad
 std::wstring Side(const TComputedStyle& style, const std::optional<TUsedBox>& used, const TSideValues& values, int side) {
   if (used) {
     const TUsedSides& sides = (*used).*values.Used;
-    return Px(side == 0 ? sides.Top : side == 1 ? sides.Right : side == 2 ? sides.Bottom : sides.Left);
+    return Px(style, side == 0 ? sides.Top : side == 1 ? sides.Right : side == 2 ? sides.Bottom : sides.Left);
   }
-  return Length(style.*(side == 0 ? values.Top : side == 1 ? values.Right : side == 2 ? values.Bottom : values.Left));
+  return Length(style, style.*(side == 0 ? values.Top : side == 1 ? values.Right : side == 2 ? values.Bottom : values.Left));
 }
 
 std::wstring AllSides(const TComputedStyle& style, const std::optional<TUsedBox>& used, const TSideValues& values) {
@@ -189,17 +190,17 @@ const TSerializers& Serializers() {
     t[L"position"] = [](S s, const TUsed&) { return Keyword(kPosition, s.Position); };
     t[L"float"] = [](S s, const TUsed&) { return Keyword(kFloat, s.Float); };
     t[L"clear"] = [](S s, const TUsed&) { return Keyword(kClear, s.Clear); };
-    t[L"top"] = [](S s, const TUsed&) { return Length(s.Top); };
-    t[L"right"] = [](S s, const TUsed&) { return Length(s.Right); };
-    t[L"bottom"] = [](S s, const TUsed&) { return Length(s.Bottom); };
-    t[L"left"] = [](S s, const TUsed&) { return Length(s.Left); };
+    t[L"top"] = [](S s, const TUsed&) { return Length(s, s.Top); };
+    t[L"right"] = [](S s, const TUsed&) { return Length(s, s.Right); };
+    t[L"bottom"] = [](S s, const TUsed&) { return Length(s, s.Bottom); };
+    t[L"left"] = [](S s, const TUsed&) { return Length(s, s.Left); };
     t[L"z-index"] = [](S s, const TUsed&) { return s.ZIndex ? std::to_wstring(*s.ZIndex) : L"auto"; };
     t[L"width"] = [](S s, const TUsed& u) { return Size(s, u, true); };
     t[L"height"] = [](S s, const TUsed& u) { return Size(s, u, false); };
-    t[L"min-width"] = [](S s, const TUsed&) { return Length(s.MinWidth); };
-    t[L"min-height"] = [](S s, const TUsed&) { return Length(s.MinHeight); };
-    t[L"max-width"] = [](S s, const TUsed&) { return Length(s.MaxWidth); };
-    t[L"max-height"] = [](S s, const TUsed&) { return Length(s.MaxHeight); };
+    t[L"min-width"] = [](S s, const TUsed&) { return Length(s, s.MinWidth); };
+    t[L"min-height"] = [](S s, const TUsed&) { return Length(s, s.MinHeight); };
+    t[L"max-width"] = [](S s, const TUsed&) { return Length(s, s.MaxWidth); };
+    t[L"max-height"] = [](S s, const TUsed&) { return Length(s, s.MaxHeight); };
     const wchar_t* const sides[] = {L"top", L"right", L"bottom", L"left"};
     for (int i = 0; i < 4; ++i) {
       const std::wstring side = sides[i];
@@ -209,21 +210,21 @@ const TSerializers& Serializers() {
                                                      : &TComputedStyle::BorderLeft;
       t[L"margin-" + side] = [i](S s, const TUsed& u) { return Side(s, u, kMargin, i); };
       t[L"padding-" + side] = [i](S s, const TUsed& u) { return Side(s, u, kPadding, i); };
-      t[L"border-" + side + L"-width"] = [border](S s, const TUsed&) { return Px((s.*border).Width); };
+      t[L"border-" + side + L"-width"] = [border](S s, const TUsed&) { return Px(s, (s.*border).Width); };
       t[L"border-" + side + L"-style"] = [border](S s, const TUsed&) { return Keyword(kBorderStyle, (s.*border).Style); };
       t[L"border-" + side + L"-color"] = [border](S s, const TUsed&) { return Color((s.*border).Color); };
-      t[L"border-" + side] = [border](S s, const TUsed&) { return Border(s.*border); };
+      t[L"border-" + side] = [border](S s, const TUsed&) { return Border(s, s.*border); };
     }
     t[L"margin"] = [](S s, const TUsed& u) { return AllSides(s, u, kMargin); };
     t[L"padding"] = [](S s, const TUsed& u) { return AllSides(s, u, kPadding); };
-    t[L"border-width"] = [](S s, const TUsed&) { return BorderSides(s, [](const TBorderSide& b) { return Px(b.Width); }); };
+    t[L"border-width"] = [](S s, const TUsed&) { return BorderSides(s, [&s](const TBorderSide& b) { return Px(s, b.Width); }); };
     t[L"border-style"] = [](S s, const TUsed&) {
       return BorderSides(s, [](const TBorderSide& b) { return Keyword(kBorderStyle, b.Style); });
     };
     t[L"border-color"] = [](S s, const TUsed&) { return BorderSides(s, [](const TBorderSide& b) { return Color(b.Color); }); };
     t[L"border"] = [](S s, const TUsed&) {
       const bool same = s.BorderTop == s.BorderRight && s.BorderTop == s.BorderBottom && s.BorderTop == s.BorderLeft;
-      return same ? Border(s.BorderTop) : L"";
+      return same ? Border(s, s.BorderTop) : L"";
     };
     t[L"box-sizing"] = [](S s, const TUsed&) { return Keyword(kBoxSizing, s.BoxSizing); };
     t[L"overflow-x"] = [](S s, const TUsed&) { return Keyword(kOverflow, s.OverflowX); };
@@ -234,39 +235,39 @@ const TSerializers& Serializers() {
     };
     t[L"visibility"] = [](S s, const TUsed&) { return Keyword(kVisibility, s.Visibility); };
     t[L"opacity"] = [](S s, const TUsed&) { return Number(s.Opacity); };
-    t[L"outline-width"] = [](S s, const TUsed&) { return Px(s.Outline.Width); };
+    t[L"outline-width"] = [](S s, const TUsed&) { return Px(s, s.Outline.Width); };
     t[L"outline-style"] = [](S s, const TUsed&) { return Keyword(kBorderStyle, s.Outline.Style); };
     t[L"outline-color"] = [](S s, const TUsed&) { return Color(s.Outline.Color); };
     t[L"outline"] = [](S s, const TUsed&) {
-      return Color(s.Outline.Color) + L" " + Keyword(kBorderStyle, s.Outline.Style) + L" " + Px(s.Outline.Width);
+      return Color(s.Outline.Color) + L" " + Keyword(kBorderStyle, s.Outline.Style) + L" " + Px(s, s.Outline.Width);
     };
     t[L"cursor"] = [](S s, const TUsed&) { return Keyword(kCursor, s.Cursor); };
     t[L"color"] = [](S s, const TUsed&) { return Color(s.Color); };
     t[L"background-color"] = [](S s, const TUsed&) { return Color(s.BackgroundColor); };
     t[L"background-image"] = [](S s, const TUsed&) { return BackgroundImage(s); };
     t[L"font-family"] = [](S s, const TUsed&) { return FontFamily(s.FontFamily); };
-    t[L"font-size"] = [](S s, const TUsed&) { return Px(s.FontSize); };
+    t[L"font-size"] = [](S s, const TUsed&) { return Px(s, s.FontSize); };
     t[L"font-weight"] = [](S s, const TUsed&) { return std::to_wstring(s.FontWeight); };
     t[L"font-style"] = [](S s, const TUsed&) { return Keyword(kFontStyle, s.FontStyle); };
     t[L"font-variant"] = [](S s, const TUsed&) { return std::wstring(s.SmallCaps ? L"small-caps" : L"normal"); };
     t[L"font"] = [](S s, const TUsed&) { return Font(s); };
     t[L"line-height"] = [](S s, const TUsed&) { return LineHeight(s); };
     t[L"text-align"] = [](S s, const TUsed&) { return Keyword(kTextAlign, s.TextAlign); };
-    t[L"text-indent"] = [](S s, const TUsed&) { return Length(s.TextIndent); };
+    t[L"text-indent"] = [](S s, const TUsed&) { return Length(s, s.TextIndent); };
     t[L"text-decoration-line"] = [](S s, const TUsed&) { return DecorationLine(s.TextDecoration); };
     t[L"text-decoration-color"] = [](S s, const TUsed&) { return Color(s.TextDecorationColor); };
     t[L"text-decoration"] = [](S s, const TUsed&) {
       return DecorationLine(s.TextDecoration) + L" solid " + Color(s.TextDecorationColor);
     };
     t[L"text-transform"] = [](S s, const TUsed&) { return Keyword(kTextTransform, s.TextTransform); };
-    t[L"letter-spacing"] = [](S s, const TUsed&) { return s.LetterSpacing == 0 ? L"normal" : Px(s.LetterSpacing); };
-    t[L"word-spacing"] = [](S s, const TUsed&) { return Px(s.WordSpacing); };
+    t[L"letter-spacing"] = [](S s, const TUsed&) { return s.LetterSpacing == 0 ? L"normal" : Px(s, s.LetterSpacing); };
+    t[L"word-spacing"] = [](S s, const TUsed&) { return Px(s, s.WordSpacing); };
     t[L"white-space"] = [](S s, const TUsed&) { return Keyword(kWhiteSpace, s.WhiteSpace); };
     t[L"word-break"] = [](S s, const TUsed&) { return Keyword(kWordBreak, s.WordBreak); };
     t[L"overflow-wrap"] = [](S s, const TUsed&) { return Keyword(kOverflowWrap, s.OverflowWrap); };
     t[L"word-wrap"] = t[L"overflow-wrap"];
     t[L"vertical-align"] = [](S s, const TUsed&) {
-      return s.VerticalAlign.Kind == TVerticalAlign::TKind::Length ? Length(s.VerticalAlign.Length)
+      return s.VerticalAlign.Kind == TVerticalAlign::TKind::Length ? Length(s, s.VerticalAlign.Length)
                                                                    : Keyword(kVerticalAlign, s.VerticalAlign.Kind);
     };
     t[L"direction"] = [](S s, const TUsed&) { return Keyword(kDirection, s.Direction); };
@@ -277,7 +278,7 @@ const TSerializers& Serializers() {
     };
     t[L"border-collapse"] = [](S s, const TUsed&) { return std::wstring(s.BorderCollapse ? L"collapse" : L"separate"); };
     t[L"border-spacing"] = [](S s, const TUsed&) {
-      return s.BorderSpacingX == s.BorderSpacingY ? Px(s.BorderSpacingX) : Px(s.BorderSpacingX) + L" " + Px(s.BorderSpacingY);
+      return s.BorderSpacingX == s.BorderSpacingY ? Px(s, s.BorderSpacingX) : Px(s, s.BorderSpacingX) + L" " + Px(s, s.BorderSpacingY);
     };
     t[L"table-layout"] = [](S s, const TUsed&) { return Keyword(kTableLayout, s.TableLayout); };
     t[L"caption-side"] = [](S s, const TUsed&) { return Keyword(kCaptionSide, s.CaptionSide); };
@@ -287,15 +288,15 @@ const TSerializers& Serializers() {
     t[L"flex-grow"] = [](S s, const TUsed&) { return Number(s.FlexGrow); };
     t[L"flex-shrink"] = [](S s, const TUsed&) { return Number(s.FlexShrink); };
     t[L"flex-basis"] = [](S s, const TUsed&) {
-      return s.FlexBasis.Kind == TLength::TKind::MaxContent ? std::wstring(L"content") : Length(s.FlexBasis);
+      return s.FlexBasis.Kind == TLength::TKind::MaxContent ? std::wstring(L"content") : Length(s, s.FlexBasis);
     };
     t[L"order"] = [](S s, const TUsed&) { return std::to_wstring(s.Order); };
     t[L"justify-content"] = [](S s, const TUsed&) { return Keyword(kAlign, s.JustifyContent); };
     t[L"align-items"] = [](S s, const TUsed&) { return Keyword(kAlign, s.AlignItems); };
     t[L"align-self"] = [](S s, const TUsed&) { return Keyword(kAlign, s.AlignSelf); };
     t[L"align-content"] = [](S s, const TUsed&) { return Keyword(kAlign, s.AlignContent); };
-    t[L"row-gap"] = [](S s, const TUsed&) { return Length(s.RowGap, L"normal"); };
-    t[L"column-gap"] = [](S s, const TUsed&) { return Length(s.ColumnGap, L"normal"); };
+    t[L"row-gap"] = [](S s, const TUsed&) { return Length(s, s.RowGap, L"normal"); };
+    t[L"column-gap"] = [](S s, const TUsed&) { return Length(s, s.ColumnGap, L"normal"); };
     return t;
   }();
   return table;

@@ -1,7 +1,7 @@
 // getComputedStyle's answers: one property of an element's computed style written as CSS
 // text the way browsers write resolved values (colours as rgb()/rgba(), lengths in px,
 // keywords in lower case); sizes, margins and paddings as used values when layout gave the
-// element a box.
+// element a box. Lengths are answered in CSS pixels, a zoomed page's divided by its zoom.
 #pragma once
 #include <optional>
 #include <string>
@@ -15,7 +15,7 @@ struct TUsedSides {
   float Top = 0, Right = 0, Bottom = 0, Left = 0;
 };
 
-// The element's first box as laid out, in CSS pixels.
+// The element's first box as laid out, in device pixels as the style's lengths.
 struct TUsedBox {
   float Width = 0, Height = 0;  // the content box
   TUsedSides Margin, Padding;

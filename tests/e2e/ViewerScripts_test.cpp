@@ -111,7 +111,7 @@ TEST(ViewerScripts, FramesAndRefreshesFromScriptMeetTheLinkPolicy) {
 
 // The reader's Tab and clicks in the real window reach the page's scripts: focus and blur
 // where the focus goes, mousedown, mouseup, click and dblclick on whatever is under the mouse, a label's
-// click checking its box, and a press the page cancels keeping the focus where it was.
+// click focusing and checking its box after the label's own click, and a press the page cancels keeping the focus where it was.
 TEST(ViewerScripts, TheReadersTabsAndClicksAreToldToThePage) {
   TestHttpServer help;
   help.Serve("/help/", {.Body = "<p>start</p>"});
@@ -156,7 +156,7 @@ TEST(ViewerScripts, TheReadersTabsAndClicksAreToldToThePage) {
     if (request.Target == "/help/report") told = request.Body;
   EXPECT_EQ(told,
             "focus a; focusin a; blur a; focusout a; focus q; focusin q; "
-            "mousedown l; blur q; focusout q; focus c; focusin c; mouseup l; click l; click c; change c; "
+            "mousedown l; blur q; focusout q; mouseup l; click l; focus c; focusin c; click c; change c; "
             "mousedown bg; blur c; focusout c; mouseup bg; click bg; "
             "mousedown q; focus q; focusin q; mouseup q; click q; "
             "mousedown stop; mouseup stop; click stop; "

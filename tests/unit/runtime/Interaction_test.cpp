@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "tests/support/HttpServer.h"
 #include "tests/support/Process.h"
@@ -379,6 +381,66 @@ std::wstring DocumentName(HWND view) {
   return text;
 }
 
+// The accessibility objects of the links under a page's document, by name.
+void FindLinks(IAccessible& parent, std::map<std::wstring, Microsoft::WRL::ComPtr<IAccessible>>& links) {
+  long count = 0;
+  if (parent.get_accChildCount(&count) != S_OK || count <= 0) return;
+  std::vector<VARIANT> children(static_cast<size_t>(count));
+  long got = 0;
+  if (FAILED(AccessibleChildren(&parent, 0, count, children.data(), &got))) return;
+  for (long i = 0; i < got; ++i) {
+    Microsoft::WRL::ComPtr<IAccessible> child;
+    if (children[i].vt == VT_DISPATCH && children[i].pdispVal) children[i].pdispVal->QueryInterface(IID_PPV_ARGS(&child));
+    VariantClear(&children[i]);
+    if (!child) continue;
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    VARIANT role{};
+    BSTR name = nullptr;
+    if (child->get_accRole(self, &role) == S_OK && role.vt == VT_I4 && role.lVal == ROLE_SYSTEM_LINK &&
+        child->get_accName(self, &name) == S_OK && name)
+      links[std::wstring(name, SysStringLen(name))] = child;
+    SysFreeString(name);
+    FindLinks(*child.Get(), links);
+  }
+}
+
+// What the reader's tools try while a script's box is up, from the box's own message loop.
+struct TUnderTheBox {
+  HWND Owner = nullptr;
+  IAccessible* Follow = nullptr;  // a link followed by its default action
+  IAccessible* Focus = nullptr;   // a link given the focus
+  IDropTarget* Target = nullptr;
+  IDataObject* Data = nullptr;
+  HRESULT Followed = S_OK, Focused = S_OK;
+  DWORD Entered = 0, Dropped = 0;
+  bool Done = false;
+} UnderTheBox;
+
+BOOL CALLBACK FindBox(HWND window, LPARAM found) {
+  if (GetWindow(window, GW_OWNER) != UnderTheBox.Owner || ClassName(window) != L"#32770") return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+void CALLBACK ActUnderTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND box = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
+  if (!box || UnderTheBox.Done) return;
+  KillTimer(nullptr, timer);
+  UnderTheBox.Done = true;
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  UnderTheBox.Followed = UnderTheBox.Follow->accDoDefaultAction(self);
+  UnderTheBox.Focused = UnderTheBox.Focus->accSelect(SELFLAG_TAKEFOCUS, self);
+  UnderTheBox.Entered = UnderTheBox.Dropped = DROPEFFECT_COPY | DROPEFFECT_LINK;
+  UnderTheBox.Target->DragEnter(UnderTheBox.Data, MK_LBUTTON, {10, 10}, &UnderTheBox.Entered);
+  UnderTheBox.Target->Drop(UnderTheBox.Data, 0, {10, 10}, &UnderTheBox.Dropped);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
 void ControlWheel(HWND window, int delta) {
   SendMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, static_cast<WORD>(delta)), 0);
 }
@@ -434,9 +496,15 @@ TEST(RuntimeInteraction, TheZoomStaysAcrossNavigationsAndScriptsMeasureInCssPixe
   TestHttpServer server;
   server.Serve("/box.html", Html("<div style=\"width:100px;height:20px\">box</div>"));
   server.Serve("/measure.html", Html(
-      "<div id=b style=\"width:100px;height:20px\">box</div><script>onload = function () {"
+      "<div id=b style=\"width:100px;height:20px\">box</div>"
+      "<div id=c style=\"width:100px;height:2000px;border:2px solid;padding:4px;margin:6px;font-size:20px\">c</div>"
+      "<script>var c = document.getElementById('c'), s = getComputedStyle(c); onload = function () {"
       " document.title = [innerWidth, document.getElementById('b').getBoundingClientRect().width, devicePixelRatio,"
-      " matchMedia('(min-resolution: 1.5dppx)').matches].join(' '); }</script>"));
+      " matchMedia('(min-resolution: 1.5dppx)').matches].join(' '); };"
+      " onmousedown = function (e) { scrollTo(0, 40); document.title = [s.width, s.fontSize, s.marginTop,"
+      " s.borderLeftWidth, s.paddingLeft, c.clientWidth, c.clientTop, c.offsetWidth, c.offsetTop, e.clientX, e.clientY,"
+      " pageYOffset, Math.round(c.getBoundingClientRect().top), document.elementFromPoint(e.clientX, e.clientY) === c].join(' '); };"
+      "</script>"));
   RecordingClient client;
   TestBrowser browser(client);
   const HWND view = browser.Window();
@@ -453,12 +521,66 @@ TEST(RuntimeInteraction, TheZoomStaysAcrossNavigationsAndScriptsMeasureInCssPixe
   GetClientRect(view, &client_area);
   const std::wstring expected = std::to_wstring(client_area.right * 100 / 150) + L" 100 1.5 true";
   EXPECT_TRUE(Pump([&] { return DocumentName(view) == expected; })) << std::string(expected.begin(), expected.end());
+  // Styles, boxes, the mouse and scrolling in CSS pixels too: device pixel (45, 60) is CSS (30, 40).
+  SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(45, 60));
+  SendMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(45, 60));
+  const std::wstring measured = L"100px 20px 6px 2px 4px 108 2 112 34 30 40 40 -6 true";
+  EXPECT_TRUE(Pump([&] { return DocumentName(view) == measured; })) << std::string(measured.begin(), measured.end());
 
   // Another browser window has a level of its own.
   RecordingClient otherClient;
   TestBrowser other(otherClient);
   ASSERT_TRUE(other.LoadAndWait(server.Url("/box.html")));
   EXPECT_EQ(FirstChildWidth(other.Window()), 100);
+}
+
+// Under a script's box the page is inert: a link's default action and focus through the
+// accessibility tree are refused, and so is a drop; no script of the page runs under the box,
+// and nothing of it happens after.
+TEST(RuntimeInteraction, UnderAScriptsBoxThePageTakesNoActionsAndNoDrops) {
+  TestHttpServer server;
+  server.Serve("/page.html", Html(
+      "<a href=\"next.html\" onclick=\"document.title = 'clicked'\">first</a>"
+      " <a href=\"other.html\" onfocus=\"document.title = 'focused'\">second</a>"
+      "<script>onmousedown = function () { alert('up'); document.title = 'after ' + document.title; };</script>"));
+  server.Serve("/next.html", Html("<p>next</p>"));
+  server.Serve("/other.html", Html("<p>other</p>"));
+  server.Serve("/dropped.html", Html("<p>dropped</p>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/page.html")));
+  Microsoft::WRL::ComPtr<IAccessible> document;
+  ASSERT_EQ(AccessibleObjectFromWindow(browser.Window(), OBJID_CLIENT, IID_PPV_ARGS(&document)), S_OK);
+  std::map<std::wstring, Microsoft::WRL::ComPtr<IAccessible>> links;
+  FindLinks(*document.Get(), links);
+  ASSERT_TRUE(links[L"first"] && links[L"second"]);
+  TextDataObject data(server.Url("/dropped.html"));
+  UnderTheBox = {browser.Parent(), links[L"first"].Get(), links[L"second"].Get(),
+                 static_cast<IDropTarget*>(GetPropW(browser.Window(), L"OleDropTargetInterface")), &data};
+  ASSERT_NE(UnderTheBox.Target, nullptr);
+
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, ActUnderTheBox);
+  ASSERT_NE(timer, 0u);
+  SendMessageW(browser.Window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 300));  // returns once the box is gone
+  SendMessageW(browser.Window(), WM_LBUTTONUP, 0, MAKELPARAM(300, 300));
+  KillTimer(nullptr, timer);
+  ASSERT_TRUE(UnderTheBox.Done);
+  EXPECT_EQ(UnderTheBox.Followed, E_FAIL);
+  EXPECT_EQ(UnderTheBox.Focused, E_FAIL);
+  EXPECT_EQ(UnderTheBox.Entered, static_cast<DWORD>(DROPEFFECT_NONE));
+  EXPECT_EQ(UnderTheBox.Dropped, static_cast<DWORD>(DROPEFFECT_NONE));
+  PumpFor(500ms);
+  EXPECT_EQ(DocumentName(browser.Window()), L"after t") << "no handler ran under the box or after it";
+  EXPECT_TRUE(client.Events("drag").empty());
+  for (const char* page : {"/next.html", "/other.html", "/dropped.html"}) EXPECT_FALSE(server.WasAsked(page)) << page;
+
+  // Once the box is gone the page acts again.
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  client.CancelBrowse = [](const RecordedEvent&) { return true; };
+  EXPECT_EQ(links[L"first"]->accDoDefaultAction(self), S_OK);
+  EXPECT_TRUE(Pump([&] { return client.Has("browse", server.Url("/next.html")); }));
 }
 
 TEST(RuntimeInteraction, ZoomingKeepsTheReadersPlaceAndReachesInnerFrames) {
@@ -664,6 +786,37 @@ TEST(RuntimeInteraction, MovesPaintOnlyWhenAHoverRuleChangesWhatShows) {
     PumpFor(200ms);
     EXPECT_EQ(browser.PaintCount() > painted, styled) << (styled ? "a:hover" : "no hover rules");
   }
+}
+
+// A drag over a label's text selects it and clicks nothing; a click on the label checks its
+// box; a double click there clicks the box twice, as browsers do.
+TEST(RuntimeInteraction, ALabelsTextDraggedOverSelectsAndIsNoClick) {
+  TestHttpServer server;
+  server.Serve("/label.html", Html(
+      "<style>body { margin: 0 } label { display: block; width: 400px; line-height: 20px }</style>"
+      "<label for=c>a label with several words in it</label><input type=checkbox id=c><script>"
+      "var log = [], c = document.getElementById('c');"
+      "c.onclick = function () { log.push(c.checked); setTimeout(function () { document.title = log.join(' '); }, 0); };"
+      "</script>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  const HWND view = browser.Window();
+  ASSERT_TRUE(browser.LoadAndWait(server.Url("/label.html")));
+  auto press = [&](int x) { SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 10)); };
+  auto release = [&](int x) { SendMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(x, 10)); };
+  press(5);
+  SendMessageW(view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(120, 10));
+  release(120);
+  PumpFor(200ms);
+  EXPECT_EQ(DocumentName(view), L"t") << "a drag is no click";
+  press(40);
+  release(40);
+  EXPECT_TRUE(Pump([&] { return DocumentName(view) == L"true"; }));
+  press(80);
+  release(80);
+  press(80);
+  release(80);
+  EXPECT_TRUE(Pump([&] { return DocumentName(view) == L"true false true"; })) << "two clicks";
 }
 
 TEST(RuntimeInteraction, ScriptsHearTheReadersTypingAndClicksAndSubmitWhatTheySet) {

@@ -46,6 +46,9 @@ public:
   POINT ScrollOffset() const override { return Scroll; }
   void FollowLink(const dom::TElement& link) override { Followed.push_back(LinkAddress(link)); }
   void FocusLink(const dom::TElement& link) override { FProvider->FocusChanged(&link); }
+  bool Inert() const override { return Boxed; }
+
+  bool Boxed = false;  // as if a script's modal box were up
 
 private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -159,6 +159,20 @@ TEST(AccessTree, ALinkReadsByNameFollowsByItsDefaultActionAndTakesTheFocusThroug
   EXPECT_EQ(page.Followed.size(), 1u);
 }
 
+// Under a script's modal box the page still reads, but takes no action: a link is neither
+// followed nor focused, and the reader hears that it failed.
+TEST(AccessTree, AnInertPageReadsButRefusesActions) {
+  TAccessPage page(kPage);
+  page.Boxed = true;
+  const std::vector<std::string> acted = page.Read(L"act posting");
+  EXPECT_EQ(acted.at(0), "link \"posting\" value=\"http://help.test/posting.htm\" action=\"Jump\"");
+  EXPECT_EQ(acted.at(2), "action 80004005");
+  const std::vector<std::string> focused = page.Read(L"focus posting");
+  EXPECT_EQ(focused.at(1), "take focus 80004005");
+  EXPECT_EQ(focused.at(2), "link \"posting\" value=\"http://help.test/posting.htm\" action=\"Jump\"") << "not focused";
+  EXPECT_TRUE(page.Followed.empty());
+}
+
 TEST(AccessTree, ObjectsHeldAcrossAPageChangeOrTheWindowsEndAnswerErrors) {
   const std::string link = "link \"posting\" value=\"http://help.test/posting.htm\" action=\"Jump\"\n";
   const std::string alive = "name 00000000 children 00000000 (15) hit 00000001 location 00000000 action 00000000\n";

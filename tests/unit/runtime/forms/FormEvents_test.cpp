@@ -99,20 +99,35 @@ TEST(FormEvents, ACancelledClickUndoesTheCheckAndStopsTheButton) {
   EXPECT_FALSE(page.Checked(L"#n1")) << "a group that had none has none again";
 }
 
-// A click on a label is the label's click first, then its control's, as if that had been
-// clicked; a cancelled one leaves the control alone.
+// A click on a label is the label's click first, then (as the reference browser orders them)
+// its control takes the focus and is clicked as if the reader had clicked it; a cancelled label
+// click, or a disabled control, leaves the control alone.
 TEST(FormEvents, ALabelsClickIsItsOwnAndThenItsControls) {
   TFormPage page(LR"(<label id=lc><input type=checkbox id=c> box</label><label id=lt for=t>name</label><input id=t>
-    <label id=lx for=c2>other</label><input type=checkbox id=c2>)");
+    <label id=lx for=c2>other</label><input type=checkbox id=c2>
+    <label id=lr for=r1>radio</label><input type=radio name=g id=r1><input type=radio name=g id=r2 checked>
+    <label id=ld for=d>off</label><input id=d disabled><label id=ldc>off <input type=checkbox id=dc disabled></label>)");
   TRecorder events;
   page.State.SetEvents(&events);
   page.Click(L"#lc");
   page.Click(L"#lt");
-  EXPECT_EQ(events.Take(), L"focus >c; click lc; click c; input c; change c; focus c>t; click lt; click t; ");
+  EXPECT_EQ(events.Take(), L"click lc; focus >c; click c; input c; change c; click lt; focus c>t; click t; ");
   EXPECT_TRUE(page.Checked(L"#c"));
   EXPECT_EQ(page.State.Focused(), &page.Element(L"#t"));
+  page.Click(L"#lt");
+  EXPECT_EQ(events.Take(), L"click lt; click t; ") << "the control that has the focus keeps it";
+  page.Click(L"#lr");
+  EXPECT_EQ(events.Take(), L"click lr; focus t>r1; click r1; input r1; change r1; ");
+  EXPECT_TRUE(page.Checked(L"#r1"));
+  EXPECT_FALSE(page.Checked(L"#r2"));
+  page.Click(L"#ld");
+  page.Click(L"#ldc");
+  EXPECT_EQ(events.Take(), L"click ld; click ldc; ") << "a disabled control takes no focus and no click";
+  EXPECT_FALSE(page.Checked(L"#dc"));
+  EXPECT_EQ(page.State.Focused(), &page.Element(L"#r1"));
   events.AllowClick = false;
   page.Click(L"#lx");
-  EXPECT_EQ(events.Take(), L"focus t>c2; click lx; ");
+  EXPECT_EQ(events.Take(), L"click lx; ");
   EXPECT_FALSE(page.Checked(L"#c2"));
+  EXPECT_EQ(page.State.Focused(), &page.Element(L"#r1"));
 }

@@ -104,25 +104,6 @@ TEST(Selection, HighlightsCoverTheSelectedCharactersOfEachLine) {
   layouttest::ExpectRect(highlights[0].Rect, {20, 0, 35, 30}, "a spaced run");
 }
 
-TEST(Selection, CursorOverTextLinksAndElsewhere) {
-  TSelectionPage page(L"<p>text <a href='x.htm'>link</a></p><div style='height:50px'></div><p style='cursor:default'>plain</p>"
-                      L"<p style='cursor:pointer'>button</p>",
-                      L"body { margin: 0 } p { margin: 0 }");
-  struct {
-    const char* What;
-    float X, Y;
-    selection::TCursor Cursor;
-  } cases[] = {
-      {"over text", 10, 8, selection::TCursor::Text},
-      {"over a link", 50, 8, selection::TCursor::Link},
-      {"beside the text", 100, 8, selection::TCursor::Default},
-      {"over an empty block", 10, 40, selection::TCursor::Default},
-      {"the page's own cursor over text", 10, 74, selection::TCursor::Default},
-      {"the page's pointer", 10, 90, selection::TCursor::Link},
-  };
-  for (const auto& c : cases) EXPECT_EQ(page.Selection->CursorAt(At(c.X, c.Y)), c.Cursor) << c.What;
-}
-
 TEST(Selection, KeptOverANewLayout) {
   TSelectionPage page(L"<p id=a>Hello world</p>", kTight);
   page.Selection->SelectAll();
@@ -144,7 +125,6 @@ TEST(Selection, FixedBoxesAreHitWhereTheyShow) {
   EXPECT_EQ(page.Selection->Text(), L"fixed");
   page.Selection->MouseDown({12, 1028, 0, 1000}, 2, false);
   EXPECT_EQ(page.Selection->Text(), L"topic");
-  EXPECT_EQ(page.Selection->CursorAt({12, 1008, 0, 1000}), selection::TCursor::Text);
 }
 
 }  // namespace
