@@ -22,7 +22,19 @@ bool TBox::IsOutOfFlow() const {
          Kind != TBoxKind::Text && Kind != TBoxKind::Marker && Element;
 }
 
+bool TBox::IsFixed() const { return IsOutOfFlow() && Style->Position == style::TPosition::Fixed; }
+
 bool TBox::IsPositioned() const { return Style->Position != style::TPosition::Static && Element; }
+
+const TBox* TBox::ClipContainer() const {
+  if (IsFixed()) return nullptr;
+  const TBox* containing = Parent;
+  if (IsOutOfFlow())
+    while (containing && !containing->IsPositioned()) containing = containing->Parent;
+  return containing;
+}
+
+bool TBox::InStackingTree() const { return Element && Kind != TBoxKind::Text && (IsPositioned() || Style->Opacity < 1); }
 
 bool TBox::IsScrollContainer() const {
   using style::TOverflow;

@@ -139,7 +139,13 @@ struct TBox {
 
   bool IsFloat() const;
   bool IsOutOfFlow() const;  // absolutely or fixed positioned
+  bool IsFixed() const;
   bool IsPositioned() const;
+  // Painted and hit from the layout's stacking tree rather than with the flow around it.
+  bool InStackingTree() const;
+  // The box whose clip applies to this one next: its parent, for an absolutely positioned box
+  // its containing block; null for a fixed box, which only the viewport clips.
+  const TBox* ClipContainer() const;
   bool IsScrollContainer() const;
   bool EstablishesBlockFormattingContext() const;
   TRect PaddingBox() const;

@@ -18,16 +18,9 @@ const layout::TBox* ElementBox(const layout::TBox* box) {
   return box;
 }
 
-// Hit from the layout's stacking tree rather than with the flow around them, as they are painted.
-bool InStackingTree(const layout::TBox& box) {
-  return box.Element && box.Kind != layout::TBoxKind::Text && (box.IsPositioned() || box.Style->Opacity < 1);
-}
-
 layout::TRect TextArea(const layout::TTextFragment& text) {
   return {text.X, text.Baseline - text.Ascent, text.Width, text.Ascent + text.Descent};
 }
-
-bool IsFixed(const layout::TBox& box) { return box.IsOutOfFlow() && box.Style->Position == style::TPosition::Fixed; }
 
 // Boxes are tried in the reverse of the order they are painted in (CSS 2.1 Appendix E), so
 // that the first one under the point is the one the reader sees there: in a stacking context
@@ -38,7 +31,7 @@ public:
   THitWalk(float x, float y, float scrollY, THit& hit) : FX(x), FY(y), FScrollY(scrollY), FHit(hit) {}
 
   bool Context(const layout::TStackingContext& context) {
-    if (!IsFixed(*context.Root) || FInFixed) return Layers(context);
+    if (!context.Root->IsFixed() || FInFixed) return Layers(context);
     // A fixed box stays where the viewport is, however far the page is scrolled: its boxes
     // are placed as if it were not.
     const float y = FY;
@@ -80,13 +73,8 @@ private:
 
   // Whether a clip around a layer's root, up its containing blocks, keeps the point from it.
   bool ClippedAbove(const layout::TBox& box) const {
-    for (const layout::TBox* b = &box; b && !IsFixed(*b);) {
-      const layout::TBox* containing = b->Parent;
-      if (b->IsOutOfFlow())
-        while (containing && !containing->IsPositioned()) containing = containing->Parent;
-      if (containing && ClippedOut(*containing)) return true;
-      b = containing;
-    }
+    for (const layout::TBox* containing = box.ClipContainer(); containing; containing = containing->ClipContainer())
+      if (ClippedOut(*containing)) return true;
     return false;
   }
 
@@ -96,7 +84,7 @@ private:
     return *b;
   }
 
-  static bool InFlow(const layout::TBox& box) { return !InStackingTree(box) && !box.IsFloat(); }
+  static bool InFlow(const layout::TBox& box) { return !box.InStackingTree() && !box.IsFloat(); }
 
   // What a painting root holds, as its flow paints it.
   bool Flow(const layout::TBox& box) {
@@ -156,7 +144,7 @@ private:
 
   static const layout::TBox* LayerOf(const layout::TBox& box, const layout::TBox& container) {
     for (const layout::TBox* b = box.Parent; b && b != &container; b = b->Parent)
-      if (InStackingTree(*b)) return b;
+      if (b->InStackingTree()) return b;
     return nullptr;
   }
 
@@ -176,7 +164,7 @@ private:
   bool Floats(const layout::TBox& box, const layout::TBox*& block) {
     for (auto c = box.Children.rbegin(); c != box.Children.rend(); ++c) {
       const layout::TBox& child = **c;
-      if (child.Kind == layout::TBoxKind::Text || InStackingTree(child)) continue;
+      if (child.Kind == layout::TBoxKind::Text || child.InStackingTree()) continue;
       if (child.IsFloat()) {
         if (Atomic(child)) return true;
       } else if (child.Kind == layout::TBoxKind::Inline) {

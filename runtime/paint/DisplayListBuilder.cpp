@@ -47,16 +47,9 @@ TEdges ToPaint(const layout::TEdges& e) { return {e.Top, e.Right, e.Bottom, e.Le
 
 bool Shows(const TBox& box) { return box.Style->Visibility == style::TVisibility::Visible; }
 
-// Painted from the layout's stacking tree rather than with the flow around them.
-bool InStackingTree(const TBox& box) {
-  return box.Element && box.Kind != TBoxKind::Text && (box.IsPositioned() || box.Style->Opacity < 1);
-}
-
 bool IsAtomicInline(const TBox& box) {
   return box.InlineLevel && (box.Kind == TBoxKind::Container || box.Kind == TBoxKind::Replaced);
 }
-
-bool IsFixed(const TBox& box) { return box.IsOutOfFlow() && box.Style->Position == style::TPosition::Fixed; }
 
 bool IsBody(const TBox& box) {
   return box.Element && box.Pseudo == style::TPseudo::None && box.Element->IsHtml(L"body") && box.Parent &&
@@ -89,13 +82,8 @@ TRadii RadiiOf(const style::TComputedStyle& s, const TRect& box) {
 // The boxes that clip box, by its containing blocks up to the viewport.
 TChain ClipChainOf(const TBox& box) {
   TChain chain;
-  for (const TBox* b = &box; b && !IsFixed(*b);) {
-    const TBox* containing = b->Parent;
-    if (b->IsOutOfFlow())
-      while (containing && !containing->IsPositioned()) containing = containing->Parent;
-    if (containing && Clips(*containing)) chain.push_back(containing);
-    b = containing;
-  }
+  for (const TBox* containing = box.ClipContainer(); containing; containing = containing->ClipContainer())
+    if (Clips(*containing)) chain.push_back(containing);
   std::reverse(chain.begin(), chain.end());
   return chain;
 }
@@ -259,7 +247,7 @@ private:
       extent.Add({t->X - t->Ascent, t->Baseline - 2 * t->Ascent, t->Width + 2 * t->Ascent, 2 * t->Ascent + 2 * t->Descent});
     if (Clips(box)) return;  // what is inside stays inside its padding box
     for (const auto& child : box.Children)
-      if (!IsFixed(*child)) Extend(extent, *child);
+      if (!child->IsFixed()) Extend(extent, *child);
   }
 
   // empty-cells: hide, with borders separate: a cell with nothing in it shows no background or border.
@@ -285,7 +273,7 @@ private:
   void Context(const TStackingContext& context) {
     const TBox& root = *context.Root;
     TChain chain = ClipChainOf(root);
-    const bool fixed = IsFixed(root);
+    const bool fixed = root.IsFixed();
     const bool group = root.Style->Opacity < 1;
     if (fixed) FEmitter.Open(TPushFixedItem{}, chain);
     if (group) {
@@ -337,7 +325,7 @@ private:
   void BlockBackgrounds(const TBox& box, TChain& chain, std::vector<std::pair<const TBox*, TChain>>& floats) {
     for (const auto& c : box.Children) {
       const TBox& child = *c;
-      if (InStackingTree(child)) continue;
+      if (child.InStackingTree()) continue;
       if (child.IsFloat()) {
         floats.emplace_back(&child, chain);
       } else if (child.Kind == TBoxKind::Inline) {
@@ -352,7 +340,7 @@ private:
   void InlineContent(const TBox& box, TChain& chain) {
     for (const auto& c : box.Children) {
       const TBox& child = *c;
-      if (InStackingTree(child) || child.IsFloat()) continue;
+      if (child.InStackingTree() || child.IsFloat()) continue;
       switch (child.Kind) {
         case TBoxKind::Text:
         case TBoxKind::Marker:
