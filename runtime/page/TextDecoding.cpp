@@ -108,7 +108,6 @@ bool Utf8Sequence(std::string_view bytes, size_t i, size_t& length, char32_t& co
     if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return false;
     code = (code << 6) | (c & 0x3F);
   }
-  ++length;
   return true;
 }
 

@@ -2595,12 +2595,10 @@ function binaryString(bytes) {
 methods(FileReader.prototype, {
   readAsArrayBuffer: function (blob) { readBlob(this, blob, function (bytes) { return bytes.slice(0); }); },
   readAsBinaryString: function (blob) { readBlob(this, blob, binaryString); },
-  // By the encoding asked for, else the blob type's charset, else UTF-8; a byte order mark first.
+  // By the encoding asked for, else UTF-8 (the blob's type is not asked, as in the reference
+  // browser); a byte order mark first.
   readAsText: function (blob, label) {
-    readBlob(this, blob, function (bytes, blob) {
-      var type = parseMime(blob.type);
-      return N.decode(bytes, label !== undefined ? String(label) : type && type.charset, '');
-    });
+    readBlob(this, blob, function (bytes) { return N.decode(bytes, label === undefined ? null : String(label), ''); });
   },
   readAsDataURL: function (blob) {
     readBlob(this, blob, function (bytes, blob) {

@@ -111,6 +111,9 @@ TEST(RuntimeXmlHttpRequest, RequestsReachTheServerAsBrowsersSendThem) {
        "var body = 'a'; for (var i = 0; i < 24; i++) body += body; body += 'a';"
        "var x = new XMLHttpRequest(); x.open('POST', 'echo');" + on + "x.send(body);",
        "0 ", [](const TRequests& own, const TRequests&) { EXPECT_EQ(Find(own, "POST", "/echo").Method, ""); }},
+      {"a timer that an answer's handler sets runs", "var x = new XMLHttpRequest(); x.open('GET', 'data.txt');"
+                                                     "x.onload = function () { setTimeout(function () { report('timer ' + x.responseText); }, 0); }; x.send();",
+       "timer hello", nullptr},
       {"synchronous", "var x = new XMLHttpRequest(); x.open('GET', 'data.txt', false); x.send();"
                       "report(x.readyState + ' ' + x.status + ' ' + x.responseText);",
        "4 200 hello", nullptr},
@@ -202,6 +205,8 @@ std::map<std::string, std::string> RunJobs(TestHttpServer& site, const std::stri
     function job(name, path, setUp, show) {
       jobs.push(function (next) { get(path, setUp, function (x, seen) { try { out[name] = esc(show(x, seen)); } catch (e) { out[name] = 'threw ' + e.name; } next(); }); });
     }
+    // A script error ends the jobs, and is the answer.
+    window.onerror = function (message) { out.error = message; jobs = []; run(); };
     function run() {
       var next = jobs.shift();
       if (next) return next(run);
@@ -266,7 +271,7 @@ TEST(RuntimeXmlHttpRequest, AnswersAreReadByTheirCharset) {
       {"latin1", "text/plain; charset=iso-8859-1", latin, kText, "caf\\u00e9 \\u20ac xml=null"},
       {"ascii", "text/plain; charset=US-ASCII", "\x93q\x94", kText, "\\u201cq\\u201d xml=null"},
       {"quoted", "text/plain; charset=\"latin1\"", "\xE9", kText, "\\u00e9 xml=null"},
-      {"utf8", "text/plain", "caf\xC3\xA9", kText, "caf\\u00e9 xml=null"},
+      {"utf8", "text/plain", "caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80!", kText, "caf\\u00e9 \\u20ac\\ud83d\\ude00! xml=null"},
       {"unknown-label", "text/plain; charset=bogus", "caf\xC3\xA9", kText, "caf\\u00e9 xml=null"},
       // One replacement for a bad byte, one for a sequence cut short.
       {"bad-utf8", "text/plain; charset=utf-8", "a\xFF" "b\xE2\x82" "c", kText, "a\\ufffdb\\ufffdc xml=null"},
@@ -300,4 +305,113 @@ TEST(RuntimeXmlHttpRequest, AnswersAreReadByTheirCharset) {
       {"override-when-in", "text/plain", "x", "null, function (x) { try { x.overrideMimeType('text/xml'); } catch (e) { return e.name; } }",
        "InvalidStateError"},
   });
+}
+
+// Each response type as the reference browser makes it: null until the answer is all in, the
+// same object on every read, responseText and responseXML refused where they do not apply, a
+// document parsed with its scripts not run.
+TEST(RuntimeXmlHttpRequest, ResponseTypesMakeWhatTheyName) {
+  const std::string page = "<!DOCTYPE html><title>T</title><script>parent.ran = 1</script><p id=p>caf\xC3\xA9</p>";
+  CheckAnswers({
+      {"arraybuffer", "application/octet-stream", std::string("\0\x7F\x80\xFF", 4),
+       "function (x) { x.responseType = 'arraybuffer'; }, function (x, seen) { var r = x.response, t, m;"
+       " try { t = x.responseText; } catch (e) { t = e.name; } try { m = x.responseXML; } catch (e) { m = e.name; }"
+       " return (r instanceof ArrayBuffer) + ' ' + r.byteLength + ' ' + Array.prototype.join.call(new Uint8Array(r)) + ' ' +"
+       " (x.response === r) + ' ' + t + ' ' + m + ' [' + seen + ']'; }",
+       "true 4 0,127,128,255 true InvalidStateError InvalidStateError [2:null,3:null]"},
+      {"blob", "text/plain; charset=UTF-8", "hello",
+       "function (x) { x.responseType = 'blob'; }, function (x, seen) { var b = x.response;"
+       " return (b instanceof Blob) + ' ' + b.size + ' ' + b.type + ' ' + b.slice(1, 3).size + ' ' + b.slice(-2, undefined, 'x/Y').type +"
+       " ' ' + (x.response === b) + ' [' + seen + ']'; }",
+       "true 5 text/plain 2 x/y true [2:null,3:null]"},
+      {"blob-overridden", "text/plain", "x", "function (x) { x.responseType = 'blob'; x.overrideMimeType('bogus'); },"
+       " function (x) { return x.response.type; }", "application/octet-stream"},
+      {"document", "text/html; charset=utf-8", page,
+       "function (x) { x.responseType = 'document'; }, function (x, seen) { var d = x.response;"
+       " return d.title + ' ' + d.getElementById('p').textContent + ' ' + (window.ran === undefined) + ' ' + (x.responseXML === d) +"
+       " ' ' + (d !== document) + ' [' + seen + ']'; }",
+       "T caf\\u00e9 true true true [2:null,3:null]"},
+      // A document's own <meta> names its charset; UTF-16 named there reads as UTF-8.
+      {"document-meta", "text/html", "<meta charset=\"windows-1252\"><title>t\xE9</title>",
+       "function (x) { x.responseType = 'document'; }, function (x) { return x.response.title; }", "t\\u00e9"},
+      {"document-meta-utf16", "text/html", "<meta charset=\"utf-16\"><p>\xC3\xA9",
+       "function (x) { x.responseType = 'document'; }, function (x) { return x.response.body.textContent; }", "\\u00e9"},
+      {"document-of-text", "text/plain", "<p>x", "function (x) { x.responseType = 'document'; }, function (x) { return String(x.response); }",
+       "null"},
+      // An HTML answer is a document only when asked for: responseXML stays null.
+      {"html-as-text", "text/html", "<p>x", kText, "<p>x xml=null"},
+      {"xhtml", "application/xhtml+xml",
+       "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>X</title></head><body><p id=\"p\">y</p></body></html>",
+       "function (x) { x.responseType = 'document'; }, function (x) { return x.response.getElementById('p').textContent + ' ' + x.response.title; }",
+       "y X"},
+      {"json", "application/json; charset=iso-8859-1", "\xEF\xBB\xBF{\"a\":\"\xC3\xA9\"}",
+       "function (x) { x.responseType = 'json'; }, function (x, seen) { return x.response.a + ' [' + seen + ']'; }", "\\u00e9 [2:null,3:null]"},
+      // A synchronous request takes no type once open, nor after its answer is in.
+      {"synchronous", "text/plain", "x", "null, function () { var s = new XMLHttpRequest(), names = []; s.open('GET', '/synchronous', false);"
+       " try { s.responseType = 'text'; } catch (e) { names.push(e.name); } s.send();"
+       " try { s.responseType = 'text'; } catch (e) { names.push(e.name); } return names + ' ' + s.responseText; }",
+       "InvalidAccessError,InvalidStateError x"},
+      {"unknown-type", "text/plain", "x", "function (x) { x.responseType = 'bogus'; }, function (x) { return '[' + x.responseType + '] ' + x.response; }",
+       "[] x"},
+  });
+}
+
+// Blobs made by scripts or answers, read through FileReader with its events in the reference
+// browser's order, and FormData's entries.
+TEST(RuntimeXmlHttpRequest, BlobsAreReadThroughFileReader) {
+  TestHttpServer site;
+  site.Serve("/blob", Typed("text/plain", "caf\xC3\xA9"));
+  const auto results = RunJobs(site, R"(
+    function read(name, blob, how, label, show) { jobs.push(function (next) {
+      var r = new FileReader(), seen = [];
+      ['loadstart', 'progress', 'load', 'loadend', 'abort'].forEach(function (t) { r.addEventListener(t, function (e) {
+        seen.push(t + r.readyState + (t === 'progress' ? '(' + e.loaded + '/' + e.total + ')' : '')); }); });
+      r.onloadend = function () { setTimeout(function () { out[name] = esc(seen.join(' ') + ' | ' + (show ? show(r.result) : r.result)); next(); }, 0); };
+      r[how](typeof blob === 'function' ? blob() : blob, label); seen.push('called' + r.readyState); }); }
+    var mixed = new Blob(['a\u00e9', new Uint8Array([1, 255]).buffer, new Uint16Array([0x4142]), new Blob(['z'])], {type: 'Text/Plain;Charset=windows-1252'});
+    var answer;
+    jobs.push(function (next) { get('/blob', function (x) { x.responseType = 'blob'; }, function (x) { answer = x.response; next(); }); });
+    read('answer', function () { return answer; }, 'readAsText');
+    read('text1252', new Blob([new Uint8Array([0x63, 0xe9])]), 'readAsText', 'windows-1252');
+    read('typeCharsetIgnored', new Blob([new Uint8Array([0x63, 0xe9])], {type: 'text/plain;charset=windows-1252'}), 'readAsText');
+    read('bomFirst', new Blob([new Uint8Array([0xff, 0xfe, 0x68, 0])]), 'readAsText', 'windows-1252');
+    read('buffer', mixed, 'readAsArrayBuffer', undefined, function (r) { return (r instanceof ArrayBuffer) + ' ' + Array.prototype.join.call(new Uint8Array(r)); });
+    read('dataUrl', mixed, 'readAsDataURL');
+    read('dataUrlUntyped', new Blob(['hi']), 'readAsDataURL');
+    read('binary', mixed, 'readAsBinaryString');
+    jobs.push(function (next) {
+      var r = new FileReader(); r.readAsText(new Blob(['x']));
+      try { r.readAsText(new Blob(['y'])); out.twice = 'no'; } catch (e) { out.twice = e.name; }
+      var seen = [], a = new FileReader();
+      ['loadstart', 'load', 'abort', 'loadend'].forEach(function (t) { a.addEventListener(t, function () { seen.push(t + a.readyState); }); });
+      a.readAsText(new Blob(['x'])); a.abort(); seen.push('after' + a.readyState + ' ' + a.result);
+      setTimeout(function () { out.abort = seen.join(' ');
+        try { new FileReader().readAsText('x'); out.notBlob = 'no'; } catch (e) { out.notBlob = e.name; } next(); }, 50); });
+    jobs.push(function (next) {
+      var b = new Blob(['abcdef'], {type: 'a/b'});
+      out.slices = [b.slice(2).size, b.slice(-2).size, b.slice(4, 2).size, b.slice(1, -1).size, b.slice(0, 100).size, b.slice().type,
+        b.slice(0, 1, '\u00e9').type + '.', new Blob(['x'], {type: '\u00e9'}).type + '.', new Blob().size, new Blob([1, null, {}]).size].join(' ');
+      var f = new FormData(), seen = []; f.append('a', 1); f.append('b', '2'); f.append('a', '3');
+      f.forEach(function (v, k) { seen.push(k + '=' + v); });
+      out.formData = [f.get('a'), f.getAll('a').join('+'), f.has('c'), f.get('c')].join(' ') + ' ' + seen.join(',');
+      f.set('a', 'x'); f.delete('b'); seen = []; f.forEach(function (v, k) { seen.push(k + '=' + v); }); out.formDataSet = seen.join(',');
+      next(); });
+  )");
+  const std::map<std::string, std::string> expected = {
+      {"answer", "called1 loadstart1 progress1(5/5) load2 loadend2 | caf\\u00e9"},
+      {"text1252", "called1 loadstart1 progress1(2/2) load2 loadend2 | c\\u00e9"},
+      {"typeCharsetIgnored", "called1 loadstart1 progress1(2/2) load2 loadend2 | c\\ufffd"},
+      {"bomFirst", "called1 loadstart1 progress1(4/4) load2 loadend2 | h"},
+      {"buffer", "called1 loadstart1 progress1(8/8) load2 loadend2 | true 97,195,169,1,255,66,65,122"},
+      {"dataUrl", "called1 loadstart1 progress1(8/8) load2 loadend2 | data:text/plain;charset=windows-1252;base64,YcOpAf9CQXo="},
+      {"dataUrlUntyped", "called1 loadstart1 progress1(2/2) load2 loadend2 | data:application/octet-stream;base64,aGk="},
+      {"binary", "called1 loadstart1 progress1(8/8) load2 loadend2 | a\\u00c3\\u00a9\\u0001\\u00ffBAz"},
+      {"twice", "InvalidStateError"},
+      {"abort", "abort2 loadend2 after2 null"},
+      {"notBlob", "TypeError"},
+      {"slices", "4 2 0 4 6  . . 0 20"},
+      {"formData", "1 1+3 false  a=1,b=2,a=3"},
+      {"formDataSet", "a=x"},
+  };
+  EXPECT_EQ(results, expected);
 }
