@@ -98,6 +98,44 @@ TEST(RuntimeXmlHttpRequest, RequestsReachTheServerAsBrowsersSendThem) {
          for (const char* header : {"Cookie", "Referer", "Sec-Test", "Proxy-Test", "X-HTTP-Method-Override"})
            EXPECT_EQ(sent.Header(header), "") << header;
        }},
+      {"bodies of each kind with their types",
+       "var bodies = {buffer: new Uint8Array([0, 255, 65]).buffer, view: new Uint8Array([1, 2, 3, 4]).subarray(1, 3),"
+       " blob: new Blob(['a\\u00e9', new Uint8Array([255])], {type: 'Text/Plain'}), untyped: new Blob(['x']), number: 42,"
+       " document: (function () { var d = document.implementation.createHTMLDocument('t'); d.body.innerHTML = '<p>\\u00e9</p>'; return d; })(),"
+       " form: (function () { var f = new FormData(document.getElementById('form')); f.append('b\\n\\\"', 'x\\ny'); return f; })()};"
+       "var n = 0, names = Object.keys(bodies).concat(['charset']);"
+       "names.forEach(function (name) { var x = new XMLHttpRequest(); x.open('POST', 'echo?' + name);"
+       " if (name === 'charset') x.setRequestHeader('Content-Type', 'text/plain; charset=iso-8859-1');"
+       " x.onload = function () { if (++n === names.length) report('sent'); }; x.send(name === 'charset' ? 'caf\\u00e9' : bodies[name]); });",
+       "sent", [](const TRequests& own, const TRequests&) {
+         const struct {
+           const char* Name;
+           const char* Type;
+           std::string Body;
+         } sent[] = {
+             {"buffer", "", std::string("\0\xFF" "A", 3)},
+             {"view", "", "\x02\x03"},
+             {"blob", "text/plain", "a\xC3\xA9\xFF"},
+             {"untyped", "", "x"},
+             {"number", "text/plain;charset=UTF-8", "42"},
+             {"document", "text/html;charset=UTF-8",
+              "<!DOCTYPE html><html><head><title>t</title></head><body><p>\xC3\xA9</p></body></html>"},
+             // The page's type keeps its form; the charset is the one the text goes in.
+             {"charset", "text/plain; charset=UTF-8", "caf\xC3\xA9"},
+         };
+         for (const auto& body : sent) {
+           const auto request = Find(own, "POST", std::string("/echo?") + body.Name);
+           EXPECT_EQ(request.Header("Content-Type"), body.Type) << body.Name;
+           EXPECT_EQ(request.Body, body.Body) << body.Name;
+         }
+         // The form's own controls, then what the script added, as multipart/form-data.
+         const auto form = Find(own, "POST", "/echo?form");
+         const std::string type = form.Header("Content-Type"), prefix = "multipart/form-data; boundary=";
+         ASSERT_EQ(type.substr(0, prefix.size()), prefix);
+         const std::string boundary = "--" + type.substr(prefix.size());
+         EXPECT_EQ(form.Body, boundary + "\r\nContent-Disposition: form-data; name=\"q\"\r\n\r\nfind me\r\n" + boundary +
+                                  "\r\nContent-Disposition: form-data; name=\"b%0D%0A%22\"\r\n\r\nx\r\ny\r\n" + boundary + "--\r\n");
+       }},
       {"303 turns a POST into a GET", "var x = new XMLHttpRequest(); x.open('POST', 'see-other');"
                                       "x.onload = function () { report(x.status + ' ' + x.responseText + ' ' + x.responseURL.slice(-9)); };"
                                       "x.send('body');",
@@ -170,7 +208,8 @@ TEST(RuntimeXmlHttpRequest, RequestsReachTheServerAsBrowsersSendThem) {
                                                   {"Access-Control-Allow-Headers", "X-Custom"}}));
     const std::string page = "var OTHER = '" + Narrow(other.Url("")) + "';"
                              "function report(text) { location.href = '/report?' + encodeURIComponent(text); }" + c.Script;
-    site.Serve("/page.html", Html("<script>" + page + "</script>"));
+    site.Serve("/page.html", Html("<form id=form><input name=q value='find me'><input name=none disabled value=1></form>"
+                                  "<script>" + page + "</script>"));
     RecordingClient client;
     TestBrowser browser(client);
     browser.Load(site.Url("/page.html"));
