@@ -622,6 +622,32 @@ duk_ret_t ComputedValue(duk_context* ctx) {
   return 1;
 }
 
+// [name, value, name, value, ...]: headers and form entries as the prelude keeps them.
+using TPairs = std::vector<std::pair<std::wstring, std::wstring>>;
+
+TPairs ToPairs(duk_context* ctx, duk_idx_t index) {
+  TPairs pairs;
+  const duk_size_t count = duk_get_length(ctx, index);
+  for (duk_size_t i = 0; i + 1 < count; i += 2) {
+    duk_get_prop_index(ctx, index, static_cast<duk_uarridx_t>(i));
+    duk_get_prop_index(ctx, index, static_cast<duk_uarridx_t>(i + 1));
+    pairs.emplace_back(ToText(ctx, -2), ToText(ctx, -1));
+    duk_pop_2(ctx);
+  }
+  return pairs;
+}
+
+void PushPairs(duk_context* ctx, const TPairs& pairs) {
+  duk_push_array(ctx);
+  duk_uarridx_t index = 0;
+  for (const auto& [name, value] : pairs) {
+    PushText(ctx, name);
+    duk_put_prop_index(ctx, -2, index++);
+    PushText(ctx, value);
+    duk_put_prop_index(ctx, -2, index++);
+  }
+}
+
 // The answer to a request, handed to the prelude's fetchDone(id, status, url, statusText,
 // headers, body as an ArrayBuffer).
 void Answer(TScriptContext& context, int id, const THttpResponse& response) {
@@ -630,14 +656,7 @@ void Answer(TScriptContext& context, int id, const THttpResponse& response) {
     duk_push_int(ctx, response.Status);
     PushText(ctx, response.Url);
     PushText(ctx, response.StatusText);
-    duk_push_array(ctx);
-    duk_uarridx_t index = 0;
-    for (const auto& [name, value] : response.Headers) {
-      PushText(ctx, name);
-      duk_put_prop_index(ctx, -2, index++);
-      PushText(ctx, value);
-      duk_put_prop_index(ctx, -2, index++);
-    }
+    PushPairs(ctx, response.Headers);
     PushBytes(ctx, response.Body);
     TScriptContext::CallPrelude(ctx, "fetchDone", 6);
   });
@@ -650,14 +669,7 @@ duk_ret_t Fetch(duk_context* ctx) {
   int id = duk_to_int(ctx, 0);
   std::optional<std::string> bytes = ToBytes(ctx, 4);
   if (!bytes) bytes = duk_is_null_or_undefined(ctx, 4) ? "" : WideToUtf8(ToText(ctx, 4));
-  THttpRequest request{ToText(ctx, 1), ToText(ctx, 2), {}, std::move(*bytes)};
-  duk_size_t count = duk_get_length(ctx, 3);
-  for (duk_size_t i = 0; i + 1 < count; i += 2) {
-    duk_get_prop_index(ctx, 3, static_cast<duk_uarridx_t>(i));
-    duk_get_prop_index(ctx, 3, static_cast<duk_uarridx_t>(i + 1));
-    request.Headers.emplace_back(ToText(ctx, -2), ToText(ctx, -1));
-    duk_pop_2(ctx);
-  }
+  THttpRequest request{ToText(ctx, 1), ToText(ctx, 2), ToPairs(ctx, 3), std::move(*bytes)};
   bool synchronous = duk_to_boolean(ctx, 5);
   request.SameOriginRedirects = duk_to_boolean(ctx, 6);
   // A synchronous request gets what is left of the run, less a moment for the script to handle
@@ -695,28 +707,13 @@ duk_ret_t ParseDocument(duk_context* ctx) {
 duk_ret_t FormEntries(duk_context* ctx) {
   dom::TElement& form = RequireElement(ctx, 0);
   if (!form.IsHtml(L"form")) (void)duk_type_error(ctx, "not a form");
-  const auto entries = forms::FormDataSet(Context(ctx).Host().Forms(), form, nullptr);
-  duk_push_array(ctx);
-  duk_uarridx_t index = 0;
-  for (const auto& [name, value] : entries) {
-    PushText(ctx, name);
-    duk_put_prop_index(ctx, -2, index++);
-    PushText(ctx, value);
-    duk_put_prop_index(ctx, -2, index++);
-  }
+  PushPairs(ctx, forms::FormDataSet(Context(ctx).Host().Forms(), form, nullptr));
   return 1;
 }
 
 // multipart([name, value, ...]): [the body as multipart/form-data, its Content-Type].
 duk_ret_t Multipart(duk_context* ctx) {
-  std::vector<forms::TEntry> entries;
-  const duk_size_t count = duk_get_length(ctx, 0);
-  for (duk_size_t i = 0; i + 1 < count; i += 2) {
-    duk_get_prop_index(ctx, 0, static_cast<duk_uarridx_t>(i));
-    duk_get_prop_index(ctx, 0, static_cast<duk_uarridx_t>(i + 1));
-    entries.emplace_back(ToText(ctx, -2), ToText(ctx, -1));
-    duk_pop_2(ctx);
-  }
+  const TPairs entries = ToPairs(ctx, 0);
   const std::string boundary = forms::Boundary(entries);
   duk_push_array(ctx);
   PushBytes(ctx, forms::MultipartEncoded(entries, boundary));

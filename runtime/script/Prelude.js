@@ -2624,16 +2624,13 @@ methods(FormData.prototype, {
   'delete': function (name) {
     for (var i = this.__entries.length - 2; i >= 0; i -= 2) if (this.__entries[i] === String(name)) this.__entries.splice(i, 2);
   },
-  get: function (name) {
-    for (var i = 0; i < this.__entries.length; i += 2) if (this.__entries[i] === String(name)) return this.__entries[i + 1];
-    return null;
-  },
   getAll: function (name) {
     var all = [];
     for (var i = 0; i < this.__entries.length; i += 2) if (this.__entries[i] === String(name)) all.push(this.__entries[i + 1]);
     return all;
   },
-  has: function (name) { return this.get(name) !== null; },
+  get: function (name) { var all = this.getAll(name); return all.length ? all[0] : null; },
+  has: function (name) { return this.getAll(name).length > 0; },
   // The first entry of the name takes the value, the others go.
   set: function (name, value) {
     name = String(name);

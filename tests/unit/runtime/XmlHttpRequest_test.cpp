@@ -103,10 +103,11 @@ TEST(RuntimeXmlHttpRequest, RequestsReachTheServerAsBrowsersSendThem) {
        " blob: new Blob(['a\\u00e9', new Uint8Array([255])], {type: 'Text/Plain'}), untyped: new Blob(['x']), number: 42,"
        " document: (function () { var d = document.implementation.createHTMLDocument('t'); d.body.innerHTML = '<p>\\u00e9</p>'; return d; })(),"
        " form: (function () { var f = new FormData(document.getElementById('form')); f.append('b\\n\\\"', 'x\\ny'); return f; })()};"
-       "var n = 0, names = Object.keys(bodies).concat(['charset']);"
-       "names.forEach(function (name) { var x = new XMLHttpRequest(); x.open('POST', 'echo?' + name);"
+       "var names = Object.keys(bodies).concat(['charset']);"
+       "(function next() { var name = names.shift(); if (!name) return report('sent');"
+       " var x = new XMLHttpRequest(); x.open('POST', 'echo?' + name);"
        " if (name === 'charset') x.setRequestHeader('Content-Type', 'text/plain; charset=iso-8859-1');"
-       " x.onload = function () { if (++n === names.length) report('sent'); }; x.send(name === 'charset' ? 'caf\\u00e9' : bodies[name]); });",
+       " x.onload = next; x.send(name === 'charset' ? 'caf\\u00e9' : bodies[name]); })();",
        "sent", [](const TRequests& own, const TRequests&) {
          const struct {
            const char* Name;
