@@ -2477,7 +2477,7 @@ accessors(XMLHttpRequest.prototype, {
     if (this.readyState === 1 && !this.__async) fail('InvalidAccessError', 'a synchronous request takes no responseType');
     value = String(value);
     if (responseTypes.indexOf(value) >= 0) put(this, '__responseType', value);
-    else N.log('script: XMLHttpRequest responseType ' + value + ' is not one there is');
+    else N.log('script: XMLHttpRequest: ' + value + ' is not a response type');
   }],
   responseText: [function () {
     if (this.__responseType !== '' && this.__responseType !== 'text') fail('InvalidStateError', 'the response is not text');
