@@ -302,9 +302,14 @@ void TFrameScripts::Fetch(const script::THttpRequest& request, bool synchronous,
     return !sameOrigin || script::TScriptContext::Origin(from) == script::TScriptContext::Origin(to);
   };
   TFetcher& fetcher = TRuntime::Current().Fetcher();
+  // What the answer's handlers changed is laid out and the timers they set are armed, as after
+  // any other run of the page's scripts.
   if (!synchronous)
     return FetchFollowing(fetcher, request.Url, sent, mayFollow,
-                          [done, answer](TFetchResult& result, const std::wstring& url) { done(answer(result, url)); });
+                          [done, answer, frame = FFrame.weak_from_this()](TFetchResult& result, const std::wstring& url) {
+                            done(answer(result, url));
+                            if (auto shown = frame.lock()) shown->AfterScripts();
+                          });
   // The UI thread waits here, bounded by the run's time limit, which keeps the viewer's remote
   // calls answered.
   std::wstring url;

@@ -74,17 +74,6 @@ std::string QuotedName(const std::wstring& name) {
   return out;
 }
 
-// A boundary that none of the entries holds.
-std::string Boundary(const std::string& content) {
-  std::random_device random;
-  static const char kDigits[] = "0123456789abcdef";
-  for (;;) {
-    std::string boundary = "----TamsaFormBoundary";
-    for (int i = 0; i < 16; ++i) boundary += kDigits[random() & 15];
-    if (content.find(boundary) == std::string::npos) return boundary;
-  }
-}
-
 // The address with its query (what lies between "?" and "#") replaced; the fragment stays.
 std::wstring WithQuery(const std::wstring& url, const std::string& query) {
   const size_t hash = url.find(L'#');
@@ -137,6 +126,18 @@ std::string UrlEncoded(const std::vector<TEntry>& entries) {
   return out;
 }
 
+std::string Boundary(const std::vector<TEntry>& entries) {
+  std::string content;
+  for (const TEntry& entry : entries) content += WideToUtf8(entry.first) + WideToUtf8(entry.second);
+  std::random_device random;
+  static const char kDigits[] = "0123456789abcdef";
+  for (;;) {
+    std::string boundary = "----TamsaFormBoundary";
+    for (int i = 0; i < 16; ++i) boundary += kDigits[random() & 15];
+    if (content.find(boundary) == std::string::npos) return boundary;
+  }
+}
+
 std::string MultipartEncoded(const std::vector<TEntry>& entries, const std::string& boundary) {
   std::string out;
   for (const TEntry& entry : entries)
@@ -169,9 +170,7 @@ std::optional<TFormRequest> Submission(TFormState& state, const dom::TElement& f
   request.Method = L"POST";
   const std::wstring enctype = Lower(Setting(form, submitter, L"formenctype", L"enctype"));
   if (enctype == L"multipart/form-data") {
-    std::string content;
-    for (const TEntry& entry : entries) content += WideToUtf8(entry.first) + WideToUtf8(entry.second);
-    const std::string boundary = Boundary(content);
+    const std::string boundary = Boundary(entries);
     request.Body = MultipartEncoded(entries, boundary);
     request.ContentType = L"multipart/form-data; boundary=" + std::wstring(boundary.begin(), boundary.end());
   } else if (enctype == L"text/plain") {

@@ -36,6 +36,8 @@ std::vector<TEntry> FormDataSet(TFormState& state, const dom::TElement& form, co
 std::string UrlEncoded(const std::vector<TEntry>& entries);
 // Each entry a part between "--" boundary lines, its name quoted (line breaks and quotes as
 // %0A, %0D, %22), names and values UTF-8 with line breaks as CR LF.
+// A boundary for MultipartEncoded that no name or value of entries holds.
+std::string Boundary(const std::vector<TEntry>& entries);
 std::string MultipartEncoded(const std::vector<TEntry>& entries, const std::string& boundary);
 // name=value lines ending in CR LF, as they are, in UTF-8.
 std::string PlainTextEncoded(const std::vector<TEntry>& entries);

@@ -37,29 +37,6 @@ namespace page {
 
 namespace {
 
-// The charset a page declares in <meta>, read from its start the way browsers pre-scan it:
-// the bytes as windows-1252 (ASCII names read the same in either), parsed so that a <meta>
-// inside a comment or script does not count.
-TCharset DeclaredCharset(std::string_view bytes) {
-  constexpr size_t kScanned = 8192;  // more than the 1024 of the standard: help pages have long heads
-  dom::TDocument head;
-  dom::TParser parser(head, nullptr, false);
-  parser.Feed(Decode(bytes.substr(0, kScanned), TCharset::Windows1252));
-  parser.Finish();
-  for (const dom::TNode* node = head.FirstChild(); node; node = node->NextInTree(&head)) {
-    const auto* meta = dynamic_cast<const dom::TElement*>(node);
-    if (!meta || !meta->IsHtml(L"meta")) continue;
-    TCharset charset = TCharset::Unknown;
-    if (const std::wstring* label = meta->Attribute(L"charset")) charset = CharsetFromLabel(*label);
-    const std::wstring* equiv = meta->Attribute(L"http-equiv");
-    const std::wstring* content = meta->Attribute(L"content");
-    const bool contentType = equiv && LowerCase(TrimSpace(*equiv)) == L"content-type";
-    if (charset == TCharset::Unknown && contentType && content) charset = ParseContentType(*content).Charset;
-    if (charset != TCharset::Unknown) return charset;
-  }
-  return TCharset::Unknown;
-}
-
 // A text file as browsers show one: in a pre that wraps long lines.
 void BuildPlainText(dom::TDocument& document, std::wstring text) {
   dom::TElement& html = document.CreateElement(L"html");

@@ -40,7 +40,7 @@ std::wstring SheetText(const std::string& bytes) {
     const size_t end = bytes.find('"', kCharset.size());
     if (end != std::string::npos && end - kCharset.size() < 64) {
       const std::string label = bytes.substr(kCharset.size(), end - kCharset.size());
-      charset = CharsetFromLabel(std::wstring(label.begin(), label.end()));
+      charset = DeclaredLabel(std::wstring(label.begin(), label.end()));
     }
   }
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) charset = TCharset::Utf8;

@@ -5,14 +5,18 @@
 #include <wrl/client.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/Text.h"
 #include "runtime/css/MediaQuery.h"
 #include "runtime/css/Parser.h"
 #include "runtime/css/SelectorMatch.h"
 #include "runtime/dom/Parser.h"
 #include "runtime/forms/FormState.h"
+#include "runtime/forms/Submission.h"
+#include "runtime/page/TextDecoding.h"
 #include "runtime/script/Context.h"
 #include "runtime/dom/Markup.h"
 #include "runtime/script/Text.h"
@@ -633,54 +637,54 @@ duk_ret_t ComputedValue(duk_context* ctx) {
   return 1;
 }
 
-std::wstring FromUtf8(const std::string& bytes) {
-  if (bytes.empty()) return {};
-  int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  std::wstring text(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), length);
-  return text;
+// [name, value, name, value, ...]: headers and form entries as the prelude keeps them.
+using TPairs = std::vector<std::pair<std::wstring, std::wstring>>;
+
+TPairs ToPairs(duk_context* ctx, duk_idx_t index) {
+  TPairs pairs;
+  const duk_size_t count = duk_get_length(ctx, index);
+  for (duk_size_t i = 0; i + 1 < count; i += 2) {
+    duk_get_prop_index(ctx, index, static_cast<duk_uarridx_t>(i));
+    duk_get_prop_index(ctx, index, static_cast<duk_uarridx_t>(i + 1));
+    pairs.emplace_back(ToText(ctx, -2), ToText(ctx, -1));
+    duk_pop_2(ctx);
+  }
+  return pairs;
 }
 
-std::string ToUtf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), length, nullptr, nullptr);
-  return bytes;
+void PushPairs(duk_context* ctx, const TPairs& pairs) {
+  duk_push_array(ctx);
+  duk_uarridx_t index = 0;
+  for (const auto& [name, value] : pairs) {
+    PushText(ctx, name);
+    duk_put_prop_index(ctx, -2, index++);
+    PushText(ctx, value);
+    duk_put_prop_index(ctx, -2, index++);
+  }
 }
 
-// The answer to a request, handed to the prelude's fetchDone(id, status, url, statusText, headers, body).
+// The answer to a request, handed to the prelude's fetchDone(id, status, url, statusText,
+// headers, body as an ArrayBuffer).
 void Answer(TScriptContext& context, int id, const THttpResponse& response) {
   context.Protected([&](duk_context* ctx) {
     duk_push_int(ctx, id);
     duk_push_int(ctx, response.Status);
     PushText(ctx, response.Url);
     PushText(ctx, response.StatusText);
-    duk_push_array(ctx);
-    duk_uarridx_t index = 0;
-    for (const auto& [name, value] : response.Headers) {
-      PushText(ctx, name);
-      duk_put_prop_index(ctx, -2, index++);
-      PushText(ctx, value);
-      duk_put_prop_index(ctx, -2, index++);
-    }
-    PushText(ctx, FromUtf8(response.Body));
+    PushPairs(ctx, response.Headers);
+    PushBytes(ctx, response.Body);
     TScriptContext::CallPrelude(ctx, "fetchDone", 6);
   });
 }
 
-// fetch(id, method, url, [name, value, ...], body, synchronous, sameOriginRedirects)
+// fetch(id, method, url, [name, value, ...], body, synchronous, sameOriginRedirects): a body
+// of bytes (an ArrayBuffer or a view of one) goes as it is, a string as UTF-8.
 duk_ret_t Fetch(duk_context* ctx) {
   TScriptContext& context = Context(ctx);
   int id = duk_to_int(ctx, 0);
-  THttpRequest request{ToText(ctx, 1), ToText(ctx, 2), {}, ToUtf8(duk_is_null_or_undefined(ctx, 4) ? L"" : ToText(ctx, 4))};
-  duk_size_t count = duk_get_length(ctx, 3);
-  for (duk_size_t i = 0; i + 1 < count; i += 2) {
-    duk_get_prop_index(ctx, 3, static_cast<duk_uarridx_t>(i));
-    duk_get_prop_index(ctx, 3, static_cast<duk_uarridx_t>(i + 1));
-    request.Headers.emplace_back(ToText(ctx, -2), ToText(ctx, -1));
-    duk_pop_2(ctx);
-  }
+  std::optional<std::string> bytes = ToBytes(ctx, 4);
+  if (!bytes) bytes = duk_is_null_or_undefined(ctx, 4) ? "" : WideToUtf8(ToText(ctx, 4));
+  THttpRequest request{ToText(ctx, 1), ToText(ctx, 2), ToPairs(ctx, 3), std::move(*bytes)};
   bool synchronous = duk_to_boolean(ctx, 5);
   request.SameOriginRedirects = duk_to_boolean(ctx, 6);
   // A synchronous request gets what is left of the run, less a moment for the script to handle
@@ -692,6 +696,46 @@ duk_ret_t Fetch(duk_context* ctx) {
     if (!alive.expired()) Answer(context, id, response);
   });
   return 0;
+}
+
+// decode(bytes, charset label or null, sniff): the Encoding standard's decode (a byte order
+// mark first, then the label, else UTF-8), where sniff 'html' lets a page's <meta> and 'xml'
+// an XML declaration name the encoding when no label does.
+duk_ret_t DecodeBytes(duk_context* ctx) {
+  const std::string bytes = ToBytes(ctx, 0).value_or("");
+  page::TCharset charset = duk_is_string(ctx, 1) ? page::CharsetFromLabel(ToText(ctx, 1)) : page::TCharset::Unknown;
+  const std::string sniff = duk_safe_to_string(ctx, 2);
+  if (charset == page::TCharset::Unknown && sniff == "html") charset = page::DeclaredCharset(bytes);
+  if (charset == page::TCharset::Unknown && sniff == "xml") charset = page::XmlDeclaredCharset(bytes);
+  PushText(ctx, page::DecodeText(bytes, charset));
+  return 1;
+}
+
+// parseDocument(text): an inert document the context keeps, parsed as the page's own are with
+// its scripts not run.
+duk_ret_t ParseDocument(duk_context* ctx) {
+  PushNode(ctx, &Context(ctx).AddDocument(dom::ParseDocument(ToText(ctx, 0))));
+  return 1;
+}
+
+// formEntries(form): the form's data set as its submission would send it, [name, value, ...].
+duk_ret_t FormEntries(duk_context* ctx) {
+  dom::TElement& form = RequireElement(ctx, 0);
+  if (!form.IsHtml(L"form")) (void)duk_type_error(ctx, "not a form");
+  PushPairs(ctx, forms::FormDataSet(Context(ctx).Host().Forms(), form, nullptr));
+  return 1;
+}
+
+// multipart([name, value, ...]): [the body as multipart/form-data, its Content-Type].
+duk_ret_t Multipart(duk_context* ctx) {
+  const TPairs entries = ToPairs(ctx, 0);
+  const std::string boundary = forms::Boundary(entries);
+  duk_push_array(ctx);
+  PushBytes(ctx, forms::MultipartEncoded(entries, boundary));
+  duk_put_prop_index(ctx, -2, 0);
+  PushText(ctx, L"multipart/form-data; boundary=" + Utf8ToWide(boundary));
+  duk_put_prop_index(ctx, -2, 1);
+  return 1;
 }
 
 // Other windows, by the host's ids.
@@ -863,6 +907,10 @@ constexpr TNative kNatives[] = {
     {"computedValue", ComputedValue, 2},
     {"mediaMatches", MediaMatches, 1},
     {"fetch", Fetch, 7},
+    {"decode", DecodeBytes, 3},
+    {"parseDocument", ParseDocument, 1},
+    {"formEntries", FormEntries, 1},
+    {"multipart", Multipart, 1},
     {"storageItems", StorageItems, 1},
     {"storageSet", StorageSet, 3},
     {"storageRemove", StorageRemove, 2},

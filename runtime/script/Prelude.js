@@ -476,7 +476,7 @@ function runInsertedScripts(node) {
     if (url === null) return;
     fetchFromHost('GET', url, [], null, false, function (status, statusText, headers, body) {
       var ok = status >= 200 && status < 300;
-      if (ok) N.evaluate(body, url, script);
+      if (ok) N.evaluate(answerText(headers, body), url, script);
       fire(script, ok ? 'load' : 'error', false, false);
     });
   });
@@ -2147,8 +2147,8 @@ put(global, 'sessionStorage', new Storage('session'));
 // Requests to the host's fetch, each answered once by the context through fetchDone.
 var requests = {}, nextRequest = 0;
 
-// done(status, statusText, [name, value, ...], body, the address the answer came from); with
-// sameOriginRedirects a redirect to another origin fails.
+// done(status, statusText, [name, value, ...], body as an ArrayBuffer, the address the answer
+// came from); with sameOriginRedirects a redirect to another origin fails.
 function fetchFromHost(method, url, headers, body, synchronous, done, sameOriginRedirects) {
   var id = ++nextRequest;
   requests[id] = function (status, answerUrl, statusText, answer, text) {
@@ -2172,14 +2172,14 @@ var XMLHttpRequest = makeInterface('XMLHttpRequest', XMLHttpRequestEventTarget, 
   this.status = 0;
   this.statusText = '';
   this.responseURL = '';
-  this.responseXML = null;
   this.withCredentials = false;
   put(this, 'upload', Object.create(XMLHttpRequestUpload.prototype));
   put(this, '__timeout', 0);
   put(this, '__responseType', '');
   put(this, '__headers', []);
   put(this, '__response', []);
-  put(this, '__body', '');
+  put(this, '__override', null);
+  answerBody(this, null);
   // Each open and abort starts anew: an answer to an older request is dropped.
   put(this, '__generation', 0);
   put(this, '__sent', false);
@@ -2253,20 +2253,26 @@ function settle(request, generation, status, url, statusText, headers, body) {
   request.responseURL = url;
   put(request, '__response', headers);
   put(request, '__crossOrigin', originOf(url) !== originOf(currentUrl));
-  var length = +(headerIn(headers, 'content-length') || 0);
+  var length = +(headerIn(headers, 'content-length') || 0), size = body.byteLength;
   if (!request.__async) {
-    put(request, '__body', body);
+    answerBody(request, body);
     readyState(request, 4);
   } else {
     uploadDone(request, 'load');
     readyState(request, 2);
-    put(request, '__body', body);
+    answerBody(request, body);
     readyState(request, 3);
-    xhrEvent(request, 'progress', body.length, length);
+    xhrEvent(request, 'progress', size, length);
     readyState(request, 4);
   }
-  xhrEvent(request, 'load', body.length, length);
-  xhrEvent(request, 'loadend', body.length, length);
+  xhrEvent(request, 'load', size, length);
+  xhrEvent(request, 'loadend', size, length);
+}
+
+// The answer's bytes (null: none yet), and what was made of them, made again from new bytes.
+function answerBody(request, bytes) {
+  put(request, '__bytes', bytes);
+  ['__text', '__json', '__blob', '__document'].forEach(function (name) { put(request, name, undefined); });
 }
 
 // The request is over: its time limit too.
@@ -2293,7 +2299,7 @@ function requestError(request, type) {
   request.status = 0;
   request.statusText = '';
   put(request, '__response', []);
-  put(request, '__body', '');
+  answerBody(request, null);
   if (!request.__async) return;
   xhrEvent(request, 'readystatechange');
   uploadDone(request, type);
@@ -2374,6 +2380,73 @@ function preflight(request, headers, then) {
 
 function safeJson(text) { try { return JSON.parse(text); } catch (error) { return null; } }
 
+// A MIME type as the standard parses one: its essence (type/subtype in lower case) and its
+// charset parameter (null when none); null when the text is no MIME type.
+var mimeToken = "[!#$%&'*+\\-.^_`|~0-9A-Za-z]+";
+var mimePattern = new RegExp('^[\\t\\n\\r ]*(' + mimeToken + '/' + mimeToken + ')[\\t\\n\\r ]*(;.*)?$');
+function parseMime(text) {
+  var match = mimePattern.exec(String(text));
+  if (!match) return null;
+  var charset = /;[\t\n\r ]*charset=("[^"]*"?|[^;]*)/i.exec(match[2] || '');
+  charset = charset ? charset[1].replace(/^"|"$/g, '').replace(/[\t\n\r ]+$/, '') : '';
+  return {essence: lower(match[1]), charset: charset || null};
+}
+
+function xmlMime(essence) { return essence === 'text/xml' || essence === 'application/xml' || /\+xml$/.test(essence); }
+
+// The answer's text by its Content-Type charset, else UTF-8.
+function answerText(headers, bytes) {
+  var type = parseMime(headerIn(headers, 'content-type') || '');
+  return N.decode(bytes, type && type.charset, '');
+}
+
+// The type the answer is read as: the page's override, else the answer's own (text/xml when it
+// names none).
+function finalMime(request) {
+  return request.__override || parseMime(headerIn(request.__response, 'content-type') || '') ||
+    {essence: 'text/xml', charset: null};
+}
+
+// The charset the answer is decoded by: the override's, else the answer's; null for none.
+function finalCharset(request) {
+  var own = parseMime(headerIn(request.__response, 'content-type') || '');
+  return (request.__override && request.__override.charset) || (own && own.charset);
+}
+
+function responseText(request) {
+  if (request.__text === undefined) {
+    var xml = request.__responseType === '' && xmlMime(finalMime(request).essence);
+    put(request, '__text', request.__bytes ? N.decode(request.__bytes, finalCharset(request), xml ? 'xml' : '') : '');
+  }
+  return request.__text;
+}
+
+// The answer as a document: HTML for text/html (asked for with responseType 'document'), and
+// XML types too, which are parsed as HTML: there is no XML parser here, and the XHTML that help
+// sites send reads the same. Scripts in it never run.
+function responseDocument(request) {
+  if (request.__document !== undefined) return request.__document;
+  var essence = finalMime(request).essence, html = essence === 'text/html';
+  var document = null;
+  if ((html && request.__responseType === 'document') || xmlMime(essence))
+    document = N.parseDocument(N.decode(request.__bytes, finalCharset(request), html ? 'html' : 'xml'));
+  put(request, '__document', document);
+  return document;
+}
+
+// What a body sent makes: the bytes or text that go, and the Content-Type they go with unless
+// the page set one. Text always goes as UTF-8.
+function requestBody(body) {
+  if (body instanceof Blob) return {data: body.__bytes, type: body.type || null};
+  if (body instanceof FormData) {
+    var parts = N.multipart(body.__entries);
+    return {data: parts[0], type: parts[1]};
+  }
+  if (body instanceof ArrayBuffer || ArrayBuffer.isView(body)) return {data: body, type: null};
+  if (N.isNode(body) && N.nodeType(body) === 9) return {data: N.serialize(body, false), type: 'text/html;charset=UTF-8', text: true};
+  return {data: String(body), type: 'text/plain;charset=UTF-8', text: true};
+}
+
 methods(XMLHttpRequest.prototype, {
   open: function (method, url, async) {
     method = String(method);
@@ -2392,8 +2465,7 @@ methods(XMLHttpRequest.prototype, {
     put(this, '__async', async);
     put(this, '__headers', []);
     put(this, '__response', []);
-    put(this, '__body', '');
-    put(this, '__json', undefined);
+    answerBody(this, null);
     this.status = 0;
     this.statusText = '';
     this.responseURL = '';
@@ -2419,8 +2491,17 @@ methods(XMLHttpRequest.prototype, {
     if (method === 'GET' || method === 'HEAD' || body === undefined || body === null) {
       body = null;
     } else {
-      body = String(body);
-      if (headerIn(headers, 'content-type') === null) headers.push('Content-Type', 'text/plain;charset=UTF-8');
+      var made = requestBody(body), type = headerIn(headers, 'content-type');
+      body = made.data;
+      if (type === null && made.type) headers.push('Content-Type', made.type);
+      // The page's own type keeps its form, but text names the charset it really goes in.
+      if (type !== null && made.text) {
+        for (var i = 0; i < headers.length; i += 2)
+          if (lower(headers[i]) === 'content-type')
+            headers[i + 1] = headers[i + 1].replace(/(;[\t\n\r ]*charset=)("[^"]*"|[^;]*)/i, function (all, name, value) {
+              return lower(value.replace(/"/g, '')) === 'utf-8' ? all : name + 'UTF-8';
+            });
+      }
     }
     var crossOrigin = originOf(url) !== originOf(currentUrl);
     var sent = headers.slice();
@@ -2464,7 +2545,7 @@ methods(XMLHttpRequest.prototype, {
       this.status = 0;
       this.statusText = '';
       put(this, '__response', []);
-      put(this, '__body', '');
+      answerBody(this, null);
     }
   },
   getResponseHeader: function (name) { return headerIn(readableHeaders(this), name); },
@@ -2474,10 +2555,11 @@ methods(XMLHttpRequest.prototype, {
     for (var i = 0; i < readable.length; i += 2) if (names.indexOf(lower(readable[i])) < 0) names.push(lower(readable[i]));
     return names.sort().map(function (name) { return name + ': ' + headerIn(readable, name) + '\r\n'; }).join('');
   },
-  // The answer is always read as UTF-8 text and never as a document, so a type given here
-  // changes nothing; it is refused once the answer is in, as browsers refuse it.
-  overrideMimeType: function () {
+  // The type and charset the answer is read as, whatever it says; one that is no MIME type
+  // reads as bytes (application/octet-stream). Refused once the answer is coming.
+  overrideMimeType: function (mime) {
     if (this.readyState === 3 || this.readyState === 4) fail('InvalidStateError', 'the answer is already in');
+    put(this, '__override', parseMime(mime) || {essence: 'application/octet-stream', charset: null});
   }
 });
 
@@ -2487,24 +2569,181 @@ accessors(XMLHttpRequest.prototype, {
     put(this, '__timeout', Math.max(0, Math.floor(+value) || 0));
     armTimeout(this);
   }],
-  // Text and JSON; the other types are not made here, and a value the standard does not know is ignored.
+  // A value the standard does not know is ignored.
   responseType: [function () { return this.__responseType; }, function (value) {
     if (this.readyState === 3 || this.readyState === 4) fail('InvalidStateError', 'the answer is already coming');
     if (this.readyState === 1 && !this.__async) fail('InvalidAccessError', 'a synchronous request takes no responseType');
     value = String(value);
-    if (value === '' || value === 'text' || value === 'json') put(this, '__responseType', value);
-    else N.log('script: XMLHttpRequest responseType ' + value + ' is not available here');
+    if (responseTypes.indexOf(value) >= 0) put(this, '__responseType', value);
+    else N.log('script: XMLHttpRequest: ' + value + ' is not a response type');
   }],
   responseText: [function () {
     if (this.__responseType !== '' && this.__responseType !== 'text') fail('InvalidStateError', 'the response is not text');
-    return this.readyState === 3 || this.readyState === 4 ? this.__body : '';
+    return this.readyState === 3 || this.readyState === 4 ? responseText(this) : '';
   }],
+  responseXML: [function () {
+    if (this.__responseType !== '' && this.__responseType !== 'document') fail('InvalidStateError', 'the response is not a document');
+    return this.readyState === 4 && !this.__failed ? responseDocument(this) : null;
+  }],
+  // Text while it comes; the other types once it is all in, each made once.
   response: [function () {
-    if (this.__responseType !== 'json') return this.readyState === 3 || this.readyState === 4 ? this.__body : '';
+    var type = this.__responseType;
+    if (type === '' || type === 'text') return this.readyState === 3 || this.readyState === 4 ? responseText(this) : '';
     if (this.readyState !== 4 || this.__failed) return null;
-    if (this.__json === undefined) put(this, '__json', safeJson(this.__body));
+    if (type === 'arraybuffer') return this.__bytes;
+    if (type === 'document') return responseDocument(this);
+    if (type === 'blob') {
+      if (this.__blob === undefined) put(this, '__blob', new Blob([this.__bytes], {type: finalMime(this).essence}));
+      return this.__blob;
+    }
+    if (this.__json === undefined) put(this, '__json', safeJson(N.decode(this.__bytes, 'utf-8', '')));
     return this.__json;
   }]
+});
+var responseTypes = ['', 'text', 'json', 'arraybuffer', 'blob', 'document'];
+
+// Blobs: bytes with a type, read through FileReader (the engine has no promises, so neither
+// text() nor arrayBuffer()); FormData: the entries a multipart/form-data body is made of.
+function blobType(type) { type = type === undefined ? '' : String(type); return /^[\x20-\x7e]*$/.test(type) ? lower(type) : ''; }
+
+function makeBlob(bytes, type) {
+  var blob = Object.create(Blob.prototype);
+  put(blob, '__bytes', bytes);
+  put(blob, '__type', blobType(type));
+  return blob;
+}
+
+var Blob = makeInterface('Blob', null, function Blob(parts, options) {
+  var chunks = [], size = 0;
+  parts = parts === undefined ? [] : parts;
+  if (typeof parts !== 'object' || parts === null) throw new TypeError('Blob: the parts are not a sequence');
+  for (var i = 0; i < parts.length; i++) {
+    var part = parts[i], chunk;
+    if (part instanceof Blob) chunk = new Uint8Array(part.__bytes);
+    else if (part instanceof ArrayBuffer) chunk = new Uint8Array(part);
+    else if (ArrayBuffer.isView(part)) chunk = new Uint8Array(part.buffer, part.byteOffset, part.byteLength);
+    else chunk = new TextEncoder().encode(String(part));
+    chunks.push(chunk);
+    size += chunk.length;
+  }
+  var joined = new Uint8Array(size), at = 0;
+  chunks.forEach(function (chunk) { joined.set(chunk, at); at += chunk.length; });
+  put(this, '__bytes', joined.buffer);
+  put(this, '__type', blobType(options && options.type));
+});
+accessors(Blob.prototype, {
+  size: [function () { return this.__bytes.byteLength; }],
+  type: [function () { return this.__type; }]
+});
+methods(Blob.prototype, {
+  // start and end count from the end when negative.
+  slice: function (start, end, type) {
+    var size = this.__bytes.byteLength;
+    function at(value, otherwise) {
+      value = value === undefined ? otherwise : Math.floor(+value) || 0;
+      return value < 0 ? Math.max(size + value, 0) : Math.min(value, size);
+    }
+    var from = at(start, 0), to = Math.max(at(end, size), from);
+    return makeBlob(this.__bytes.slice(from, to), type);
+  }
+});
+
+var FileReader = makeInterface('FileReader', EventTarget, function FileReader() {
+  this.readyState = 0;
+  this.result = null;
+  this.error = null;
+  put(this, '__generation', 0);
+});
+['EMPTY', 'LOADING', 'DONE'].forEach(function (name, value) {
+  FileReader[name] = value;
+  FileReader.prototype[name] = value;
+});
+defineHandlers(FileReader.prototype, ['loadstart', 'progress', 'load', 'abort', 'error', 'loadend']);
+
+// A read as browsers make one: loadstart, progress, then the result with load and loadend, on a
+// later turn; make turns the bytes into the result.
+function readBlob(reader, blob, make) {
+  if (reader.readyState === 1) fail('InvalidStateError', 'the reader is reading');
+  if (!(blob instanceof Blob)) throw new TypeError('FileReader: not a Blob');
+  var generation = ++reader.__generation, size = blob.size;
+  reader.readyState = 1;
+  reader.result = null;
+  addTimer(function () {
+    if (reader.__generation !== generation) return;
+    xhrEvent(reader, 'loadstart', 0, size);
+    xhrEvent(reader, 'progress', size, size);
+    if (reader.__generation !== generation) return;
+    reader.readyState = 2;
+    reader.result = make(blob.__bytes, blob);
+    xhrEvent(reader, 'load', size, size);
+    if (reader.readyState !== 1) xhrEvent(reader, 'loadend', size, size);
+  }, 0, [], false);
+}
+
+// Taken while the page cannot have changed it yet.
+var base64 = Duktape.enc.bind(null, 'base64');
+
+// Each byte one character, as binary strings are.
+function binaryString(bytes) {
+  var view = new Uint8Array(bytes), text = '';
+  for (var i = 0; i < view.length; i += 8192) text += String.fromCharCode.apply(null, view.subarray(i, i + 8192));
+  return text;
+}
+
+methods(FileReader.prototype, {
+  readAsArrayBuffer: function (blob) { readBlob(this, blob, function (bytes) { return bytes.slice(0); }); },
+  readAsBinaryString: function (blob) { readBlob(this, blob, binaryString); },
+  // By the encoding asked for, else UTF-8 (the blob's type is not asked, as in the reference
+  // browser); a byte order mark first.
+  readAsText: function (blob, label) {
+    readBlob(this, blob, function (bytes) { return N.decode(bytes, label === undefined ? null : String(label), ''); });
+  },
+  readAsDataURL: function (blob) {
+    readBlob(this, blob, function (bytes, blob) {
+      return 'data:' + (blob.type || 'application/octet-stream') + ';base64,' + base64(new Uint8Array(bytes));
+    });
+  },
+  abort: function () {
+    if (this.readyState !== 1) return;
+    this.__generation++;
+    this.readyState = 2;
+    this.result = null;
+    xhrEvent(this, 'abort');
+    xhrEvent(this, 'loadend');
+  }
+});
+
+var FormData = makeInterface('FormData', null, function FormData(form) {
+  if (form !== undefined && !(N.isNode(form) && N.nodeType(form) === 1)) throw new TypeError('FormData: not a form');
+  put(this, '__entries', form === undefined ? [] : N.formEntries(form));
+});
+methods(FormData.prototype, {
+  append: function (name, value) { this.__entries.push(String(name), String(value)); },
+  'delete': function (name) {
+    for (var i = this.__entries.length - 2; i >= 0; i -= 2) if (this.__entries[i] === String(name)) this.__entries.splice(i, 2);
+  },
+  getAll: function (name) {
+    var all = [];
+    for (var i = 0; i < this.__entries.length; i += 2) if (this.__entries[i] === String(name)) all.push(this.__entries[i + 1]);
+    return all;
+  },
+  get: function (name) { var all = this.getAll(name); return all.length ? all[0] : null; },
+  has: function (name) { return this.getAll(name).length > 0; },
+  // The first entry of the name takes the value, the others go.
+  set: function (name, value) {
+    name = String(name);
+    var first = -1;
+    for (var i = this.__entries.length - 2; i >= 0; i -= 2)
+      if (this.__entries[i] === name) {
+        if (first >= 0) this.__entries.splice(first, 2);
+        first = i;
+      }
+    if (first < 0) this.append(name, value);
+    else this.__entries[first + 1] = String(value);
+  },
+  forEach: function (callback, self) {
+    for (var i = 0; i < this.__entries.length; i += 2) callback.call(self, this.__entries[i + 1], this.__entries[i], this);
+  }
 });
 
 // javascript: addresses: their code, unescaped, run as a script of the page.

@@ -1,5 +1,7 @@
 #include "runtime/script/Text.h"
 
+#include <cstring>
+
 namespace script {
 
 void PushText(duk_context* ctx, std::wstring_view text) {
@@ -47,6 +49,20 @@ std::wstring ToText(duk_context* ctx, duk_idx_t index) {
     }
   }
   return text;
+}
+
+void PushBytes(duk_context* ctx, std::string_view bytes) {
+  void* data = duk_push_fixed_buffer(ctx, bytes.size());
+  if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+  duk_push_buffer_object(ctx, -1, 0, bytes.size(), DUK_BUFOBJ_ARRAYBUFFER);
+  duk_remove(ctx, -2);
+}
+
+std::optional<std::string> ToBytes(duk_context* ctx, duk_idx_t index) {
+  if (!duk_is_buffer_data(ctx, index)) return std::nullopt;
+  duk_size_t size = 0;
+  const auto* data = static_cast<const char*>(duk_get_buffer_data(ctx, index, &size));
+  return data ? std::string(data, size) : std::string();
 }
 
 }  // namespace script

@@ -77,6 +77,10 @@ TEST(PageParse, CharsetComesFromHeaderThenMetaThenUtf8WithFallback) {
       {"<title>caf\xE9 ok \xC3\xA9</title>", L"", L"caf\u00e9 ok \u00e9"},  // per byte where not UTF-8
       {"<title>caf\xE9</title>", L"text/html; charset=utf-8", L"caf\ufffd"},
       {"\xEF\xBB\xBF<title>caf\xC3\xA9</title>", L"text/html; charset=windows-1252", L"caf\u00e9"},
+      // Other encodings through the system's code pages; UTF-16 named in the page's own bytes is UTF-8.
+      {"<meta charset=shift_jis><title>\x93\xFA\x96\x7B</title>", L"", L"\u65e5\u672c"},
+      {"<title>\xCF\xF0\xE8</title>", L"text/html; charset=windows-1251", L"\u041f\u0440\u0438"},
+      {"<meta charset=utf-16><title>caf\xC3\xA9</title>", L"", L"caf\u00e9"},
   };
   for (const auto& c : cases) EXPECT_EQ(TitleOf(c.Bytes, c.ContentType), c.Title) << c.Bytes;
   EXPECT_EQ(TitleOf(std::string_view("<title>a\0b</title>", 18)), L"a\ufffdb");  // NUL, as browsers do
