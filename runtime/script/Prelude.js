@@ -7,7 +7,9 @@ function (N, global) {
 var Object = global.Object, Array = global.Array, Function = global.Function, String = global.String,
   Date = global.Date, Math = global.Math, JSON = global.JSON, Proxy = global.Proxy, Error = global.Error,
   TypeError = global.TypeError, eval = global.eval, isNaN = global.isNaN, parseInt = global.parseInt,
-  parseFloat = global.parseFloat, decodeURIComponent = global.decodeURIComponent, undefined;
+  parseFloat = global.parseFloat, decodeURIComponent = global.decodeURIComponent, RegExp = global.RegExp,
+  ArrayBuffer = global.ArrayBuffer, Uint8Array = global.Uint8Array, TextEncoder = global.TextEncoder,
+  Duktape = global.Duktape, undefined;
 var prototypes = {};
 // The proxy handlers of the wrappers with named or indexed properties, by the same keys.
 var proxies = {};
