@@ -26,12 +26,16 @@ bool NextHop(const std::wstring& url, const TFetchResult& result, int hops, cons
 struct TFollowing {
   TMayFollow MayFollow;
   TFollowedDone Done;
+  // The hop under way, kept until it answers: the fetcher holds a fetch only once it has
+  // started, not while it waits its turn behind the connections to its host.
+  std::shared_ptr<TFetch> Fetch;
 };
 
 // One hop and, for a redirect, the next ones.
 void Hop(TFetcher& fetcher, const std::wstring& url, const TFetchRequest& request, int hops,
          std::shared_ptr<TFollowing> following) {
-  auto fetch = fetcher.Fetch(url, TFetchPriority::Subresource, [&fetcher, url, request, hops, following](TFetchResult& result) {
+  following->Fetch = fetcher.Fetch(url, TFetchPriority::Subresource, [&fetcher, url, request, hops, following](TFetchResult& result) {
+    following->Fetch.reset();  // the report holds it meanwhile
     std::wstring next;
     if (!IsRedirect(result)) return following->Done(result, url);
     if (!NextHop(url, result, hops, following->MayFollow, next)) {
@@ -41,7 +45,7 @@ void Hop(TFetcher& fetcher, const std::wstring& url, const TFetchRequest& reques
     Hop(fetcher, next, Redirected(request, result.Status), hops + 1, following);
   }, TCacheUse::Normal, request);
   // An address the fetcher does not fetch fails as late as any answer comes.
-  if (!fetch)
+  if (!following->Fetch)
     fetcher.Queue().Post([url, following] {
       TFetchResult failed;
       failed.Failed = true;

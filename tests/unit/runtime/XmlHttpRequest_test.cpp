@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 #include "tests/support/HttpServer.h"
 #include "tests/support/Process.h"
@@ -454,4 +455,25 @@ TEST(RuntimeXmlHttpRequest, BlobsAreReadThroughFileReader) {
       {"formDataSet", "a=x"},
   };
   EXPECT_EQ(results, expected);
+}
+
+// More requests at once than the connections to one host: those past the limit wait their
+// turn, and every one is sent and answered.
+TEST(RuntimeXmlHttpRequest, RequestsPastTheConnectionsToAHostWaitTheirTurn) {
+  TestHttpServer site;
+  site.Serve("/echo", Answer(200, "echo"));
+  site.Serve("/report", Answer(200, ""));
+  site.Serve("/page.html", Html("<script>var answered = 0; for (var i = 0; i < 8; i++) {"
+                                " var x = new XMLHttpRequest(); x.open('POST', 'echo?' + i);"
+                                " x.onload = x.onerror = function () { if (++answered === 8) {"
+                                "  var r = new XMLHttpRequest(); r.open('POST', '/report'); r.send('all'); } };"
+                                " x.send('body ' + i); }</script>"));
+  RecordingClient client;
+  TestBrowser browser(client);
+  browser.Load(site.Url("/page.html"));
+  EXPECT_TRUE(Pump([&] { return site.WasAsked("/report"); })) << "every request answered";
+  std::set<std::string> sent;
+  for (const auto& request : site.Requests())
+    if (request.Target.rfind("/echo?", 0) == 0) sent.insert(request.Target);
+  EXPECT_EQ(sent.size(), 8u);
 }
