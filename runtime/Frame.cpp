@@ -701,6 +701,7 @@ void TWebFrame::OnPaint() {
   }
   FDocument->Paint(paint.dc(), paint.area(), FScrollY);
   SetPropW(FWindow, PaintCountProperty, reinterpret_cast<HANDLE>(++PaintNumber));
+  TRuntime::Current().Painted();
 }
 
 int TWebFrame::ViewHeight() const {

@@ -52,6 +52,8 @@ public:
   TWebBrowser* CreateBrowser(const TBrowserPlace& place, const tbr_client& client, bool released);
   // Frees the browser later, from the queue, never inside one of its own calls.
   void DeleteLater(TWebBrowser* browser);
+  // A frame painted: the wake-ups hold no paint back now.
+  void Painted() { FUnpaintedSince.reset(); }
 
 private:
   static LRESULT CALLBACK WakeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -62,7 +64,7 @@ private:
 
   // A message-only window: its message brings the runtime's work to the UI thread.
   TOwner<HWND, DestroyWindow> FWakeWindow;
-  // The first wake-up since the wake-ups last painted.
+  // The first wake-up since a frame last painted.
   std::optional<std::chrono::steady_clock::time_point> FUnpaintedSince;
   TTaskQueue FQueue;
   std::wstring FUserAgent;
