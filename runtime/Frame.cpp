@@ -481,9 +481,10 @@ void TWebFrame::LoadChild(size_t index) {
   // No scroll bar to begin with: it comes with a document longer than the frame, and a
   // window made with one costs several times as much.
   place.Style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
-  if (!child->CreateView(place)) return;
-  FChildren[index] = child;
+  // The document is asked for first: it comes over the network while the window is made.
   child->Navigate(url);
+  if (!child->CreateView(place)) return child->Stop();
+  FChildren[index] = child;
 }
 
 void TWebFrame::SyncChildren() {
