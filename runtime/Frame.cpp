@@ -358,10 +358,8 @@ void TWebFrame::CheckLoaded() {
   for (const auto& child : FChildren)
     if (child && !child->FLoaded && (child->Loading() || child->FDocument)) return;
   FLoaded = true;
-  if (script::TScriptContext* scripts = FDocument->Scripts()) {
-    scripts->DocumentLoaded();
-    AfterScripts();
-  }
+  // A load no listener heard changed nothing to lay out or paint again.
+  if (script::TScriptContext* scripts = FDocument->Scripts(); scripts && scripts->DocumentLoaded()) AfterScripts();
   if (FParent) FParent->CheckLoaded();
 }
 

@@ -557,9 +557,14 @@ void TScriptContext::DocumentParsed() {
   Protected([](duk_context* ctx) { CallPrelude(ctx, "documentParsed", 0); });
 }
 
-void TScriptContext::DocumentLoaded() {
+bool TScriptContext::DocumentLoaded() {
   FReadyState = TReadyState::Complete;
-  Protected([](duk_context* ctx) { CallPrelude(ctx, "documentLoaded", 0); });
+  bool listened = true;  // a run that failed may have changed the page on its way
+  Protected([&](duk_context* ctx) {
+    CallPrelude(ctx, "documentLoaded", 0);
+    listened = duk_to_boolean(ctx, -1);
+  });
+  return listened;
 }
 
 void TScriptContext::Click(dom::TElement& element) {

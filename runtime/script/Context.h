@@ -111,9 +111,10 @@ public:
   // Whether a script element is a classic script this engine runs (not a module, not data).
   static bool IsClassicScript(const dom::TElement& script);
 
-  // The document's life: parsed (DOMContentLoaded) and loaded (load on the window).
+  // The document's life: parsed (DOMContentLoaded) and loaded (load on the window; whether a
+  // listener ran, so that the page may have changed).
   void DocumentParsed();
-  void DocumentLoaded();
+  bool DocumentLoaded();
   TReadyState ReadyState() const { return FReadyState; }
 
   // The reader's click on an element: the click event and, unless a listener cancelled it, its

@@ -18,6 +18,8 @@ var document;  // its wrapper is made once its interface is there
 var hidden = {enumerable: false, writable: true, configurable: true};
 // Bumped by every change made here; collections made earlier then look again.
 var version = 0;
+// Bumped by every listener or handler called: an event that found none ran no page code.
+var listened = 0;
 
 function put(object, name, value) {
   hidden.value = value;
@@ -279,6 +281,7 @@ function invoke(target, event, phase, capture) {
   if (!capture) {
     var handler = getHandler(target, event.type);
     if (handler) {
+      listened++;
       try {
         var result = handler.call(target, event);
         if (result === false && event.type !== 'mouseover') event.preventDefault();
@@ -291,6 +294,7 @@ function invoke(target, event, phase, capture) {
     var entry = list[i];
     if (entry.removed || entry.type !== event.type || entry.capture !== capture) continue;
     if (entry.once) target.removeEventListener(entry.type, entry.listener, entry.capture);
+    listened++;
     try {
       if (typeof entry.listener === 'function') entry.listener.call(target, event);
       else if (entry.listener && typeof entry.listener.handleEvent === 'function') entry.listener.handleEvent(event);
@@ -2767,7 +2771,9 @@ return {
     fire(document, 'readystatechange', false, false);
     fire(document, 'DOMContentLoaded', true, false);
   },
+  // Whether a listener ran.
   documentLoaded: function () {
+    var before = listened;
     defineFrames();
     fire(document, 'readystatechange', false, false);
     ['load', 'pageshow'].forEach(function (type) {
@@ -2775,6 +2781,7 @@ return {
       event.isTrusted = true;
       dispatch(global, event, document);
     });
+    return listened !== before;
   },
   click: function (target) { activate(target); },
   // Blur and focusout where the focus left, then focus and focusin where it went, unless a

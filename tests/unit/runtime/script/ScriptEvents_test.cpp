@@ -85,6 +85,24 @@ TEST(ScriptEvents, LoadEventsComeInOrder) {
             L"body onload complete; load true");
 }
 
+// The document's load tells whether a listener heard it: a load nobody heard changed nothing
+// for the frame to lay out or paint again.
+TEST(ScriptEvents, LoadTellsWhetherAListenerHeardIt) {
+  struct {
+    const wchar_t* Page;
+    bool Heard;
+  } cases[] = {
+      {L"<body><script>var x = 1;</script></body>", false},
+      {L"<body onload='x = 2'><script>var x = 1;</script></body>", true},
+      {L"<body><script>addEventListener('pageshow', function () {});</script></body>", true},
+      {L"<body><script>document.onreadystatechange = function () { throw new Error('x'); };</script></body>", true},
+  };
+  for (const auto& c : cases) {
+    TScriptPage page(c.Page);
+    EXPECT_EQ(page.Context->DocumentLoaded(), c.Heard) << testing::PrintToString(std::wstring(c.Page));
+  }
+}
+
 // Every move of the page's focus, the reader's (the form state's) or a script's, is told as
 // blur and focusout where it left and focus and focusin where it went, with the other as the
 // related target; document.activeElement and :focus follow.
