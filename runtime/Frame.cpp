@@ -28,6 +28,10 @@ constexpr int MaxFrameDepth = 16;      // inner frames nested below the main fra
 constexpr UINT_PTR RefreshTimer = 1;
 constexpr UINT_PTR ScriptTimer = 2;  // the document's script timers and animation frames
 constexpr UINT AnimationFrameMs = 16;
+// After a run of script was stopped past its time, the page's timers wait this long: what
+// waited for the UI thread meanwhile (the application's calls, the reader's input) gets
+// through before a timer can hold the thread again.
+constexpr uint64_t OverrunPauseMs = 250;
 constexpr int LineStep = 40;
 // Benchmarks and tests in another process follow the first paint of a document through this
 // property of each frame's window: the runtime-wide number of the last paint of the document
@@ -381,6 +385,7 @@ void TWebFrame::AfterScripts() {
 
 void TWebFrame::ScheduleScriptTimer() {
   script::TScriptContext& scripts = *FDocument->Scripts();
+  const bool overran = scripts.TakeOverrun();
   const std::optional<uint64_t> next = scripts.NextTimer();
   if (!next && !scripts.WantsAnimationFrame()) {
     KillTimer(FWindow, ScriptTimer);
@@ -391,6 +396,7 @@ void TWebFrame::ScheduleScriptTimer() {
   const uint64_t now = FScripts->Now();
   uint64_t delay = next ? (*next > now ? *next - now : 0) : AnimationFrameMs;
   if (scripts.WantsAnimationFrame()) delay = std::min<uint64_t>(delay, AnimationFrameMs);
+  if (overran) delay = std::max(delay, OverrunPauseMs);
   SetTimer(FWindow, ScriptTimer, static_cast<UINT>(std::clamp<uint64_t>(delay, USER_TIMER_MINIMUM, 0x7FFFFFFF)), nullptr);
 }
 

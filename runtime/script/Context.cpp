@@ -312,6 +312,7 @@ bool TScriptContext::Protected(const std::function<void(duk_context*)>& body) {
   }
   // Reported once the run is over, when the memory for the report is there again.
   if (!ran) ReportError(ErrorText(ctx), stop);
+  if (stop == TStop::Time) FOverran = true;
   duk_pop(ctx);
   if (FHeap->FRunning.empty()) TellTouched();
   return ran;

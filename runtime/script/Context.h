@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "runtime/dom/Parser.h"
@@ -165,6 +166,8 @@ public:
   // From any thread: the script that runs now stops at once, and every later one does too (the
   // document is going away, or the viewer is closing); so do calls into its realm from others.
   void Stop() { FStopped = true; }
+  // Whether a run was stopped past its time since the last call.
+  bool TakeOverrun() { return std::exchange(FOverran, false); }
   // The origin the same-origin rule compares for an address: "scheme://host:port" for http,
   // https and ftp, empty (the same as no other) for the rest.
   static std::wstring Origin(const std::wstring& url);
@@ -237,6 +240,7 @@ private:
   TReadyState FReadyState = TReadyState::Loading;
   bool FWantsFrames = false;
   bool FTouched = false;  // reached by the run under way: listed in the heap's FTouched
+  bool FOverran = false;
   std::atomic<bool> FStopped{false};
   std::vector<std::unique_ptr<dom::TDocument>> FDocuments;  // made by scripts
   std::shared_ptr<int> FAlive = std::make_shared<int>(0);
