@@ -10,6 +10,16 @@
 namespace {
 std::unique_ptr<TRuntime> TheRuntime;
 const wchar_t* const WakeClass = L"TamsaRuntimeWake";
+
+void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, UINT style = 0) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.style = style;
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = TRuntime::Module();
+  windowClass.lpszClassName = name;
+  RegisterClassExW(&windowClass);
+}
 }
 
 const wchar_t* const TRuntime::ViewClass = L"TamsaBrowserView";
@@ -23,20 +33,8 @@ TRuntime::TRuntime(const tbr_settings& settings) {
   FSession = std::make_unique<THttpSession>(userAgent);
   FFetcher = std::make_unique<TFetcher>(*FSession, FQueue);
 
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof(windowClass);
-  windowClass.style = CS_HREDRAW | CS_VREDRAW;
-  windowClass.lpfnWndProc = TWebFrame::WindowProc;
-  windowClass.hInstance = Module();
-  windowClass.lpszClassName = ViewClass;
-  RegisterClassExW(&windowClass);
-
-  WNDCLASSEXW wakeClass{};
-  wakeClass.cbSize = sizeof(wakeClass);
-  wakeClass.lpfnWndProc = WakeProc;
-  wakeClass.hInstance = Module();
-  wakeClass.lpszClassName = WakeClass;
-  RegisterClassExW(&wakeClass);
+  RegisterWindowClass(ViewClass, TWebFrame::WindowProc, CS_HREDRAW | CS_VREDRAW);
+  RegisterWindowClass(WakeClass, WakeProc);
   FWakeWindow.reset(CreateWindowExW(0, WakeClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, Module(), nullptr));
   // Without the window the host's tick still runs the queue, only later.
   if (HWND wake = FWakeWindow.get()) FQueue.SetWake([wake] { PostMessageW(wake, WM_APP, 0, 0); });

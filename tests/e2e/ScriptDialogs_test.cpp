@@ -101,24 +101,11 @@ void ClickPage(HWND view, int x) {
   PostMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(x, 200));
 }
 
-std::string Decoded(const std::string& text) {
-  std::string plain;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      plain += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      plain += text[i];
-    }
-  }
-  return plain;
-}
-
 // What the pages reported, in order.
 std::vector<std::string> Reports(const TestHttpServer& server) {
   std::vector<std::string> reports;
   for (const auto& request : server.Requests())
-    if (request.Target.rfind("/help/report?", 0) == 0) reports.push_back(Decoded(request.Target.substr(13)));
+    if (request.Target.rfind("/help/report?", 0) == 0) reports.push_back(PercentDecoded(request.Target.substr(13)));
   return reports;
 }
 

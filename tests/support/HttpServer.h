@@ -70,3 +70,6 @@ private:
   int FPort = 0;
   std::thread FAcceptor;
 };
+
+// What a page sent percent-encoded in an address (its reports to the test): the bytes.
+std::string PercentDecoded(const std::string& text);

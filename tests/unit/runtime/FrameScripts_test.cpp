@@ -66,16 +66,7 @@ std::string ReportTo(const TestHttpServer& site) {
       }
     return false;
   });
-  std::string text;
-  for (size_t i = 0; i < report.size(); ++i) {
-    if (report[i] == '%' && i + 2 < report.size()) {
-      text += static_cast<char>(std::stoi(report.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      text += report[i];
-    }
-  }
-  return text;
+  return PercentDecoded(report);
 }
 
 TEST(RuntimeFrameScripts, FramesOfOneOriginReachEachOthersDocumentsAndFunctions) {

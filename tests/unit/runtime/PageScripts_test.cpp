@@ -205,15 +205,9 @@ struct TReport {
       return !found.empty();
     });
     if (!came) return std::nullopt;
-    std::wstring text;  // the report is ASCII, percent-encoded
-    for (size_t i = 0; i < found.size(); ++i)
-      if (found[i] == L'%' && i + 2 < found.size()) {
-        text += static_cast<wchar_t>(std::stoi(std::wstring(found.substr(i + 1, 2)), nullptr, 16));
-        i += 2;
-      } else {
-        text += found[i];
-      }
-    return text;
+    // The report is ASCII, percent-encoded.
+    const std::string text = PercentDecoded(std::string(found.begin(), found.end()));
+    return std::wstring(text.begin(), text.end());
   }
 };
 

@@ -17,19 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using TRequests = std::vector<TestHttpServer::Request>;
 
-std::string PercentDecoded(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 // The request a server got for method and target; an empty one when none.
 TestHttpServer::Request Find(const TRequests& requests, const std::string& method, const std::string& target) {
   for (const auto& request : requests)
